@@ -1,0 +1,68 @@
+// settings.ini: one section "Settings" of plain values, UTF-8 with a byte-order mark, written to
+// disk at every change.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// An in-memory INI image: section and key names match without regard to case, values exactly.
+class IniFile
+{
+public:
+    // Throws AppError when the file exists but cannot be read as UTF-8 text.
+    explicit IniFile(QString path);
+
+    const QString &path() const { return m_path; }
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void UpdateFile(); // atomically rewrites the whole file; throws AppError on failure
+
+private:
+    struct Entry
+    {
+        QString key;
+        QString value;
+    };
+    struct Section
+    {
+        QString name;
+        QList<Entry> entries;
+    };
+    QString m_path;
+    QList<Section> m_sections;
+};
+
+// The program's settings with their defaults and value rules.
+class Settings
+{
+public:
+    // Binds to the file; a file that cannot be read is deleted and the settings start from defaults.
+    explicit Settings(const QString &iniPath);
+
+    QString read(const QString &key, const QString &defaultValue) const;
+    void write(const QString &key, const QString &value); // flushes at once
+    void writeSwitch(const QString &key, bool on);        // "ON" / "OFF"
+
+    // Start-up values of the four menu switches, with each key's own exactness rule.
+    bool showErrors() const;          // only "OFF" clears it
+    bool convertAudioFiles() const;   // only "OFF" clears it
+    bool minimizeToSystemTray() const; // anything but "OFF" sets it; default "OFF"
+    bool minimizeStartup() const;     // only "ON" sets it
+
+    QString lastModel() const;
+    QString outputFile() const; // default: the desktop folder + "/result.txt"
+
+    const QString &path() const { return m_ini.path(); }
+
+private:
+    IniFile m_ini;
+};
+
+namespace SettingsKey {
+inline const QString ShowErrors = QStringLiteral("ShowErrors");
+inline const QString ConvertAudioFiles = QStringLiteral("ConvertAudioFiles");
+inline const QString MinimizeToSystemTray = QStringLiteral("MinimizeToSystemTray");
+inline const QString MinimizeStartup = QStringLiteral("MinimizeStartup");
+inline const QString LastModel = QStringLiteral("LastModel");
+inline const QString OutputFile = QStringLiteral("OutputFile");
+} // namespace SettingsKey

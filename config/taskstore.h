@@ -1,0 +1,52 @@
+// The user's scheduled tasks and their file tasks.json.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// "yyyy-mm-dd hh:nn" whatever the regional settings say.
+inline constexpr char LastRunFormat[] = "yyyy-MM-dd HH:mm";
+QString FormatLastRun(const QDateTime &when);
+// A non-empty text that does not parse gives the earliest possible time, so the task is due at once.
+QDateTime ParseLastRun(const QString &text);
+
+struct TTaskConfig
+{
+    QString Name;
+    QString Model; // a TModelConfig::Name
+    QString Prompt;
+    QString Vision;      // input image/audio path or image address; empty for none
+    QString Destination; // output path; a leading "!" asks for overwriting
+    qint32 Minutes = 0;
+    QString LastRun; // LastRunFormat, empty when never run
+
+    bool operator==(const TTaskConfig &) const = default;
+};
+
+class TaskStore
+{
+public:
+    explicit TaskStore(QString tasksFile);
+
+    const QString &TasksFile() const { return m_tasksFile; }
+    const QList<TTaskConfig> &TaskList() const { return m_tasks; }
+    TTaskConfig &task(int index) { return m_tasks[index]; } // the scheduler stamps LastRun in place
+
+    void LoadTasks(); // silent on every failure: the list stays empty and the file untouched
+    void SaveTasks(); // throws AppError on a write failure
+
+    void AddTask(const TTaskConfig &task);
+    void UpdateTask(int index, const TTaskConfig &task);
+    void DeleteTask(int index);
+    void SwapTasks(int a, int b);
+    void MoveTaskUp(int index);
+    void MoveTaskDown(int index);
+    void MoveTaskToTop(int index);
+    void MoveTaskToBottom(int index);
+
+private:
+    QString m_tasksFile;
+    QList<TTaskConfig> m_tasks;
+    bool m_fileNeedsPreserving = false;
+};

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian 12 packages that Promptwright needs to build, run and test, when any is missing.
+set -eu
+
+packages="cmake ninja-build g++ pkg-config
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libqt6webenginecore6-bin
+libcurl4-openssl-dev libcmark-dev ffmpeg libgl1-mesa-dri"
+if [ "${1:-}" = "--tests" ]; then
+    packages="$packages libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev
+python3 xvfb xauth"
+fi
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+else
+    sudo="sudo"
+fi
+echo "Installing:$missing"
+$sudo apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,19 @@
+// Test entry for the window: a widgets application on the offscreen platform, dialogs answered by
+// the tests, and no real home folder.
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    Dialogs::setTestMode(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,53 @@
+// Every message box and file dialog of the window goes through here, so that tests can answer them.
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace Dialogs {
+
+enum class DialogType { Warning, Error, Information, Confirmation };
+
+// Modal results, numbered as the program's callers expect them.
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+
+// The shared message dialog: the n-th button gets the n-th caption of the list when there is one.
+int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
+                        const QStringList &buttonCaptions, const QString &windowCaption);
+// Warning with one OK button captioned "OK" and the window caption "Warning".
+void warning(const QString &message);
+// Error with one OK button captioned "OK" and the window caption "ERROR".
+void error(const QString &message);
+// The platform's plain message box, captioned with the application title.
+void ShowMessage(const QString &message);
+// The platform's standard question box (Yes and No); Escape answers No.
+int askYesNo(const QString &message);
+
+QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix);
+QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix);
+
+// Test seam: while answers are queued, dialogs are recorded and answered from the queue
+// instead of being shown. An empty file name answers a file dialog with Cancel.
+struct ShownDialog
+{
+    QString message;
+    QString windowCaption;
+    DialogType type;
+    QStringList buttonCaptions;
+};
+void setNextAnswer(int modalResult);
+void setNextFileName(const QString &fileName);
+// In test mode nothing is ever shown: a dialog with no queued answer is recorded and answered with
+// OK (No where there is no OK button), a file dialog with Cancel.
+void setTestMode(bool on);
+const QList<ShownDialog> &shownDialogs();
+void clearShownDialogs();
+
+} // namespace Dialogs
