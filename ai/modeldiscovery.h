@@ -1,0 +1,34 @@
+// Asking a service which model identifiers it offers: where to ask, one GET, and the two answer shapes.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Scheme "://" host, and ":" port only when the address names one; path, query and user info dropped.
+QString UrlBaseAddress(const QString &url);
+
+// The "name" of every element of the top-level "models" array, one per line ("\r\n" between lines).
+QString ParseModelNames(const QString &body);
+// The "id" of every element of the top-level "data" array; throws AppError for an element without
+// "id" or a document whose top level is not an object.
+QString ParseModelIds(const QString &body);
+
+struct ModelListAddress
+{
+    QString url;
+    bool showErrors = true;
+};
+// The addresses to ask for an API URL, in order; a second address is asked only when the first
+// attempt fails.
+QList<ModelListAddress> ModelListAddresses(const QString &apiUrl);
+
+struct ModelListAnswer
+{
+    QString list; // ParseModelNames, or ParseModelIds when that is empty (blank-only counts as empty)
+    QString body; // the whole answer text, shown to the user when the list is empty
+};
+// One GET of endpointUrl with the authentication headers of the address's service and
+// "Content-Type: application/json"; the status code is not looked at. Throws AppError for a
+// transport failure, a time-out or an unreadable answer structure. Time-outs in seconds.
+ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
+                               int responseTimeoutSeconds);
