@@ -56,7 +56,9 @@ private:
 };
 
 // Lenient parsing: nullopt when the text is not a JSON document (including trailing garbage,
-// invalid UTF-8 or nesting deeper than the reader allows). A leading UTF-8 byte-order mark is skipped.
+// invalid UTF-8 inside a string, or arrays and objects nested more than 512 deep). A leading UTF-8
+// byte-order mark is skipped; raw control characters inside strings, "\/" and "\uXXXX" (surrogate
+// pairs joined, a lone surrogate kept as that code unit) are accepted.
 std::optional<Value> parse(QByteArrayView utf8);
 std::optional<Value> parse(QStringView text);
 

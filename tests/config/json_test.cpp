@@ -1,0 +1,137 @@
+// The JSON reader's tolerance and strictness, and the writer's exact data-file layout.
+#include "config/json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using json::Value;
+
+struct ReaderCase
+{
+    const char *name;
+    QByteArray input;
+    bool accepted;
+};
+
+TEST(JsonReader, Documents_AreAcceptedOrRefusedAsJsonDemands)
+{
+    const QByteArray deepOpen(100000, '[');
+    const QByteArray deepClose(100000, ']');
+    const ReaderCase cases[] = {
+        {"empty", "", false},
+        {"blanks only", " \r\n\t", false},
+        {"scalar", "42", true},
+        {"object", R"({"a": [1, -2.5e+3, true, false, null], "b": {}})", true},
+        {"byte-order mark", "\xEF\xBB\xBF[]", true},
+        {"trailing garbage", "[] x", false},
+        {"two documents", "{} {}", false},
+        {"trailing comma", "[1,]", false},
+        {"missing colon", R"({"a" 1})", false},
+        {"unquoted key", "{a: 1}", false},
+        {"truncated array", "[1, 2", false},
+        {"truncated string", R"(["abc)", false},
+        {"truncated escape", R"(["abc\)", false},
+        {"truncated unicode escape", R"(["\u00)", false},
+        {"bad escape", R"(["\x41"])", false},
+        {"bad hex digit", R"(["\u00G1"])", false},
+        {"leading zero", "[01]", false},
+        {"leading plus", "[+1]", false},
+        {"bare point", "[.5]", false},
+        {"trailing point", "[5.]", false},
+        {"empty exponent", "[1e]", false},
+        {"misspelt literal", "[tru]", false},
+        {"binary garbage", QByteArray("\x00\xff\x13\x80[", 5), false},
+        {"nul inside string", QByteArray("[\"a\0b\"]", 7), true},
+        {"raw control characters", "[\"a\x01\x1f\tb\r\nc\"]", true},
+        {"invalid UTF-8 lead byte", "[\"\xff\"]", false},
+        {"overlong UTF-8", "[\"\xc0\xaf\"]", false},
+        {"UTF-8 surrogate", "[\"\xed\xa0\x80\"]", false},
+        {"truncated UTF-8 sequence", "[\"\xe2\x82\"]", false},
+        {"valid UTF-8", "[\"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\"]", true},
+        {"nesting at the limit", QByteArray(512, '[') + QByteArray(512, ']'), true},
+        {"nesting past the limit", QByteArray(513, '[') + QByteArray(513, ']'), false},
+        {"nesting 100000 deep", deepOpen + deepClose, false},
+        {"unclosed nesting 100000 deep", deepOpen, false},
+        {"objects nested 100000 deep", QByteArray(100000, '{').replace("{", "{\"a\":"), false},
+    };
+    for (const ReaderCase &c : cases) {
+        EXPECT_EQ(json::parse(QByteArrayView(c.input)).has_value(), c.accepted) << c.name;
+    }
+}
+
+TEST(JsonReader, Strings_DecodeEscapesAndKeepRawCharacters)
+{
+    const auto doc = json::parse(QByteArrayView(
+        R"(["\"\\\/\b\f\n\r\t", "\u00e4\u20AC", "\ud83d\ude00", "a)" "\x01" R"(b", "Grüße /x/", "\udc00"])"));
+    ASSERT_TRUE(doc);
+    const auto &e = doc->elements();
+    ASSERT_EQ(e.size(), 6);
+    EXPECT_EQ(e[0].text(), QStringLiteral("\"\\/\b\f\n\r\t"));
+    EXPECT_EQ(e[1].text(), QString::fromUtf8("ä€"));
+    EXPECT_EQ(e[2].text(), QString::fromUtf8("\xf0\x9f\x98\x80"));
+    EXPECT_EQ(e[3].text(), QStringLiteral("a\x01"
+                                          "b"));
+    EXPECT_EQ(e[4].text(), QString::fromUtf8("Grüße /x/"));
+    EXPECT_EQ(e[5].text(), QString(QChar(char16_t(0xDC00))));
+}
+
+TEST(JsonReader, Values_KeepTheirTextAndMembersAreFoundByExactName)
+{
+    const auto doc = json::parse(QByteArrayView(R"({"t": 0.10, "T": 1E+02, "n": null, "b": false, "t": 7})"));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->member(u"t"));
+    EXPECT_EQ(doc->member(u"t")->text(), QStringLiteral("0.10"));
+    EXPECT_TRUE(doc->member(u"t")->isNumber());
+    EXPECT_EQ(doc->member(u"T")->text(), QStringLiteral("1E+02"));
+    EXPECT_EQ(doc->member(u"n")->text(), QStringLiteral("null"));
+    EXPECT_EQ(doc->member(u"b")->type(), Value::Type::False);
+    EXPECT_EQ(doc->member(u"x"), nullptr);
+    EXPECT_EQ(doc->members().size(), 5);
+    EXPECT_TRUE(doc->elements().isEmpty());
+}
+
+TEST(JsonReader, TextInput_IsReadLikeItsUtf8Form)
+{
+    const auto doc = json::parse(QStringView(u"[\"\u00e4\"]"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->elements().at(0).text(), QString::fromUtf8("ä"));
+}
+
+TEST(JsonWriter, Format_WritesTheDataFileLayout)
+{
+    Value inner = Value::object();
+    inner.insert(QStringLiteral("k"), Value::string(QStringLiteral("v")));
+    inner.insert(QStringLiteral("list"), Value::array());
+    inner.insert(QStringLiteral("none"), Value::object());
+    Value top = Value::array();
+    top.append(inner);
+    top.append(Value::number(QStringLiteral("0.10")));
+    top.append(Value::boolean(true));
+    top.append(Value());
+    EXPECT_EQ(json::format(top), QByteArray("[\r\n"
+                                            "  {\r\n"
+                                            "    \"k\": \"v\",\r\n"
+                                            "    \"list\": [\r\n"
+                                            "    ],\r\n"
+                                            "    \"none\": {\r\n"
+                                            "    }\r\n"
+                                            "  },\r\n"
+                                            "  0.10,\r\n"
+                                            "  true,\r\n"
+                                            "  null\r\n"
+                                            "]"));
+    EXPECT_EQ(json::format(Value::array()), QByteArray("[\r\n]"));
+}
+
+TEST(JsonWriter, Strings_EscapeSevenCharactersOnly)
+{
+    const QString hard = QStringLiteral("\"\\\b\t\n\f\r/\x01\x1f\x7f") + QString::fromUtf8("ä€😀");
+    const QByteArray written = json::format(Value::string(hard));
+    EXPECT_EQ(written, QByteArray("\"\\\"\\\\\\b\\t\\n\\f\\r/\x01\x1f\x7f") + QString::fromUtf8("ä€😀").toUtf8() + "\"");
+    const auto back = json::parse(QByteArrayView(written));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), hard);
+}
+
+} // namespace
