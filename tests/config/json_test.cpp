@@ -62,8 +62,9 @@ TEST(JsonReader, Documents_AreAcceptedOrRefusedAsJsonDemands)
 
 TEST(JsonReader, Strings_DecodeEscapesAndKeepRawCharacters)
 {
-    const auto doc = json::parse(QByteArrayView(
-        R"(["\"\\\/\b\f\n\r\t", "\u00e4\u20AC", "\ud83d\ude00", "a)" "\x01" R"(b", "Grüße /x/", "\udc00"])"));
+    const auto doc = json::parse(QByteArrayView(R"(["\"\\\/\b\f\n\r\t", "\u00e4\u20AC", "\ud83d\ude00", "a)"
+                                                "\x01"
+                                                R"(b", "Grüße /x/", "\udc00"])"));
     ASSERT_TRUE(doc);
     const auto &e = doc->elements();
     ASSERT_EQ(e.size(), 6);
