@@ -11,6 +11,8 @@ class IniFile
 public:
     // Throws AppError when the file exists but cannot be read as UTF-8 text.
     explicit IniFile(QString path);
+    // An empty image bound to the path without reading the file, which the first write replaces.
+    static IniFile emptyAt(QString path);
 
     const QString &path() const { return m_path; }
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
@@ -18,6 +20,8 @@ public:
     void UpdateFile(); // atomically rewrites the whole file; throws AppError on failure
 
 private:
+    IniFile() = default;
+
     struct Entry
     {
         QString key;

@@ -1,0 +1,39 @@
+// The choice between portable use beside the program and the per-user data folder.
+#include "config/datafolder.h"
+
+#include "platform/userdata.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString withSeparator(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    return clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/');
+}
+
+} // namespace
+
+bool IsFolderWritable(const QString &folder)
+{
+    // Exclusive creation: an existing chk.tmp, even one of another user, answers no.
+    QFile probe(QDir(folder).filePath(QStringLiteral("chk.tmp")));
+    if (!probe.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        return false;
+    }
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+QString ChooseDataFolder(const QString &programFolder, const QString &companyName, const QString &productName)
+{
+    if (IsFolderWritable(programFolder)) {
+        return withSeparator(programFolder);
+    }
+    const QString folder = roamingDataFolder() + QLatin1Char('/') + companyName + QLatin1Char('/') + productName;
+    QDir().mkpath(folder); // a failure shows up later, when a data file cannot be written
+    return withSeparator(folder);
+}

@@ -1,0 +1,121 @@
+// settings.ini: its file form, the value rules of the switches and the recovery from a bad file.
+#include "config/error.h"
+#include "config/settings.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempFolder;
+using testsupport::writeFile;
+
+TEST(IniFile, Names_MatchWithoutCaseAndValuesStayExact)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("settings.ini"));
+    writeFile(path, "\xEF\xBB\xBF[settings]\r\nOutputFILE=C:/Out/ Ä.txt \r\n; a comment\r\nlastmodel=gpt\n"
+                    "[Other]\nkey = value=with=equals\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("OutputFile"), {}),
+              QString::fromUtf8("C:/Out/ Ä.txt "));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("SETTINGS"), QStringLiteral("LastModel"), {}), QStringLiteral("gpt"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("other"), QStringLiteral("KEY"), {}), QStringLiteral(" value=with=equals"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("Missing"), QStringLiteral("dflt")),
+              QStringLiteral("dflt"));
+
+    ini.WriteString(QStringLiteral("SETTINGS"), QStringLiteral("LASTMODEL"), QStringLiteral("Claude"));
+    ini.WriteString(QStringLiteral("Settings"), QStringLiteral("ShowErrors"), QStringLiteral("OFF"));
+    ini.UpdateFile();
+    EXPECT_EQ(readFile(path),
+              QByteArray("\xEF\xBB\xBF[settings]\r\nOutputFILE=C:/Out/ \xC3\x84.txt \r\nlastmodel=Claude\r\n"
+                         "ShowErrors=OFF\r\n\r\n[Other]\r\nkey= value=with=equals\r\n"));
+}
+
+TEST(IniFile, UnreadableFile_Throws)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("settings.ini"));
+    writeFile(path, "[Settings]\r\nLastModel=\xff\xfe\r\n");
+    EXPECT_THROW(IniFile{path}, AppError);
+    EXPECT_THROW(IniFile{folder.path()}, AppError);
+}
+
+TEST(Settings, Switches_FollowEachKeysOwnRule)
+{
+    const struct
+    {
+        const char *file;
+        bool showErrors, convertAudio, tray, minimizeStartup;
+    } cases[] = {
+        {"", true, true, false, false},
+        {"ShowErrors=OFF\r\nConvertAudioFiles=OFF\r\nMinimizeToSystemTray=OFF\r\nMinimizeStartup=OFF", false, false,
+         false, false},
+        {"ShowErrors=ON\r\nConvertAudioFiles=ON\r\nMinimizeToSystemTray=ON\r\nMinimizeStartup=ON", true, true, true,
+         true},
+        {"ShowErrors=off\r\nConvertAudioFiles=off\r\nMinimizeToSystemTray=on\r\nMinimizeStartup=on", true, true, true,
+         false},
+        {"ShowErrors=\r\nConvertAudioFiles=no\r\nMinimizeToSystemTray=\r\nMinimizeStartup=yes", true, true, true,
+         false},
+    };
+    for (const auto &c : cases) {
+        TempFolder folder;
+        const QString path = folder.file(QStringLiteral("settings.ini"));
+        writeFile(path, QByteArray("[Settings]\r\n") + c.file);
+        const Settings settings(path);
+        EXPECT_EQ(settings.showErrors(), c.showErrors) << c.file;
+        EXPECT_EQ(settings.convertAudioFiles(), c.convertAudio) << c.file;
+        EXPECT_EQ(settings.minimizeToSystemTray(), c.tray) << c.file;
+        EXPECT_EQ(settings.minimizeStartup(), c.minimizeStartup) << c.file;
+    }
+}
+
+TEST(Settings, MissingFile_GivesDefaultsAndEveryWriteFlushes)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("settings.ini"));
+    Settings settings(path);
+    EXPECT_EQ(settings.lastModel(), QString());
+    EXPECT_EQ(settings.outputFile(),
+              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/result.txt"));
+    EXPECT_FALSE(QFile::exists(path));
+
+    settings.write(SettingsKey::OutputFile, QStringLiteral("!/tmp/out.html"));
+    settings.writeSwitch(SettingsKey::ShowErrors, false);
+    settings.writeSwitch(SettingsKey::MinimizeStartup, true);
+    EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBF[Settings]\r\nOutputFile=!/tmp/out.html\r\nShowErrors=OFF\r\n"
+                                         "MinimizeStartup=ON\r\n"));
+    const Settings reread(path);
+    EXPECT_EQ(reread.outputFile(), QStringLiteral("!/tmp/out.html"));
+    EXPECT_FALSE(reread.showErrors());
+    EXPECT_TRUE(reread.minimizeStartup());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});
+}
+
+TEST(Settings, UnreadableFile_IsDeletedAndDefaultsApply)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("settings.ini"));
+    writeFile(path, "[Settings]\r\nShowErrors=OFF\r\nLastModel=\xc0\xaf\r\n");
+    Settings settings(path);
+    EXPECT_TRUE(settings.showErrors());
+    EXPECT_EQ(settings.lastModel(), QString());
+    EXPECT_FALSE(QFile::exists(path));
+    settings.write(SettingsKey::LastModel, QStringLiteral("Ollama"));
+    EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBF[Settings]\r\nLastModel=Ollama\r\n"));
+}
+
+TEST(Settings, SettingsPathThatIsAFolder_KeepsDefaultsInMemoryAndWritesFail)
+{
+    TempFolder folder;
+    Settings settings(folder.path());
+    EXPECT_TRUE(settings.showErrors());
+    EXPECT_THROW(settings.write(SettingsKey::LastModel, QStringLiteral("x")), AppError);
+    EXPECT_EQ(settings.lastModel(), QStringLiteral("x"));
+}
+
+} // namespace
