@@ -1,0 +1,224 @@
+#include "ui/hometab.h"
+
+#include "config/formatcount.h"
+#include "config/settings.h"
+#include "ui/dialogs.h"
+#include "ui/filefilters.h"
+#include "ui/icons.h"
+
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T> T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1StringView(name));
+    return widget;
+}
+
+QPushButton *iconButton(const char *name, const QString &text, const QString &icon, QWidget *parent)
+{
+    auto *button = named(new QPushButton(Icons::get(icon), text, parent), name);
+    return button;
+}
+
+} // namespace
+
+HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+{
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ComboBox1->setMaxVisibleItems(20);
+    ButtonEditModel = named(new QToolButton(this), "ButtonEditModel");
+    ButtonEditModel->setIcon(Icons::get(QStringLiteral("edit")));
+    ButtonEditModel->setToolTip(QStringLiteral("Edit"));
+    ButtonEditModel->setAutoRaise(true);
+
+    Label16 = named(new QLabel(this), "Label16");
+    QFont small = Label16->font();
+    small.setPointSize(9);
+    Label16->setFont(small);
+    Memo1 = named(new QPlainTextEdit(this), "Memo1");
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ButtonReadFile =
+        iconButton("ButtonReadFile", QStringLiteral("Read Prompt from File..."), QStringLiteral("readfile"), this);
+    ButtonReadURL =
+        iconButton("ButtonReadURL", QStringLiteral("Read Prompt from URL..."), QStringLiteral("readurl"), this);
+    Button2 = iconButton("Button2", QStringLiteral("Read Prompt from Browser..."), QStringLiteral("readbrowser"), this);
+
+    EditVision = named(new QLineEdit(this), "EditVision");
+    ButtonBrowseImageAudio =
+        iconButton("ButtonBrowseImageAudio", QStringLiteral("Browse..."), QStringLiteral("folder"), this);
+    EditDest = named(new QLineEdit(this), "EditDest");
+    CheckBoxOverwrite = named(new QCheckBox(QStringLiteral("Overwrite"), this), "CheckBoxOverwrite");
+    ButtonBrowseOutputFile =
+        iconButton("ButtonBrowseOutputFile", QStringLiteral("Browse..."), QStringLiteral("folder"), this);
+
+    ButtonAddToQ = iconButton("ButtonAddToQ", QStringLiteral("Run"), QStringLiteral("run"), this);
+    ButtonSchedule = iconButton("ButtonSchedule", QStringLiteral("Schedule"), QStringLiteral("schedule"), this);
+
+    buildLayout();
+    connectHandlers();
+}
+
+void HomeTab::buildLayout()
+{
+    auto *grid = new QGridLayout(this);
+    grid->setColumnStretch(1, 1);
+
+    auto *modelRow = new QHBoxLayout;
+    modelRow->addWidget(ComboBox1, 1);
+    modelRow->addWidget(ButtonEditModel);
+    grid->addWidget(new QLabel(QStringLiteral("Model:"), this), 0, 0);
+    grid->addLayout(modelRow, 0, 1, 1, 2);
+
+    auto *promptLabels = new QVBoxLayout;
+    promptLabels->addWidget(new QLabel(QStringLiteral("Prompt:"), this));
+    promptLabels->addWidget(Label16);
+    promptLabels->addStretch();
+    auto *readButtons = new QVBoxLayout;
+    readButtons->addWidget(ButtonReadFile);
+    readButtons->addWidget(ButtonReadURL);
+    readButtons->addWidget(Button2);
+    readButtons->addStretch();
+    grid->addLayout(promptLabels, 1, 0);
+    grid->addWidget(Memo1, 1, 1);
+    grid->addLayout(readButtons, 1, 2);
+    grid->setRowStretch(1, 1);
+
+    grid->addWidget(new QLabel(QStringLiteral("Image/Audio:"), this), 2, 0);
+    grid->addWidget(EditVision, 2, 1);
+    grid->addWidget(ButtonBrowseImageAudio, 2, 2);
+
+    auto *outputRow = new QHBoxLayout;
+    outputRow->addWidget(EditDest, 1);
+    outputRow->addWidget(CheckBoxOverwrite);
+    grid->addWidget(new QLabel(QStringLiteral("Output File:"), this), 3, 0);
+    grid->addLayout(outputRow, 3, 1);
+    grid->addWidget(ButtonBrowseOutputFile, 3, 2);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    actions->addWidget(ButtonAddToQ);
+    actions->addWidget(ButtonSchedule);
+    grid->addLayout(actions, 4, 0, 1, 3);
+}
+
+void HomeTab::connectHandlers()
+{
+    // activated: only the user's own pick is remembered, never a selection made by the program.
+    connect(ComboBox1, &QComboBox::activated, this, &HomeTab::ComboBox1Change);
+    connect(ButtonEditModel, &QToolButton::clicked, this, &HomeTab::ButtonEditModelClick);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &HomeTab::Memo1Change);
+    connect(ButtonBrowseImageAudio, &QPushButton::clicked, this, &HomeTab::ButtonBrowseImageAudioClick);
+    connect(ButtonBrowseOutputFile, &QPushButton::clicked, this, &HomeTab::ButtonBrowseOutputFileClick);
+    // clicked, unlike toggled, is not emitted when EditDestChange mirrors the "!" into the box.
+    connect(CheckBoxOverwrite, &QCheckBox::clicked, this, &HomeTab::CheckBoxOverwriteClick);
+    connect(EditDest, &QLineEdit::textChanged, this, &HomeTab::EditDestChange);
+    connect(ButtonAddToQ, &QPushButton::clicked, this, &HomeTab::ButtonAddToQClick);
+    connect(ButtonSchedule, &QPushButton::clicked, this, &HomeTab::ButtonScheduleClick);
+}
+
+QString HomeTab::promptText() const
+{
+    QString text = Memo1->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1StringView("\r\n"));
+    return text;
+}
+
+bool HomeTab::isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+void HomeTab::ComboBox1Change()
+{
+    m_settings.write(SettingsKey::LastModel, ComboBox1->currentText());
+}
+
+void HomeTab::ButtonEditModelClick()
+{
+    Q_EMIT editModelRequested(ComboBox1->currentIndex());
+}
+
+void HomeTab::Memo1Change()
+{
+    const QString prompt = promptText();
+    Label16->setText(prompt.isEmpty() ? QString() : QStringLiteral("(Length %1)").arg(FormatCount(prompt.size())));
+}
+
+void HomeTab::ButtonBrowseImageAudioClick()
+{
+    const QString path = Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix);
+    if (!path.isEmpty()) {
+        EditVision->setText(path);
+    }
+}
+
+void HomeTab::ButtonBrowseOutputFileClick()
+{
+    const QString path = Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix);
+    if (!path.isEmpty()) {
+        EditDest->setText(path);
+    }
+}
+
+void HomeTab::CheckBoxOverwriteClick()
+{
+    const QString text = EditDest->text();
+    if (CheckBoxOverwrite->isChecked()) {
+        EditDest->setText(QLatin1Char('!') + text);
+    } else if (text.startsWith(QLatin1Char('!'))) {
+        EditDest->setText(text.mid(1));
+    }
+}
+
+void HomeTab::EditDestChange()
+{
+    const QString text = EditDest->text();
+    m_settings.write(SettingsKey::OutputFile, text);
+    CheckBoxOverwrite->setChecked(text.startsWith(QLatin1Char('!')));
+}
+
+bool HomeTab::checkInputs()
+{
+    if (ComboBox1->currentIndex() < 0) {
+        Dialogs::warning(QStringLiteral("No model selected!"));
+        ComboBox1->setFocus();
+        return false;
+    }
+    if (isBlank(Memo1->toPlainText())) {
+        Dialogs::warning(QStringLiteral("No prompt entered!"));
+        Memo1->setFocus();
+        return false;
+    }
+    if (isBlank(EditDest->text())) {
+        Dialogs::warning(QStringLiteral("No output file entered!"));
+        EditDest->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void HomeTab::ButtonAddToQClick()
+{
+    if (checkInputs()) {
+        Q_EMIT addToQueueRequested();
+    }
+}
+
+void HomeTab::ButtonScheduleClick()
+{
+    if (checkInputs()) {
+        Q_EMIT scheduleRequested();
+    }
+}

@@ -1,0 +1,67 @@
+// The "Home" tab: one prompt put together (model, prompt, input file, output file with its
+// overwrite switch) and the buttons that queue it or turn it into a scheduled task.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class Settings;
+
+class HomeTab final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HomeTab(Settings &settings, QWidget *parent = nullptr);
+
+    // The prompt as the program hands it on: the box's text with CR LF line breaks.
+    QString promptText() const;
+    // True when text holds nothing but blanks and control characters.
+    static bool isBlank(const QString &text);
+
+    QComboBox *ComboBox1;
+    QToolButton *ButtonEditModel;
+    QLabel *Label16;
+    QPlainTextEdit *Memo1;
+    QPushButton *ButtonReadFile;
+    QPushButton *ButtonReadURL;
+    QPushButton *Button2;
+    QLineEdit *EditVision;
+    QPushButton *ButtonBrowseImageAudio;
+    QLineEdit *EditDest;
+    QCheckBox *CheckBoxOverwrite;
+    QPushButton *ButtonBrowseOutputFile;
+    QPushButton *ButtonAddToQ;
+    QPushButton *ButtonSchedule;
+
+Q_SIGNALS:
+    // "Edit" beside the model box, with the model box's position.
+    void editModelRequested(int index);
+    // "Run" and "Schedule" after their input checks passed.
+    void addToQueueRequested();
+    void scheduleRequested();
+
+private:
+    void buildLayout();
+    void connectHandlers();
+    // The three checks shared by "Run" and "Schedule": warns, focuses the box at fault and answers false.
+    bool checkInputs();
+
+    void ComboBox1Change();
+    void ButtonEditModelClick();
+    void Memo1Change();
+    void ButtonBrowseImageAudioClick();
+    void ButtonBrowseOutputFileClick();
+    void CheckBoxOverwriteClick();
+    void EditDestChange();
+    void ButtonAddToQClick();
+    void ButtonScheduleClick();
+
+    Settings &m_settings;
+};

@@ -1,0 +1,53 @@
+// The "Queue" tab: the run queue's list with its popup menu, the hidden console log, and the two
+// small meters for processor and memory load.
+#pragma once
+
+#include "platform/meters.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTableView;
+class QueueModel;
+
+class QueueTab final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QueueTab(QWidget *parent = nullptr);
+
+    QueueModel *model() const { return m_model; }
+    // Positions of the selected rows, first to last.
+    QList<int> selectedRows() const;
+
+    void CpuGoster();
+    void RamGoster();
+    // One processor sample, as CpuGoster takes it from the system; the first sample only primes.
+    void applyCpuSample(const SystemTimes &times);
+
+    QTableView *ListViewQ;
+    QMenu *PopupMenuQ;
+    QAction *OpenOutputFile1;
+    QAction *Delete1;
+    QPlainTextEdit *MemoCMD;
+    QLabel *Label19; // processor load
+    QLabel *Label17; // memory load
+
+    qint64 FPrevIdleTime = 0;
+    qint64 FPrevKernelTime = 0;
+    qint64 FPrevUserTime = 0;
+
+private:
+    void buildList();
+    void buildMeters(QWidget *bar);
+
+    void OpenOutputFile1Click();
+    void Delete1Click();
+    void ListViewQDblClick();
+
+    QueueModel *m_model;
+};
