@@ -1,0 +1,247 @@
+#include "app/appform.h"
+
+#include "config/datafolder.h"
+#include "config/modelstore.h"
+#include "config/settings.h"
+#include "config/taskstore.h"
+#include "platform/autostart.h"
+#include "ui/browsertab.h"
+#include "ui/hometab.h"
+#include "ui/icons.h"
+#include "ui/modelstab.h"
+#include "ui/queuetab.h"
+#include "ui/taskstab.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+
+TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), m_programFile(programFile)
+{
+    m_identity = AppIdentity::fromProgramFile(programFile);
+    setWindowTitle(m_identity.AppTitle);
+    setWindowIcon(Icons::appIcon());
+
+    EnableFileDrop();
+
+    m_dataFolder = ChooseDataFolder(programFolder, m_identity.CompanyName, m_identity.ProductName);
+    m_settings = std::make_unique<Settings>(m_dataFolder + QStringLiteral("settings.ini"));
+
+    // The window's controls in the states of a fresh window; the steps below fill them.
+    buildWindow();
+
+    applySwitches();
+    m_autostart = std::make_unique<Autostart>(m_identity.AppTitle);
+    applyAutostart();
+
+    browserTab->setDataFolder(m_dataFolder);
+    HistoryEkle(QString());
+
+    loadModels();
+    applyLastModel();
+    loadTasks();
+    applyOutputFile();
+
+    CpuGoster();
+    RamGoster();
+
+    Timer1->start();
+}
+
+TAppForm::~TAppForm()
+{
+    qApp->removeEventFilter(this);
+    // The tabs refer to the stores and settings, which go with the members below.
+    delete PageControl1;
+}
+
+void TAppForm::buildWindow()
+{
+    buildTabs();
+
+    StatusBar1Panel = new QLabel(this);
+    StatusBar1Panel->setObjectName(QStringLiteral("StatusBar1Panel"));
+    StatusBar1Panel->setMinimumWidth(50);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->addWidget(StatusBar1Panel, 1);
+
+    menu.build(menuBar());
+    connectMenu();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
+
+    TrayIcon1 = new QSystemTrayIcon(Icons::appIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            TrayIcon1Click();
+        }
+    });
+
+    centreOnScreen();
+}
+
+void TAppForm::buildTabs()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    QFont captionFont = PageControl1->tabBar()->font();
+    captionFont.setPointSize(12);
+    PageControl1->tabBar()->setFont(captionFont);
+
+    m_models = std::make_unique<ModelStore>(m_dataFolder + QStringLiteral("models.json"));
+    m_tasks = std::make_unique<TaskStore>(m_dataFolder + QStringLiteral("tasks.json"));
+
+    homeTab = new HomeTab(*m_settings);
+    modelsTab = new ModelsTab(*m_models);
+    tasksTab = new TasksTab(*m_tasks);
+    queueTab = new QueueTab;
+    browserTab = new BrowserTab;
+    const struct
+    {
+        QWidget *page;
+        const char *name;
+        const char *caption;
+        const char *icon;
+    } tabs[] = {
+        {homeTab, "TabSheetHome", "Home", "home"},
+        {modelsTab, "TabSheetModels", "Models", "models"},
+        {tasksTab, "TabSheetTasks", "Scheduled Tasks", "tasks"},
+        {queueTab, "TabSheetQueue", "Queue", "queue"},
+        {browserTab, "TabSheetBrowser", "Browser", "browser"},
+    };
+    for (const auto &tab : tabs) {
+        tab.page->setObjectName(QLatin1StringView(tab.name));
+        QFont contentFont = tab.page->font();
+        contentFont.setPointSize(10);
+        tab.page->setFont(contentFont);
+        PageControl1->addTab(tab.page, Icons::get(QLatin1StringView(tab.icon)), QLatin1StringView(tab.caption));
+    }
+    PageControl1->setCurrentWidget(homeTab);
+    setCentralWidget(PageControl1);
+
+    modelsTab->linkModelBoxes(homeTab->ComboBox1, tasksTab->ComboBox2);
+    tasksTab->linkHome(homeTab->ComboBox1, homeTab->EditDest);
+    connect(homeTab, &HomeTab::editModelRequested, this, &TAppForm::showModelEditor);
+    connect(tasksTab, &TasksTab::editModelRequested, this, &TAppForm::showModelEditor);
+}
+
+void TAppForm::centreOnScreen()
+{
+    resize(754, 569 + menuBar()->sizeHint().height());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    }
+}
+
+void TAppForm::applySwitches()
+{
+    menu.ShowErrors1->setChecked(m_settings->showErrors());
+    menu.ConvertAudioFiles1->setChecked(m_settings->convertAudioFiles());
+    menu.MinimizetoSystemTray1->setChecked(m_settings->minimizeToSystemTray());
+    menu.StartMinimized1->setChecked(m_settings->minimizeStartup());
+}
+
+void TAppForm::applyAutostart()
+{
+    const bool on = !m_autostart->value().isEmpty();
+    menu.Autostartatstartup1->setChecked(on);
+    menu.StartMinimized1->setEnabled(on);
+}
+
+void TAppForm::loadModels()
+{
+    m_models->LoadModels();
+    modelsTab->RefreshModelList();
+    if (homeTab->ComboBox1->count() > 0) {
+        homeTab->ComboBox1->setCurrentIndex(0);
+    }
+    if (tasksTab->ComboBox2->count() > 0) {
+        tasksTab->ComboBox2->setCurrentIndex(0);
+    }
+    modelsTab->selectFirstModel();
+}
+
+void TAppForm::applyLastModel()
+{
+    const QString lastModel = m_settings->lastModel();
+    if (lastModel.isEmpty()) {
+        return;
+    }
+    // With repeated names the last match stays selected.
+    for (QComboBox *box : {homeTab->ComboBox1, tasksTab->ComboBox2}) {
+        for (int i = 0; i < box->count(); ++i) {
+            if (box->itemText(i) == lastModel) {
+                box->setCurrentIndex(i);
+            }
+        }
+    }
+}
+
+void TAppForm::loadTasks()
+{
+    m_tasks->LoadTasks();
+    tasksTab->RefreshTaskList();
+    tasksTab->selectFirstTask();
+}
+
+void TAppForm::applyOutputFile()
+{
+    // Runs EditDestChange, which writes the key back and sets the Overwrite box.
+    homeTab->EditDest->setText(m_settings->outputFile());
+    tasksTab->EditDest2->setText(homeTab->EditDest->text());
+}
+
+void TAppForm::HistoryEkle(const QString &address)
+{
+    browserTab->HistoryEkle(address);
+}
+
+void TAppForm::RefreshModelList()
+{
+    modelsTab->RefreshModelList();
+}
+
+void TAppForm::RefreshTaskList()
+{
+    tasksTab->RefreshTaskList();
+}
+
+void TAppForm::CpuGoster()
+{
+    queueTab->CpuGoster();
+}
+
+void TAppForm::RamGoster()
+{
+    queueTab->RamGoster();
+}
+
+void TAppForm::Timer1Timer()
+{
+    CpuGoster();
+    RamGoster();
+}
+
+void TAppForm::setStatusText(const QString &text)
+{
+    StatusBar1Panel->setText(text);
+}
+
+void TAppForm::showModelEditor(int index)
+{
+    PageControl1->setCurrentWidget(modelsTab);
+    modelsTab->editModel(index);
+}

@@ -1,0 +1,113 @@
+// The main window: composes the five tabs, the menus, the status bar, the queue timer and the tray
+// icon, runs the start-up steps in their fixed order, and offers the few operations other parts call.
+#pragma once
+
+#include "app/mainmenu.h"
+#include "config/identity.h"
+
+#include <memory>
+#include <QMainWindow>
+#include <QUrl>
+
+class Autostart;
+class BrowserTab;
+class HomeTab;
+class ModelStore;
+class ModelsTab;
+class QLabel;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QueueTab;
+class Settings;
+class TaskStore;
+class TasksTab;
+
+// The start of the help page's address; the product name follows.
+inline constexpr QLatin1StringView HelpUrl{"https://www.bralmen.com/"};
+
+class TAppForm final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // programFile carries the version block; programFolder is where portable data files go when writable.
+    TAppForm(const QString &programFile, const QString &programFolder, QWidget *parent = nullptr);
+    ~TAppForm() override;
+
+    // Shows the window, or, when started by the autostart entry with "Minimize at Startup" on, minimized
+    // (into the tray when "Minimize to System Tray" is on and there is a tray).
+    void showAtStart(bool autoStarted);
+
+    const AppIdentity &identity() const { return m_identity; }
+    const QString &DataFolder() const { return m_dataFolder; }
+    const QString &programFile() const { return m_programFile; }
+    Settings &settings() { return *m_settings; }
+    ModelStore &models() { return *m_models; }
+    TaskStore &tasks() { return *m_tasks; }
+
+    void HistoryEkle(const QString &address);
+    void RefreshModelList();
+    void RefreshTaskList();
+    void CpuGoster();
+    void RamGoster();
+    void SistemTepsisineKucult();
+    // The status bar's one panel.
+    void setStatusText(const QString &text);
+    QString helpAddress() const;
+
+    QTabWidget *PageControl1 = nullptr;
+    HomeTab *homeTab = nullptr;
+    ModelsTab *modelsTab = nullptr;
+    TasksTab *tasksTab = nullptr;
+    QueueTab *queueTab = nullptr;
+    BrowserTab *browserTab = nullptr;
+    QLabel *StatusBar1Panel = nullptr;
+    QTimer *Timer1 = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    MainMenu menu;
+
+    quint64 WorkStart = 0; // tick count at the start of the running queue row
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Start-up steps, in the order the constructor runs them.
+    void EnableFileDrop();
+    void buildWindow();
+    void buildTabs();
+    void connectMenu();
+    void applySwitches();
+    void applyAutostart();
+    void loadModels();
+    void applyLastModel();
+    void loadTasks();
+    void applyOutputFile();
+    void centreOnScreen();
+
+    void WMDropFiles(const QList<QUrl> &urls);
+    void Timer1Timer();
+    void ApplicationEvents1Minimize();
+    void TrayIcon1Click();
+    void showModelEditor(int index);
+
+    // Menu handlers (app/menuhandlers.cpp).
+    void Exit1Click();
+    void Autostartatstartup1Click();
+    void StartMinimized1Click();
+    void MinimizetoSystemTray1Click();
+    void ConvertAudioFiles1Click();
+    void ShowErrors1Click();
+    void ResettoDefaults1Click();
+    void Help2Click();
+
+    QString m_programFile;
+    AppIdentity m_identity;
+    QString m_dataFolder;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<Autostart> m_autostart;
+    std::unique_ptr<ModelStore> m_models;
+    std::unique_ptr<TaskStore> m_tasks;
+};

@@ -1,0 +1,40 @@
+#include "app/application.h"
+
+#include "config/error.h"
+
+#include <cstdio>
+#include <QMessageBox>
+#include <unistd.h>
+
+void prepareProcess()
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("Promptwright runs as root: the browser's sandbox is switched off.\n", stderr);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+PromptwrightApplication::PromptwrightApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // The plain message boxes show this as their caption.
+    setApplicationDisplayName(QStringLiteral("Promptwright"));
+    setDesktopFileName(QStringLiteral("promptwright"));
+}
+
+bool PromptwrightApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        showException(error);
+    }
+    return false;
+}
+
+void PromptwrightApplication::showException(const std::exception &error)
+{
+    const auto *appError = dynamic_cast<const AppError *>(&error);
+    const QString message = appError ? appError->message() : QString::fromLocal8Bit(error.what());
+    QMessageBox::critical(activeWindow(), applicationDisplayName(), message);
+}

@@ -1,0 +1,57 @@
+// Files dropped anywhere on the main window: on the Home tab the last one becomes the prompt's file
+// marker; on other tabs a drop changes nothing.
+#include "app/appform.h"
+#include "ui/hometab.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+namespace {
+
+// Longer names are cut, as the original drop buffer of 256 characters did.
+constexpr qsizetype MaxDroppedName = 255;
+
+} // namespace
+
+void TAppForm::EnableFileDrop()
+{
+    setAcceptDrops(true);
+    // Child editors would take a dropped file's address as text; the window takes every file drop itself.
+    qApp->installEventFilter(this);
+}
+
+bool TAppForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (!widget || widget->window() != this || !drop->mimeData() || !drop->mimeData()->hasUrls()) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        WMDropFiles(drop->mimeData()->urls());
+    }
+    return true;
+}
+
+void TAppForm::WMDropFiles(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        const QString name = QDir::toNativeSeparators(url.toLocalFile()).left(MaxDroppedName);
+        if (PageControl1->currentWidget() == homeTab) {
+            homeTab->Memo1->setPlainText(QStringLiteral("[FILE=") + name + QLatin1Char(']'));
+        }
+    }
+}

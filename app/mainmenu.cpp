@@ -1,0 +1,66 @@
+#include "app/mainmenu.h"
+
+#include "ui/icons.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QMenu *addMenu(QMenuBar *bar, const char *name, const QString &title)
+{
+    QMenu *menu = bar->addMenu(title);
+    menu->setObjectName(QLatin1StringView(name));
+    return menu;
+}
+
+QAction *addItem(QMenu *menu, const char *name, const QString &text, const char *icon = nullptr)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QLatin1StringView(name));
+    if (icon) {
+        action->setIcon(Icons::get(QLatin1StringView(icon)));
+    }
+    return action;
+}
+
+QAction *addSwitch(QMenu *menu, const char *name, const QString &text, bool checked)
+{
+    QAction *action = addItem(menu, name, text);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+
+} // namespace
+
+void MainMenu::build(QMenuBar *bar)
+{
+    File1 = addMenu(bar, "File1", QStringLiteral("File"));
+    Exit1 = addItem(File1, "Exit1", QStringLiteral("Exit"), "exit");
+
+    Settings1 = addMenu(bar, "Settings1", QStringLiteral("Settings"));
+    Autostartatstartup1 = addSwitch(Settings1, "Autostartatstartup1", QStringLiteral("Auto Run at Startup"), false);
+    StartMinimized1 = addSwitch(Settings1, "StartMinimized1", QStringLiteral("Minimize at Startup"), false);
+    StartMinimized1->setEnabled(false);
+    MinimizetoSystemTray1 =
+        addSwitch(Settings1, "MinimizetoSystemTray1", QStringLiteral("Minimize to System Tray"), false);
+    Settings1->addSeparator();
+    ConvertAudioFiles1 = addSwitch(Settings1, "ConvertAudioFiles1", QStringLiteral("Convert Audio Files"), true);
+    ShowErrors1 = addSwitch(Settings1, "ShowErrors1", QStringLiteral("Show Errors"), true);
+    Settings1->addSeparator();
+    ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."), "reset");
+
+    Help1 = addMenu(bar, "Help1", QStringLiteral("Help"));
+    Help2 = addItem(Help1, "Help2", QStringLiteral("Online Help"), "help");
+    Help2->setShortcut(Qt::Key_F1);
+    Help1->addSeparator();
+    UpdateNotifications1 = addSwitch(Help1, "UpdateNotifications1", QStringLiteral("Update Notifications"), true);
+    UpdateNotifications1->setEnabled(false);
+    Help1->addSeparator();
+    Language1 = addItem(Help1, "Language1", QStringLiteral("Language..."), "language");
+    Language1->setVisible(false);
+    SendFeedback1 = addItem(Help1, "SendFeedback1", QStringLiteral("Send &Feedback..."), "feedback");
+    About1 = addItem(Help1, "About1", QStringLiteral("&About..."), "about");
+}
