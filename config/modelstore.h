@@ -1,4 +1,16 @@
 // The user's list of model endpoints and its file models.json.
+//
+// models.json holds the API keys, so it is written readable by its owner only. A models.json that
+// could not be loaded (not JSON, or not a list of complete model entries) is never lost: before the
+// presets or the next save replace it, its content is copied beside it as "models.json.unreadable"
+// (then "models.json (2).unreadable", ... so that no earlier copy is overwritten), where the user
+// can find it and take the keys back by hand.
+//
+// The temperature is written as a JSON number, so every save checks and normalises it: surrounding
+// blanks are trimmed; an empty text, or anything that is not a decimal number in dot notation
+// (optionally with an exponent), is refused with "'<text>' is not a valid floating point value";
+// a number that JSON would not accept as written is saved in its plain JSON form with the same value
+// ("+0.5" and ".5" become "0.5", "5." becomes "5", "007" becomes "7"), and the list takes that form.
 #pragma once
 
 #include <QList>
@@ -17,6 +29,9 @@ struct TModelConfig
 
     bool operator==(const TModelConfig &) const = default;
 };
+
+// The temperature's text as a JSON number token; throws AppError for a text that is no number.
+QString NormalizedTemperature(const QString &temperature);
 
 class ModelStore
 {

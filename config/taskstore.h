@@ -1,4 +1,8 @@
 // The user's scheduled tasks and their file tasks.json.
+//
+// A tasks.json that could not be loaded stays untouched on disk; the next save first copies it
+// beside itself as "tasks.json.unreadable" (then "tasks.json (2).unreadable", ...), so the user can
+// still recover the tasks it held.
 #pragma once
 
 #include <QDateTime>
@@ -8,7 +12,8 @@
 // "yyyy-mm-dd hh:nn" whatever the regional settings say.
 inline constexpr char LastRunFormat[] = "yyyy-MM-dd HH:mm";
 QString FormatLastRun(const QDateTime &when);
-// A non-empty text that does not parse gives the earliest possible time, so the task is due at once.
+// A non-empty text that does not parse gives the earliest possible time (1 January of year 1,
+// midnight), so the task is due at once; an empty text gives a null QDateTime.
 QDateTime ParseLastRun(const QString &text);
 
 struct TTaskConfig

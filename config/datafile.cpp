@@ -1,0 +1,90 @@
+// The data files' reading, atomic replacement and the copies kept of files that failed to load.
+#include "config/datafile.h"
+
+#include "config/error.h"
+
+#include <limits>
+#include <QFile>
+#include <QSaveFile>
+
+namespace datafile {
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+std::optional<QByteArray> read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool readText(const json::Value &object, QStringView name, QString &field)
+{
+    const json::Value *v = object.member(name);
+    if (!v || !(v->isString() || v->isNumber())) {
+        return false;
+    }
+    field = v->text();
+    return true;
+}
+
+bool readInteger(const json::Value &object, QStringView name, qint32 &field)
+{
+    const json::Value *v = object.member(name);
+    if (!v || !v->isNumber()) {
+        return false;
+    }
+    bool ok = false;
+    const qlonglong n = v->text().toLongLong(&ok); // refuses fractions and exponents
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
+        return false;
+    }
+    field = qint32(n);
+    return true;
+}
+
+void preserve(const QString &path)
+{
+    if (!QFile::exists(path)) {
+        return;
+    }
+    const QString suffix = QStringLiteral(".unreadable");
+    QString copy = path + suffix;
+    for (int n = 2; QFile::exists(copy); ++n) {
+        copy = path + QStringLiteral(" (%1)").arg(n) + suffix;
+    }
+    QFile source(path);
+    if (!source.copy(copy)) {
+        throw AppError(QStringLiteral("Cannot keep a copy of %1 as %2 before replacing it: %3")
+                           .arg(path, copy, source.errorString()));
+    }
+    QFile::setPermissions(copy, OwnerOnly);
+}
+
+void write(const QString &path, const json::Value &value, bool ownerOnly)
+{
+    QSaveFile file(path);
+    const auto fail = [&] { throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())); };
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail();
+    }
+    if (ownerOnly && !file.setPermissions(OwnerOnly)) {
+        fail();
+    }
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + json::format(value);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        fail();
+    }
+}
+
+} // namespace datafile

@@ -1,0 +1,85 @@
+// Reading and replacing the JSON data files (models.json, tasks.json) in one place: UTF-8 with a
+// byte-order mark, always replaced whole and atomically, and a file that could not be loaded kept
+// as a copy beside it before anything overwrites it.
+#pragma once
+
+#include "config/json.h"
+
+#include <optional>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace datafile {
+
+// The file's bytes; nullopt when it does not exist or cannot be read.
+std::optional<QByteArray> read(const QString &path);
+
+// Copies the file to the first free name of "<name>.unreadable", "<name> (2).unreadable",
+// "<name> (3).unreadable", ... beside it, readable by its owner only; an earlier copy is never
+// overwritten. A file that is gone needs no copy. Throws AppError when the copy cannot be made, so
+// that a file the user may still need is never replaced unseen.
+void preserve(const QString &path);
+
+// Writes the byte-order mark and the value in the data files' layout over the file, atomically.
+// ownerOnly: the file (new or old) becomes readable and writable by its owner alone.
+// Throws AppError naming the file and the reason.
+void write(const QString &path, const json::Value &value, bool ownerOnly);
+
+// A member read "as text": a string gives its contents, a number its token as written. False when
+// the member is missing or of another kind.
+bool readText(const json::Value &object, QStringView name, QString &field);
+// A member read as a 32-bit integer: a number token without fraction or exponent, in range.
+bool readInteger(const json::Value &object, QStringView name, qint32 &field);
+
+// The list operations that both stores share; an index outside the list changes nothing.
+template <typename T> void replaceAt(QList<T> &list, int index, const T &item)
+{
+    if (index >= 0 && index < list.size()) {
+        list[index] = item;
+    }
+}
+
+template <typename T> void removeAt(QList<T> &list, int index)
+{
+    if (index >= 0 && index < list.size()) {
+        list.removeAt(index);
+    }
+}
+
+template <typename T> void swapAt(QList<T> &list, int a, int b)
+{
+    if (a >= 0 && a < list.size() && b >= 0 && b < list.size()) {
+        list.swapItemsAt(a, b);
+    }
+}
+
+template <typename T> void moveUp(QList<T> &list, int index)
+{
+    if (index > 0) {
+        swapAt(list, index, index - 1);
+    }
+}
+
+template <typename T> void moveDown(QList<T> &list, int index)
+{
+    if (index < list.size() - 1) {
+        swapAt(list, index, index + 1);
+    }
+}
+
+template <typename T> void moveToTop(QList<T> &list, int index)
+{
+    if (index > 0 && index < list.size()) {
+        list.move(index, 0);
+    }
+}
+
+template <typename T> void moveToBottom(QList<T> &list, int index)
+{
+    if (index >= 0 && index < list.size() - 1) {
+        list.move(index, list.size() - 1);
+    }
+}
+
+} // namespace datafile

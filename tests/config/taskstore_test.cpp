@@ -1,0 +1,156 @@
+// The task store against real files, and the text form of a task's last start.
+#include "config/taskstore.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempFolder;
+using testsupport::writeFile;
+
+TTaskConfig task(const QString &name)
+{
+    return TTaskConfig{
+        name, QStringLiteral("Ollama"), QStringLiteral("p"), QString(), QStringLiteral("/tmp/o.txt"), 5, QString()};
+}
+
+QString names(const TaskStore &store)
+{
+    QString out;
+    for (const TTaskConfig &t : store.TaskList()) {
+        out += t.Name;
+    }
+    return out;
+}
+
+TEST(TaskStore, NoFile_GivesAnEmptyListAndCreatesNothing)
+{
+    TempFolder folder;
+    TaskStore store(folder.file(QStringLiteral("tasks.json")));
+    store.LoadTasks();
+    EXPECT_TRUE(store.TaskList().isEmpty());
+    EXPECT_FALSE(QFile::exists(store.TasksFile()));
+}
+
+TEST(TaskStore, NeverRunTask_IsWrittenInTheFileLayout)
+{
+    TempFolder folder;
+    TaskStore store(folder.file(QStringLiteral("tasks.json")));
+    store.AddTask(TTaskConfig{QStringLiteral("Daily"), QStringLiteral("Claude"), QStringLiteral("Line 1\r\nLine 2"),
+                              QStringLiteral("/img/a b.png"), QStringLiteral("!/out/r.html"), 1440, QString()});
+    store.SaveTasks();
+    EXPECT_EQ(readFile(store.TasksFile()), QByteArray("\xEF\xBB\xBF[\r\n"
+                                                      "  {\r\n"
+                                                      "    \"name\": \"Daily\",\r\n"
+                                                      "    \"model\": \"Claude\",\r\n"
+                                                      "    \"prompt\": \"Line 1\\r\\nLine 2\",\r\n"
+                                                      "    \"inputImageAudio\": \"/img/a b.png\",\r\n"
+                                                      "    \"outputFile\": \"!/out/r.html\",\r\n"
+                                                      "    \"minutes\": 1440,\r\n"
+                                                      "    \"lastRun\": \"\"\r\n"
+                                                      "  }\r\n"
+                                                      "]"));
+    TaskStore again(store.TasksFile());
+    again.LoadTasks();
+    EXPECT_EQ(again.TaskList(), store.TaskList());
+
+    store.DeleteTask(0);
+    store.SaveTasks();
+    EXPECT_EQ(readFile(store.TasksFile()), QByteArray("\xEF\xBB\xBF[\r\n]"));
+    again.LoadTasks();
+    EXPECT_TRUE(again.TaskList().isEmpty());
+}
+
+TEST(TaskStore, UnusableFile_GivesAnEmptyListAndIsKeptByTheNextSave)
+{
+    const QByteArray entry = R"({"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",
+        "outputFile": "o", "minutes": 5, "lastRun": "2025-03-07 18:05"})";
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } cases[] = {
+        {"not JSON", "[" + entry},
+        {"object at the top", entry},
+        {"entry lacks lastRun", QByteArray("[" + entry + "]").replace("\"lastRun\"", "\"lastrun\"")},
+        {"minutes as text", QByteArray("[" + entry + "]").replace("\"minutes\": 5", "\"minutes\": \"5\"")},
+        {"entry that is no object", "[" + entry + ", []]"},
+    };
+    for (const auto &c : cases) {
+        TempFolder folder;
+        TaskStore store(folder.file(QStringLiteral("tasks.json")));
+        store.AddTask(task(QStringLiteral("left over")));
+        writeFile(store.TasksFile(), c.content);
+        store.LoadTasks();
+        EXPECT_TRUE(store.TaskList().isEmpty()) << c.name;
+        EXPECT_EQ(readFile(store.TasksFile()), c.content) << c.name;
+
+        store.AddTask(task(QStringLiteral("B")));
+        store.SaveTasks();
+        EXPECT_EQ(readFile(folder.file(QStringLiteral("tasks.json.unreadable"))), c.content) << c.name;
+        store.LoadTasks();
+        EXPECT_EQ(names(store), QStringLiteral("B")) << c.name;
+    }
+}
+
+TEST(TaskStore, ListOperations_MoveEntriesAsDescribed)
+{
+    using Op = void (*)(TaskStore &);
+    const struct
+    {
+        const char *name;
+        Op op;
+        const char *result;
+    } cases[] = {
+        {"update keeps the given last run",
+         [](TaskStore &s) {
+             TTaskConfig t = task(QStringLiteral("X"));
+             t.LastRun = QStringLiteral("2025-01-01 00:00");
+             s.UpdateTask(0, t);
+         },
+         "XBCD"},
+        {"update out of range", [](TaskStore &s) { s.UpdateTask(4, task(QStringLiteral("X"))); }, "ABCD"},
+        {"delete", [](TaskStore &s) { s.DeleteTask(3); }, "ABC"},
+        {"swap", [](TaskStore &s) { s.SwapTasks(1, 2); }, "ACBD"},
+        {"swap out of range", [](TaskStore &s) { s.SwapTasks(-1, 2); }, "ABCD"},
+        {"up", [](TaskStore &s) { s.MoveTaskUp(3); }, "ABDC"},
+        {"down on the last", [](TaskStore &s) { s.MoveTaskDown(3); }, "ABCD"},
+        {"to top", [](TaskStore &s) { s.MoveTaskToTop(3); }, "DABC"},
+        {"to bottom", [](TaskStore &s) { s.MoveTaskToBottom(0); }, "BCDA"},
+    };
+    for (const auto &c : cases) {
+        TaskStore store(QStringLiteral("unused"));
+        for (const char *n : {"A", "B", "C", "D"}) {
+            store.AddTask(task(QString::fromLatin1(n)));
+        }
+        c.op(store);
+        EXPECT_EQ(names(store), QString::fromLatin1(c.result)) << c.name;
+    }
+}
+
+TEST(LastRun, TextForm_IgnoresTheRegionalTimeSeparator)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland)); // writes times as 18.05
+    ASSERT_NE(QLocale().timeFormat(QLocale::ShortFormat).indexOf(QLatin1Char('.')), -1);
+    const QDateTime when(QDate(2025, 3, 7), QTime(18, 5, 42));
+    EXPECT_EQ(FormatLastRun(when), QStringLiteral("2025-03-07 18:05"));
+    EXPECT_EQ(ParseLastRun(FormatLastRun(when)), QDateTime(QDate(2025, 3, 7), QTime(18, 5)));
+    QLocale::setDefault(previous);
+}
+
+TEST(LastRun, UnparsableText_CountsAsTheEarliestTime)
+{
+    const QDateTime earliest = ParseLastRun(QStringLiteral("gestern"));
+    EXPECT_TRUE(earliest.isValid());
+    EXPECT_LT(earliest, QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(ParseLastRun(QStringLiteral("2025-13-07 18:05")), earliest);
+    EXPECT_TRUE(ParseLastRun(QString()).isNull());
+}
+
+} // namespace
