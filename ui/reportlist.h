@@ -1,0 +1,57 @@
+// Pieces shared by the list-and-editor tabs: report-style lists, small icon buttons and error reports.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class AppError;
+class QIcon;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+namespace ReportList {
+
+// A report list: grid lines, whole-row single selection, no tree decoration. A click on the empty area
+// below the rows clears the selection, as in a native list view.
+void setUp(QTreeWidget *list, const QStringList &columns);
+
+// The selected row, or -1.
+int selectedRow(const QTreeWidget *list);
+// Selects row (nothing when out of range) after clearing the selection.
+void selectRow(QTreeWidget *list, int row);
+
+enum class IconKind
+{
+    Up,
+    Down,
+    Top,
+    Bottom,
+    Refresh,
+    Edit
+};
+QIcon icon(IconKind kind);
+QToolButton *iconButton(IconKind kind, const QString &objectName, const QString &hint, QWidget *parent);
+
+// The platform's standard error box for an error that escaped a handler (write failures and the like).
+void showError(const AppError &error);
+
+} // namespace ReportList
+
+// Reports every finished mouse click inside a list, on a row or not, after the list updated its selection.
+class ListClickWatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ListClickWatcher(QTreeWidget *list);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTreeWidget *m_list;
+};
