@@ -1,0 +1,90 @@
+// The "Models" tab: the model list with its buttons and the model editor, kept in step with the
+// window's two model drop-down boxes.
+#pragma once
+
+#include <QWidget>
+
+class ModelStore;
+class NumberField;
+class QAction;
+class QComboBox;
+class QItemSelection;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+
+class ModelsTab final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ModelsTab(ModelStore &store, QWidget *parent = nullptr);
+
+    // The Home tab's model box (ComboBox1) and the task editor's (ComboBox2), both filled from the list.
+    void linkModelBoxes(QComboBox *homeModelBox, QComboBox *taskModelBox);
+
+    // Empties ComboBox1, ComboBox2 and ListView1 and refills all three; nothing is selected afterwards.
+    void RefreshModelList();
+    // The "Edit" icons: clears the list's selection, then selects row index, loading it into the editor.
+    void editModel(int index);
+    // Selects the first row when there is one.
+    void selectFirstModel();
+
+    // One attempt at listing a service's models; true when cmbModel was filled.
+    bool ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGoster);
+
+    QTreeWidget *ListView1;
+    QAction *DeleteModel1;
+    QPushButton *ButtonEditModelsJson;
+    QPushButton *ButtonRefreshModels;
+    QPushButton *ButtonNewModel;
+    QPushButton *ButtonDeleteModel;
+    QToolButton *ButtonUp;
+    QToolButton *ButtonDown;
+    QToolButton *ButtonTop;
+    QToolButton *ButtonBottom;
+
+    QLineEdit *edtName;
+    QLineEdit *edtAPIURL;
+    QLineEdit *edtAPIKey;
+    QComboBox *cmbModel;
+    QToolButton *ButtonListModels;
+    QLineEdit *edtTemperature;
+    NumberField *edtMaxTokens;
+    NumberField *edtConnTimeout;
+    NumberField *edtRespTimeout;
+    QPushButton *ButtonSaveModel;
+
+private:
+    void buildListSide(QWidget *side);
+    void buildEditorSide(QWidget *side);
+    void connectHandlers();
+
+    void ListView1SelectItem(const QItemSelection &selected, const QItemSelection &deselected);
+    void resetEditor();
+    void loadEditor(int index);
+    void clearEditor();
+    void selectInModelBoxes(int index);
+
+    void ButtonEditModelsJsonClick();
+    void ButtonRefreshModelsClick();
+    void ButtonNewModelClick();
+    void ButtonDeleteModelClick();
+    void DeleteModel1Click();
+    void ButtonUpClick();
+    void ButtonDownClick();
+    void ButtonTopClick();
+    void ButtonBottomClick();
+    void ButtonSaveModelClick();
+    void ButtonListModelsClick();
+
+    void deleteSelectedModel();
+    // Runs a reordering of the selected entry, saves, refreshes and selects the entry at its new place.
+    void moveSelectedModel(int newRow, void (ModelStore::*move)(int));
+
+    ModelStore &m_store;
+    QComboBox *m_homeModelBox = nullptr;
+    QComboBox *m_taskModelBox = nullptr;
+    bool m_refreshing = false;
+};

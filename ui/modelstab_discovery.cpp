@@ -1,0 +1,79 @@
+// The "Refresh" button beside the model box: asks the service in the API URL box for its model
+// identifiers and puts them into the box's drop-down list.
+#include "ai/modeldiscovery.h"
+#include "config/error.h"
+#include "ui/dialogs.h"
+#include "ui/modelstab.h"
+#include "ui/numberfield.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace {
+
+// The busy-arrow cursor for as long as the handler runs, restored on every way out.
+class BusyCursor final
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// A list text split into lines the way a string list takes a text: CR, LF or CR LF end a line, and a
+// break at the very end adds no empty line.
+QStringList linesOf(const QString &text)
+{
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.constLast().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+} // namespace
+
+void ModelsTab::ButtonListModelsClick()
+{
+    if (edtAPIURL->text().trimmed().isEmpty()) {
+        Dialogs::warning(QStringLiteral("Please enter API URL!"));
+        edtAPIURL->setFocus();
+        return;
+    }
+    const BusyCursor busy;
+    for (const ModelListAddress &address : ModelListAddresses(edtAPIURL->text())) {
+        if (ModelListesiAlmayiDene(address.url, address.showErrors)) {
+            break;
+        }
+    }
+}
+
+bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGoster)
+{
+    try {
+        const ModelListAnswer answer =
+            FetchModelList(MyEndPointURL, edtAPIKey->text(), edtConnTimeout->valueOr(10), edtRespTimeout->valueOr(120));
+        if (!answer.list.trimmed().isEmpty()) {
+            const QString typed = cmbModel->currentText();
+            cmbModel->clear();
+            cmbModel->addItems(linesOf(answer.list));
+            cmbModel->setEditText(typed);
+            return true;
+        }
+        if (HataGoster) {
+            Dialogs::error(answer.body);
+        }
+    } catch (const AppError &error) {
+        if (HataGoster) {
+            Dialogs::error(error.message());
+        }
+    } catch (const std::exception &error) {
+        if (HataGoster) {
+            Dialogs::error(QString::fromLocal8Bit(error.what()));
+        }
+    }
+    return false;
+}
