@@ -1,0 +1,95 @@
+// The "Scheduled Tasks" tab: the task list with its buttons and the task editor.
+#pragma once
+
+#include <QWidget>
+
+class NumberField;
+class TaskStore;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+
+class TasksTab final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TasksTab(TaskStore &store, QWidget *parent = nullptr);
+
+    // The Home tab's model box (ComboBox1) and output box (EditDest), read when a new task is prepared.
+    void linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox);
+
+    // Empties ListViewS and refills it from the task list; nothing is selected afterwards.
+    void RefreshTaskList();
+    // Prepares the editor for a new task from the Home tab's model and output file.
+    void NewTaskOlustur();
+    // Selects the first row, when there is one, and loads it into the editor.
+    void selectFirstTask();
+
+    // The selected row of ListViewS, or -1.
+    int selectedTask() const;
+
+    QTreeWidget *ListViewS;
+    QAction *DeleteTask1;
+    QPushButton *ButtonRunTask;
+    QPushButton *ButtonEditTasksJson;
+    QPushButton *ButtonRefreshTasks;
+    QPushButton *ButtonNewTask;
+    QPushButton *ButtonDeleteTask;
+    QToolButton *ButtonUpTask;
+    QToolButton *ButtonDownTask;
+    QToolButton *ButtonTopTask;
+    QToolButton *ButtonBottomTask;
+
+    QLineEdit *EditTaskName;
+    NumberField *SpinEdit1;
+    QComboBox *ComboBox2;
+    QToolButton *Button1;
+    QPlainTextEdit *Memo2;
+    QLineEdit *EditVision2;
+    QPushButton *ButtonInputImageAudio;
+    QLineEdit *EditDest2;
+    QPushButton *ButtonOutputFile2;
+    QPushButton *ButtonSaveTask;
+
+Q_SIGNALS:
+    // Button1 "Edit": show this model (an index of the model list, -1 for none) in the model editor.
+    void editModelRequested(int index);
+    // "Run Task" passed its check: the task at row is to be stamped and queued with the editor's contents.
+    void runTaskRequested(int row);
+
+private:
+    void buildListSide(QWidget *side);
+    void buildEditorSide(QWidget *side);
+    void connectHandlers();
+
+    void ListViewSClick();
+    void loadTask(int index);
+
+    void ButtonRunTaskClick();
+    void ButtonEditTasksJsonClick();
+    void ButtonRefreshTasksClick();
+    void ButtonNewTaskClick();
+    void ButtonDeleteTaskClick();
+    void DeleteTask1Click();
+    void ButtonUpTaskClick();
+    void ButtonDownTaskClick();
+    void ButtonTopTaskClick();
+    void ButtonBottomTaskClick();
+    void Button1Click();
+    void ButtonInputImageAudioClick();
+    void ButtonOutputFile2Click();
+    void ButtonSaveTaskClick();
+
+    void deleteSelectedTask();
+    // Runs a reordering of the selected entry, saves, refreshes and selects (without loading) its new row.
+    void moveSelectedTask(int newRow, void (TaskStore::*move)(int));
+
+    TaskStore &m_store;
+    QComboBox *m_homeModelBox = nullptr;
+    QLineEdit *m_homeOutputBox = nullptr;
+};

@@ -1,0 +1,195 @@
+// The "Scheduled Tasks" tab's buttons: new, save, delete, reorder, reload, hand-editing of tasks.json,
+// the file dialogs of the editor, and the checks of "Run Task".
+#include "config/error.h"
+#include "config/taskstore.h"
+#include "platform/editor.h"
+#include "ui/dialogs.h"
+#include "ui/numberfield.h"
+#include "ui/reportlist.h"
+#include "ui/taskstab.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+// The input and output file dialogs are those of the Home tab.
+const QString InputFileFilter =
+    QStringLiteral("Image/Audio Files (*.png *.jpg *.jpeg *.webp *.bmp *.wav *.mp3);;Image Files (*.png *.jpg "
+                   "*.jpeg *.webp *.bmp);;Audio Files (*.wav *.mp3);;Any File (*.*)");
+const QString OutputFileFilter = QStringLiteral("Text File (*.txt);;HTML File (*.html);;Any File (*.*)");
+
+} // namespace
+
+void TasksTab::ButtonNewTaskClick()
+{
+    NewTaskOlustur();
+    ListViewS->clearSelection();
+    EditTaskName->setFocus();
+}
+
+void TasksTab::ButtonSaveTaskClick()
+{
+    const struct
+    {
+        QWidget *field;
+        bool missing;
+        QString warning;
+    } required[] = {
+        {EditTaskName, EditTaskName->text().trimmed().isEmpty(), QStringLiteral("Please enter name!")},
+        {ComboBox2, ComboBox2->currentIndex() < 0, QStringLiteral("No model selected!")},
+        {Memo2, Memo2->toPlainText().trimmed().isEmpty(), QStringLiteral("No prompt entered!")},
+        {EditDest2, EditDest2->text().trimmed().isEmpty(), QStringLiteral("No output file entered!")},
+    };
+    for (const auto &check : required) {
+        if (check.missing) {
+            Dialogs::warning(check.warning);
+            check.field->setFocus();
+            return;
+        }
+    }
+
+    TTaskConfig task;
+    task.Name = EditTaskName->text().trimmed();
+    task.Model = ComboBox2->currentText();
+    task.Prompt = Memo2->toPlainText().trimmed();
+    task.Vision = EditVision2->text().trimmed();
+    task.Destination = EditDest2->text().trimmed();
+    task.Minutes = SpinEdit1->valueOr(1);
+
+    const int row = selectedTask();
+    try {
+        if (row < 0) {
+            m_store.AddTask(task);
+        } else {
+            // The list's column, not the store, says when the task last ran.
+            task.LastRun = ListViewS->topLevelItem(row)->text(1);
+            m_store.UpdateTask(row, task);
+        }
+        m_store.SaveTasks();
+    } catch (const AppError &error) {
+        ReportList::showError(error);
+        return;
+    }
+    RefreshTaskList();
+    ReportList::selectRow(ListViewS, row < 0 ? static_cast<int>(m_store.TaskList().size()) - 1 : row);
+}
+
+void TasksTab::ButtonDeleteTaskClick()
+{
+    deleteSelectedTask();
+}
+
+void TasksTab::DeleteTask1Click()
+{
+    deleteSelectedTask();
+}
+
+void TasksTab::deleteSelectedTask()
+{
+    const int row = selectedTask();
+    if (row < 0) {
+        Dialogs::ShowMessage(QStringLiteral("Please select a task to delete."));
+        return;
+    }
+    const QString name = ListViewS->topLevelItem(row)->text(0);
+    if (Dialogs::askYesNo(QStringLiteral("Delete task \"%1\"?").arg(name)) == Dialogs::mrNo) {
+        return;
+    }
+    try {
+        m_store.DeleteTask(row);
+        m_store.SaveTasks();
+    } catch (const AppError &error) {
+        ReportList::showError(error);
+        return;
+    }
+    RefreshTaskList();
+    NewTaskOlustur();
+}
+
+void TasksTab::ButtonUpTaskClick()
+{
+    const int row = selectedTask();
+    if (row > 0) {
+        moveSelectedTask(row - 1, &TaskStore::MoveTaskUp);
+    }
+}
+
+void TasksTab::ButtonDownTaskClick()
+{
+    const int row = selectedTask();
+    if (row >= 0 && row < ListViewS->topLevelItemCount() - 1) {
+        moveSelectedTask(row + 1, &TaskStore::MoveTaskDown);
+    }
+}
+
+void TasksTab::ButtonTopTaskClick()
+{
+    if (selectedTask() >= 0) {
+        moveSelectedTask(0, &TaskStore::MoveTaskToTop);
+    }
+}
+
+void TasksTab::ButtonBottomTaskClick()
+{
+    if (selectedTask() >= 0) {
+        moveSelectedTask(ListViewS->topLevelItemCount() - 1, &TaskStore::MoveTaskToBottom);
+    }
+}
+
+void TasksTab::moveSelectedTask(int newRow, void (TaskStore::*move)(int))
+{
+    try {
+        (m_store.*move)(selectedTask());
+        m_store.SaveTasks();
+    } catch (const AppError &error) {
+        ReportList::showError(error);
+        return;
+    }
+    RefreshTaskList();
+    ReportList::selectRow(ListViewS, newRow);
+}
+
+void TasksTab::ButtonRefreshTasksClick()
+{
+    m_store.LoadTasks();
+    RefreshTaskList();
+}
+
+void TasksTab::ButtonEditTasksJsonClick()
+{
+    openInTextEditor(m_store.TasksFile());
+}
+
+void TasksTab::Button1Click()
+{
+    Q_EMIT editModelRequested(ComboBox2->currentIndex());
+}
+
+void TasksTab::ButtonInputImageAudioClick()
+{
+    const QString path = Dialogs::getOpenFileName(this, InputFileFilter, QStringLiteral("png"));
+    if (!path.isEmpty()) {
+        EditVision2->setText(path);
+    }
+}
+
+void TasksTab::ButtonOutputFile2Click()
+{
+    const QString path = Dialogs::getSaveFileName(this, OutputFileFilter, QStringLiteral("html"));
+    if (!path.isEmpty()) {
+        EditDest2->setText(path);
+    }
+}
+
+void TasksTab::ButtonRunTaskClick()
+{
+    const int row = selectedTask();
+    if (row < 0) {
+        Dialogs::ShowMessage(QStringLiteral("Please select a task to run."));
+        return;
+    }
+    Q_EMIT runTaskRequested(row);
+}
