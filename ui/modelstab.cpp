@@ -36,7 +36,6 @@ template <typename Widget> Widget *named(Widget *widget, const QString &objectNa
 
 ModelsTab::ModelsTab(ModelStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
-    setObjectName(QStringLiteral("TabModels"));
     auto *layout = new QHBoxLayout(this);
     auto *listSide = new QWidget(this);
     auto *editorSide = new QWidget(this);
@@ -67,13 +66,13 @@ void ModelsTab::buildListSide(QWidget *side)
         column->addWidget(button);
     }
 
-    using ReportList::IconKind;
     auto *moves = new QHBoxLayout;
-    ButtonUp = ReportList::iconButton(IconKind::Up, QStringLiteral("ButtonUp"), QStringLiteral("Up"), side);
-    ButtonDown = ReportList::iconButton(IconKind::Down, QStringLiteral("ButtonDown"), QStringLiteral("Down"), side);
-    ButtonTop = ReportList::iconButton(IconKind::Top, QStringLiteral("ButtonTop"), QStringLiteral("Top"), side);
-    ButtonBottom =
-        ReportList::iconButton(IconKind::Bottom, QStringLiteral("ButtonBottom"), QStringLiteral("Bottom"), side);
+    ButtonUp = ReportList::iconButton(QStringLiteral("up"), QStringLiteral("ButtonUp"), QStringLiteral("Up"), side);
+    ButtonDown =
+        ReportList::iconButton(QStringLiteral("down"), QStringLiteral("ButtonDown"), QStringLiteral("Down"), side);
+    ButtonTop = ReportList::iconButton(QStringLiteral("top"), QStringLiteral("ButtonTop"), QStringLiteral("Top"), side);
+    ButtonBottom = ReportList::iconButton(QStringLiteral("bottom"), QStringLiteral("ButtonBottom"),
+                                          QStringLiteral("Bottom"), side);
     for (QToolButton *button : {ButtonUp, ButtonDown, ButtonTop, ButtonBottom}) {
         moves->addWidget(button);
     }
@@ -104,7 +103,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
     cmbModel->setEditable(true);
     cmbModel->setInsertPolicy(QComboBox::NoInsert);
     cmbModel->setMaxVisibleItems(30);
-    ButtonListModels = ReportList::iconButton(ReportList::IconKind::Refresh, QStringLiteral("ButtonListModels"),
+    ButtonListModels = ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"),
                                               QStringLiteral("Refresh"), side);
     edtTemperature = named(new QLineEdit(QStringLiteral("0.1"), side), QStringLiteral("edtTemperature"));
     edtTemperature->setToolTip(QStringLiteral("Randomness value must be between 0 and 1"));

@@ -1,16 +1,14 @@
-// Report-list look and behaviour, the small drawn icons of the list buttons, and the error box.
+// Report-list look and behaviour, the small icon buttons beside the lists, and the error box.
 #include "ui/reportlist.h"
 
 #include "config/error.h"
 #include "ui/dialogs.h"
+#include "ui/icons.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -56,65 +54,6 @@ private:
     QTreeWidget *m_list;
 };
 
-void drawIcon(QPainter &p, ReportList::IconKind kind)
-{
-    using ReportList::IconKind;
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x2f, 0x5d, 0x9e);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    QPainterPath path;
-    switch (kind) {
-    case IconKind::Up:
-    case IconKind::Top:
-        path.moveTo(16, 6);
-        path.lineTo(27, 20);
-        path.lineTo(5, 20);
-        path.closeSubpath();
-        p.drawPath(path);
-        if (kind == IconKind::Top) {
-            p.drawRect(5, 2, 22, 3);
-        }
-        p.drawRect(12, 20, 8, 9);
-        break;
-    case IconKind::Down:
-    case IconKind::Bottom:
-        path.moveTo(16, 26);
-        path.lineTo(27, 12);
-        path.lineTo(5, 12);
-        path.closeSubpath();
-        p.drawPath(path);
-        if (kind == IconKind::Bottom) {
-            p.drawRect(5, 27, 22, 3);
-        }
-        p.drawRect(12, 3, 8, 9);
-        break;
-    case IconKind::Refresh: {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(ink, 3.5, Qt::SolidLine, Qt::FlatCap));
-        p.drawArc(QRectF(6, 6, 20, 20), 90 * 16, 270 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        path.moveTo(14, 1);
-        path.lineTo(22, 8);
-        path.lineTo(14, 14);
-        path.closeSubpath();
-        p.drawPath(path);
-        break;
-    }
-    case IconKind::Edit:
-        p.translate(16, 16);
-        p.rotate(45);
-        p.drawRect(QRectF(-3.5, -13, 7, 19));
-        path.moveTo(-3.5, 8);
-        path.lineTo(3.5, 8);
-        path.lineTo(0, 14);
-        path.closeSubpath();
-        p.drawPath(path);
-        break;
-    }
-}
-
 } // namespace
 
 namespace ReportList {
@@ -150,21 +89,11 @@ void selectRow(QTreeWidget *list, int row)
     }
 }
 
-QIcon icon(IconKind kind)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    drawIcon(painter, kind);
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QToolButton *iconButton(IconKind kind, const QString &objectName, const QString &hint, QWidget *parent)
+QToolButton *iconButton(const QString &iconName, const QString &objectName, const QString &hint, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
-    button->setIcon(icon(kind));
+    button->setIcon(Icons::get(iconName));
     button->setToolTip(hint);
     button->setAutoRaise(false);
     return button;

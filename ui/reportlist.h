@@ -5,7 +5,6 @@
 #include <QStringList>
 
 class AppError;
-class QIcon;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
@@ -21,17 +20,8 @@ int selectedRow(const QTreeWidget *list);
 // Selects row (nothing when out of range) after clearing the selection.
 void selectRow(QTreeWidget *list, int row);
 
-enum class IconKind
-{
-    Up,
-    Down,
-    Top,
-    Bottom,
-    Refresh,
-    Edit
-};
-QIcon icon(IconKind kind);
-QToolButton *iconButton(IconKind kind, const QString &objectName, const QString &hint, QWidget *parent);
+// A button showing only the picture of that name (resources/icons), with hint as its tooltip.
+QToolButton *iconButton(const QString &iconName, const QString &objectName, const QString &hint, QWidget *parent);
 
 // The platform's standard error box for an error that escaped a handler (write failures and the like).
 void showError(const AppError &error);

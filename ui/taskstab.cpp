@@ -37,7 +37,6 @@ template <typename Widget> Widget *named(Widget *widget, const QString &objectNa
 
 TasksTab::TasksTab(TaskStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
-    setObjectName(QStringLiteral("TabTasks"));
     auto *layout = new QHBoxLayout(this);
     auto *listSide = new QWidget(this);
     auto *editorSide = new QWidget(this);
@@ -72,14 +71,15 @@ void TasksTab::buildListSide(QWidget *side)
         column->addWidget(button);
     }
 
-    using ReportList::IconKind;
     auto *moves = new QHBoxLayout;
-    ButtonUpTask = ReportList::iconButton(IconKind::Up, QStringLiteral("ButtonUpTask"), QStringLiteral("Up"), side);
+    ButtonUpTask =
+        ReportList::iconButton(QStringLiteral("up"), QStringLiteral("ButtonUpTask"), QStringLiteral("Up"), side);
     ButtonDownTask =
-        ReportList::iconButton(IconKind::Down, QStringLiteral("ButtonDownTask"), QStringLiteral("Down"), side);
-    ButtonTopTask = ReportList::iconButton(IconKind::Top, QStringLiteral("ButtonTopTask"), QStringLiteral("Top"), side);
-    ButtonBottomTask =
-        ReportList::iconButton(IconKind::Bottom, QStringLiteral("ButtonBottomTask"), QStringLiteral("Bottom"), side);
+        ReportList::iconButton(QStringLiteral("down"), QStringLiteral("ButtonDownTask"), QStringLiteral("Down"), side);
+    ButtonTopTask =
+        ReportList::iconButton(QStringLiteral("top"), QStringLiteral("ButtonTopTask"), QStringLiteral("Top"), side);
+    ButtonBottomTask = ReportList::iconButton(QStringLiteral("bottom"), QStringLiteral("ButtonBottomTask"),
+                                              QStringLiteral("Bottom"), side);
     for (QToolButton *button : {ButtonUpTask, ButtonDownTask, ButtonTopTask, ButtonBottomTask}) {
         moves->addWidget(button);
     }
@@ -105,8 +105,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     SpinEdit1 = named(new NumberField(30, side), QStringLiteral("SpinEdit1"));
     ComboBox2 = named(new QComboBox(side), QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(false);
-    Button1 =
-        ReportList::iconButton(ReportList::IconKind::Edit, QStringLiteral("Button1"), QStringLiteral("Edit"), side);
+    Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), QStringLiteral("Edit"), side);
     Memo2 = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     EditVision2 = named(new QLineEdit(side), QStringLiteral("EditVision2"));

@@ -4,6 +4,7 @@
 #include "config/taskstore.h"
 #include "platform/editor.h"
 #include "ui/dialogs.h"
+#include "ui/filefilters.h"
 #include "ui/numberfield.h"
 #include "ui/reportlist.h"
 #include "ui/taskstab.h"
@@ -12,16 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
-
-namespace {
-
-// The input and output file dialogs are those of the Home tab.
-const QString InputFileFilter =
-    QStringLiteral("Image/Audio Files (*.png *.jpg *.jpeg *.webp *.bmp *.wav *.mp3);;Image Files (*.png *.jpg "
-                   "*.jpeg *.webp *.bmp);;Audio Files (*.wav *.mp3);;Any File (*.*)");
-const QString OutputFileFilter = QStringLiteral("Text File (*.txt);;HTML File (*.html);;Any File (*.*)");
-
-} // namespace
 
 void TasksTab::ButtonNewTaskClick()
 {
@@ -170,7 +161,7 @@ void TasksTab::Button1Click()
 
 void TasksTab::ButtonInputImageAudioClick()
 {
-    const QString path = Dialogs::getOpenFileName(this, InputFileFilter, QStringLiteral("png"));
+    const QString path = Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix);
     if (!path.isEmpty()) {
         EditVision2->setText(path);
     }
@@ -178,7 +169,7 @@ void TasksTab::ButtonInputImageAudioClick()
 
 void TasksTab::ButtonOutputFile2Click()
 {
-    const QString path = Dialogs::getSaveFileName(this, OutputFileFilter, QStringLiteral("html"));
+    const QString path = Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix);
     if (!path.isEmpty()) {
         EditDest2->setText(path);
     }
