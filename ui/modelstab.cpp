@@ -17,22 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    return button;
-}
-
-template <typename Widget> Widget *named(Widget *widget, const QString &objectName)
-{
-    widget->setObjectName(objectName);
-    return widget;
-}
-
-} // namespace
+using ReportList::named;
+using ReportList::textButton;
 
 ModelsTab::ModelsTab(ModelStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -89,6 +90,11 @@ void selectRow(QTreeWidget *list, int row)
     }
 }
 
+QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
+{
+    return named(new QPushButton(text, parent), objectName);
+}
+
 QToolButton *iconButton(const QString &iconName, const QString &objectName, const QString &hint, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -107,7 +113,7 @@ void showError(const AppError &error)
 
 } // namespace ReportList
 
-ListClickWatcher::ListClickWatcher(QTreeWidget *list) : QObject(list), m_list(list)
+ListClickWatcher::ListClickWatcher(QTreeWidget *list) : QObject(list)
 {
     list->viewport()->installEventFilter(this);
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 class AppError;
+class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
@@ -20,6 +22,13 @@ int selectedRow(const QTreeWidget *list);
 // Selects row (nothing when out of range) after clearing the selection.
 void selectRow(QTreeWidget *list, int row);
 
+// Gives widget its component name as its object name.
+template <typename Widget> Widget *named(Widget *widget, const QString &objectName)
+{
+    widget->setObjectName(objectName);
+    return widget;
+}
+QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent);
 // A button showing only the picture of that name (resources/icons), with hint as its tooltip.
 QToolButton *iconButton(const QString &iconName, const QString &objectName, const QString &hint, QWidget *parent);
 
@@ -41,7 +50,4 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QTreeWidget *m_list;
 };
