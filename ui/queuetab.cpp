@@ -147,7 +147,8 @@ void QueueTab::applyCpuSample(const SystemTimes &times)
     if (FPrevIdleTime != 0) {
         const qint64 total = (times.kernel + times.user) - (FPrevKernelTime + FPrevUserTime);
         if (total > 0) {
-            const double busy = double(total - (times.idle - FPrevIdleTime)) / double(total) * 100.0;
+            // Multiplying first keeps exact halves exact (13 of 40 is 32.5, not 32.500000000000007).
+            const double busy = double(total - (times.idle - FPrevIdleTime)) * 100.0 / double(total);
             // nearbyint under the default rounding mode sends halves to the even neighbour.
             Label19->setText(QString::number(qint64(std::nearbyint(busy))) + QLatin1Char('%'));
         }

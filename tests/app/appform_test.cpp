@@ -1,0 +1,313 @@
+// The main window as the program starts it: the start-up steps' effects, the menus and what they
+// store, autostart, Reset to Defaults, online help, dropped files and the start at log-in.
+#include "config/modelstore.h"
+#include "config/settings.h"
+#include "tests/app/appfixture.h"
+#include "ui/hometab.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using testsupport::readFile;
+
+TEST_F(AppFormTest, Start_FreshFolder_SeedsPresetsSelectsFirstModelAndLeavesBrowserUnstarted)
+{
+    auto form = start();
+
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("BRALMEN - Promptwright"));
+    EXPECT_EQ(form->DataFolder(), m_folder.dataFolder());
+    EXPECT_TRUE(QFile::exists(dataFile("models.json")));
+    ASSERT_EQ(form->models().ModelList().size(), 5);
+
+    auto *tabs = find<QTabWidget>(form.get(), "PageControl1");
+    const QStringList captions{QStringLiteral("Home"), QStringLiteral("Models"), QStringLiteral("Scheduled Tasks"),
+                               QStringLiteral("Queue"), QStringLiteral("Browser")};
+    ASSERT_EQ(tabs->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(tabs->tabText(i), captions[i]);
+        EXPECT_FALSE(tabs->tabIcon(i).isNull()) << i;
+    }
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    for (const char *box : {"ComboBox1", "ComboBox2"}) {
+        auto *combo = find<QComboBox>(form.get(), box);
+        EXPECT_EQ(combo->count(), 5) << box;
+        EXPECT_EQ(combo->currentIndex(), 0) << box;
+    }
+
+    const QString defaultOutput =
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/result.txt");
+    EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest")->text(), defaultOutput);
+    EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest2")->text(), defaultOutput);
+    EXPECT_TRUE(settingsText().contains("OutputFile=" + defaultOutput.toUtf8()));
+
+    // The web view and its engine come only with the Browser tab.
+    EXPECT_EQ(form->findChild<QWidget *>(QStringLiteral("EdgeBrowser1")), nullptr);
+}
+
+TEST_F(AppFormTest, Start_LastModel_SelectsTheLastMatchInBothBoxesOrKeepsTheFirst)
+{
+    QStringList names;
+    {
+        auto form = start();
+        TModelConfig copy = form->models().ModelList().at(0);
+        form->models().AddModel(copy); // the first preset's name once more, at position 5
+        form->models().SaveModels();
+        for (const TModelConfig &model : form->models().ModelList()) {
+            names.append(model.Name);
+        }
+    }
+    const struct
+    {
+        QString lastModel;
+        int expected;
+    } cases[] = {
+        {names[2], 2},
+        {names[0], 5},
+        {QStringLiteral("No Such Model"), 0},
+        {names[2].toUpper(), 0},
+    };
+    for (const auto &c : cases) {
+        writeSettings("LastModel=" + c.lastModel.toUtf8() + "\r\n");
+        auto form = start();
+        EXPECT_EQ(find<QComboBox>(form.get(), "ComboBox1")->currentIndex(), c.expected) << c.lastModel.toStdString();
+        EXPECT_EQ(find<QComboBox>(form.get(), "ComboBox2")->currentIndex(), c.expected) << c.lastModel.toStdString();
+    }
+}
+
+TEST_F(AppFormTest, Start_StoredOutputFile_FillsBothOutputBoxesAndTheOverwriteBox)
+{
+    writeSettings("OutputFile=!/tmp/answers/out.html\r\n");
+    auto form = start();
+    EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest")->text(), QStringLiteral("!/tmp/answers/out.html"));
+    EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest2")->text(), QStringLiteral("!/tmp/answers/out.html"));
+    EXPECT_TRUE(find<QCheckBox>(form.get(), "CheckBoxOverwrite")->isChecked());
+}
+
+TEST_F(AppFormTest, Menu_FreshWindow_HasTheInitialStates)
+{
+    auto form = start();
+    const struct
+    {
+        const char *name;
+        bool checked;
+        bool enabled;
+        bool visible;
+    } items[] = {
+        {"Autostartatstartup1", false, true, true},
+        {"StartMinimized1", false, false, true},
+        {"MinimizetoSystemTray1", false, true, true},
+        {"ConvertAudioFiles1", true, true, true},
+        {"ShowErrors1", true, true, true},
+        {"UpdateNotifications1", true, false, true},
+        {"Language1", false, true, false},
+        {"SendFeedback1", false, true, true},
+        {"About1", false, true, true},
+        {"Exit1", false, true, true},
+        {"ResettoDefaults1", false, true, true},
+        {"Help2", false, true, true},
+    };
+    for (const auto &item : items) {
+        auto *action = find<QAction>(form.get(), item.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->isChecked(), item.checked) << item.name;
+        if (item.visible) { // a hidden item also counts as disabled
+            EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
+        }
+        EXPECT_EQ(action->isVisible(), item.visible) << item.name;
+    }
+    EXPECT_EQ(find<QAction>(form.get(), "Help2")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(AppFormTest, Menu_Switches_AreWrittenAndAppliedOnTheNextStart)
+{
+    {
+        auto form = start();
+        find<QAction>(form.get(), "ShowErrors1")->trigger();
+        find<QAction>(form.get(), "ConvertAudioFiles1")->trigger();
+        find<QAction>(form.get(), "MinimizetoSystemTray1")->trigger();
+    }
+    const QByteArray ini = settingsText();
+    EXPECT_TRUE(ini.contains("ShowErrors=OFF")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("ConvertAudioFiles=OFF")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("MinimizeToSystemTray=ON")) << ini.toStdString();
+
+    auto again = start();
+    EXPECT_FALSE(find<QAction>(again.get(), "ShowErrors1")->isChecked());
+    EXPECT_FALSE(find<QAction>(again.get(), "ConvertAudioFiles1")->isChecked());
+    EXPECT_TRUE(find<QAction>(again.get(), "MinimizetoSystemTray1")->isChecked());
+    find<QAction>(again.get(), "ShowErrors1")->trigger();
+    EXPECT_TRUE(settingsText().contains("ShowErrors=ON"));
+}
+
+TEST_F(AppFormTest, AutoRun_TogglingWritesTheEntryAndGatesMinimizeAtStartup)
+{
+    const QString entry = m_config.file(QStringLiteral("autostart/BRALMEN - Promptwright.desktop"));
+    {
+        auto form = start();
+        auto *autoRun = find<QAction>(form.get(), "Autostartatstartup1");
+        auto *minimized = find<QAction>(form.get(), "StartMinimized1");
+        autoRun->trigger();
+        EXPECT_TRUE(autoRun->isChecked());
+        EXPECT_TRUE(minimized->isEnabled());
+        ASSERT_TRUE(QFile::exists(entry));
+        const QByteArray exec = "\"" + QByteArray(PW_PROGRAM_FILE) + "\" /auto";
+        EXPECT_TRUE(readFile(entry).contains(exec)) << readFile(entry).toStdString();
+        minimized->trigger();
+        EXPECT_TRUE(settingsText().contains("MinimizeStartup=ON"));
+    }
+
+    auto form = start();
+    auto *autoRun = find<QAction>(form.get(), "Autostartatstartup1");
+    auto *minimized = find<QAction>(form.get(), "StartMinimized1");
+    EXPECT_TRUE(autoRun->isChecked());
+    EXPECT_TRUE(minimized->isChecked());
+    EXPECT_TRUE(minimized->isEnabled());
+
+    autoRun->trigger();
+    EXPECT_FALSE(autoRun->isChecked());
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(minimized->isChecked());
+    EXPECT_FALSE(minimized->isEnabled());
+    EXPECT_TRUE(settingsText().contains("MinimizeStartup=OFF"));
+}
+
+TEST_F(AppFormTest, ShowAtStart_MinimizesOnlyWhenAutoStartedWithMinimizeAtStartup)
+{
+    const struct
+    {
+        const char *settings;
+        bool autoStarted;
+        bool minimized;
+    } cases[] = {
+        {"MinimizeStartup=ON\r\n", true, true},
+        {"MinimizeStartup=ON\r\n", false, false},
+        {"MinimizeStartup=OFF\r\n", true, false},
+    };
+    for (const auto &c : cases) {
+        writeSettings(c.settings);
+        auto form = start();
+        form->showAtStart(c.autoStarted);
+        EXPECT_TRUE(form->isVisible()) << c.settings << c.autoStarted;
+        EXPECT_EQ(form->isMinimized(), c.minimized) << c.settings << c.autoStarted;
+    }
+}
+
+TEST_F(AppFormTest, ResetToDefaults_AnsweredNo_ChangesNothing)
+{
+    auto form = start();
+    form->HistoryEkle(QStringLiteral("http://127.0.0.1/"));
+    Dialogs::setNextAnswer(Dialogs::mrNo);
+    find<QAction>(form.get(), "ResettoDefaults1")->trigger();
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    const Dialogs::ShownDialog &shown = Dialogs::shownDialogs().constFirst();
+    EXPECT_EQ(shown.message, QStringLiteral("Restart Application?"));
+    EXPECT_EQ(shown.windowCaption, QStringLiteral("Confirmation"));
+    EXPECT_EQ(shown.type, Dialogs::DialogType::Confirmation);
+    EXPECT_EQ(shown.buttonCaptions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    for (const char *name : {"history.txt", "models.json", "settings.ini"}) {
+        EXPECT_TRUE(QFile::exists(dataFile(name))) << name;
+    }
+    EXPECT_TRUE(m_shell.isEmpty());
+}
+
+TEST_F(AppFormTest, ResetToDefaults_AnsweredYes_DeletesTheDataFilesAndStartsTheProgramAgain)
+{
+    auto form = start();
+    form->HistoryEkle(QStringLiteral("http://127.0.0.1/"));
+    testsupport::writeFile(dataFile("tasks.json"), "[]");
+    testsupport::writeFile(dataFile("temp.txt"), "scratch");
+    Dialogs::setNextAnswer(Dialogs::mrYes);
+    find<QAction>(form.get(), "ResettoDefaults1")->trigger();
+
+    for (const char *name : {"history.txt", "models.json", "tasks.json", "settings.ini"}) {
+        EXPECT_FALSE(QFile::exists(dataFile(name))) << name;
+    }
+    EXPECT_TRUE(QFile::exists(dataFile("temp.txt")));
+    ASSERT_EQ(m_shell.size(), 1);
+    EXPECT_EQ(m_shell[0].kind, Shell::Request::Kind::Start);
+    EXPECT_EQ(m_shell[0].target, QString::fromUtf8(PW_PROGRAM_FILE));
+    EXPECT_TRUE(m_shell[0].arguments.isEmpty());
+}
+
+TEST_F(AppFormTest, OnlineHelp_OpensTheProductPage)
+{
+    auto form = start();
+    find<QAction>(form.get(), "Help2")->trigger();
+    ASSERT_EQ(m_shell.size(), 1);
+    EXPECT_EQ(m_shell[0].kind, Shell::Request::Kind::Open);
+    EXPECT_EQ(m_shell[0].target, QStringLiteral("https://www.bralmen.com/promptwright/"));
+}
+
+void dropFiles(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPointF pos(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(AppFormTest, FileDrop_OnHome_TheLastFileBecomesThePromptMarker)
+{
+    auto form = start();
+    auto *memo = find<QPlainTextEdit>(form.get(), "Memo1");
+    dropFiles(memo, {QUrl::fromLocalFile(QStringLiteral("/data/one.txt")),
+                     QUrl::fromLocalFile(QStringLiteral("/data/two.txt")),
+                     QUrl::fromLocalFile(QStringLiteral("/data/three.txt"))});
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("[FILE=/data/three.txt]"));
+
+    const QString longName = QStringLiteral("/") + QString(300, QLatin1Char('n'));
+    dropFiles(form.get(), {QUrl::fromLocalFile(longName)});
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("[FILE=") + longName.left(255) + QLatin1Char(']'));
+}
+
+TEST_F(AppFormTest, FileDrop_OnModelsTab_ChangesNothing)
+{
+    auto form = start();
+    auto *memo = find<QPlainTextEdit>(form.get(), "Memo1");
+    memo->setPlainText(QStringLiteral("typed"));
+    auto *tabs = find<QTabWidget>(form.get(), "PageControl1");
+    tabs->setCurrentIndex(1);
+    dropFiles(tabs->currentWidget(), {QUrl::fromLocalFile(QStringLiteral("/data/one.txt"))});
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("typed"));
+}
+
+TEST_F(AppFormTest, EditModelButton_ShowsTheModelsTabWithTheHomeModelSelected)
+{
+    auto form = start();
+    find<QComboBox>(form.get(), "ComboBox1")->setCurrentIndex(3);
+    QTest::mouseClick(find<QWidget>(form.get(), "ButtonEditModel"), Qt::LeftButton);
+    auto *tabs = find<QTabWidget>(form.get(), "PageControl1");
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TabSheetModels"));
+    auto *list = find<QTreeWidget>(form.get(), "ListView1");
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->indexOfTopLevelItem(list->selectedItems().constFirst()), 3);
+}
+
+TEST_F(AppFormTest, ComboBox1_UserPick_IsRememberedAsLastModel)
+{
+    auto form = start();
+    auto *box = find<QComboBox>(form.get(), "ComboBox1");
+    box->setCurrentIndex(1); // the program's own selection is not remembered
+    EXPECT_FALSE(settingsText().contains("LastModel="));
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_EQ(box->currentIndex(), 2);
+    EXPECT_TRUE(settingsText().contains("LastModel=" + box->itemText(2).toUtf8()));
+}
+
+} // namespace

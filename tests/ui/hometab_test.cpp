@@ -1,0 +1,157 @@
+// The "Home" tab on its own: the Overwrite box mirroring the output path, the prompt length label,
+// the output and input "Browse..." buttons, and the input checks of "Run" and "Schedule".
+#include "config/formatcount.h"
+#include "config/settings.h"
+#include "tests/support/testsupport.h"
+#include "ui/dialogs.h"
+#include "ui/hometab.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class HomeTabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Dialogs::clearShownDialogs(); }
+    void TearDown() override { Dialogs::clearShownDialogs(); }
+
+    QByteArray iniText() const { return testsupport::readFile(m_folder.file(QStringLiteral("settings.ini"))); }
+
+    testsupport::TempFolder m_folder;
+    Settings m_settings{m_folder.file(QStringLiteral("settings.ini"))};
+    HomeTab m_tab{m_settings};
+};
+
+TEST_F(HomeTabTest, Overwrite_MirrorsTheExclamationMarkBothWays)
+{
+    QLineEdit *dest = m_tab.EditDest;
+    QCheckBox *overwrite = m_tab.CheckBoxOverwrite;
+
+    dest->clear();
+    QTest::keyClicks(dest, QStringLiteral("!/tmp/a.txt"));
+    EXPECT_TRUE(overwrite->isChecked());
+    EXPECT_EQ(dest->text(), QStringLiteral("!/tmp/a.txt"));
+
+    const struct
+    {
+        bool checkedAfterClick;
+        QString text;
+    } clicks[] = {
+        {false, QStringLiteral("/tmp/a.txt")},
+        {true, QStringLiteral("!/tmp/a.txt")},
+        {false, QStringLiteral("/tmp/a.txt")},
+    };
+    for (const auto &click : clicks) {
+        QTest::mouseClick(overwrite, Qt::LeftButton, {}, QPoint(4, overwrite->height() / 2));
+        EXPECT_EQ(overwrite->isChecked(), click.checkedAfterClick);
+        EXPECT_EQ(dest->text(), click.text);
+        EXPECT_TRUE(iniText().contains("OutputFile=" + click.text.toUtf8())) << iniText().toStdString();
+    }
+
+    QTest::keyClick(dest, Qt::Key_Home);
+    QTest::keyClick(dest, Qt::Key_Exclam);
+    EXPECT_TRUE(overwrite->isChecked());
+    QTest::keyClick(dest, Qt::Key_Backspace);
+    EXPECT_FALSE(overwrite->isChecked());
+    EXPECT_EQ(dest->text(), QStringLiteral("/tmp/a.txt"));
+}
+
+TEST_F(HomeTabTest, OutputBrowse_ReplacesThePathAndClearsOverwrite)
+{
+    m_tab.EditDest->setText(QStringLiteral("!/tmp/a.txt"));
+    ASSERT_TRUE(m_tab.CheckBoxOverwrite->isChecked());
+    Dialogs::setNextFileName(QStringLiteral("/tmp/b.html"));
+    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton);
+    EXPECT_EQ(m_tab.EditDest->text(), QStringLiteral("/tmp/b.html"));
+    EXPECT_FALSE(m_tab.CheckBoxOverwrite->isChecked());
+
+    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton); // cancelled: nothing changes
+    EXPECT_EQ(m_tab.EditDest->text(), QStringLiteral("/tmp/b.html"));
+}
+
+TEST_F(HomeTabTest, InputBrowse_PutsTheChosenPathIntoTheBox)
+{
+    Dialogs::setNextFileName(QStringLiteral("/tmp/picture.png"));
+    QTest::mouseClick(m_tab.ButtonBrowseImageAudio, Qt::LeftButton);
+    EXPECT_EQ(m_tab.EditVision->text(), QStringLiteral("/tmp/picture.png"));
+}
+
+TEST_F(HomeTabTest, LengthLabel_CountsCharactersWithLineBreaksAsTwo)
+{
+    const struct
+    {
+        QString prompt;
+        QString label;
+    } cases[] = {
+        {QString(12345, QLatin1Char('x')), QStringLiteral("(Length ") + FormatCount(12345) + QLatin1Char(')')},
+        {QStringLiteral("ab\ncd"), QStringLiteral("(Length 6)")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        m_tab.Memo1->setPlainText(c.prompt);
+        EXPECT_EQ(m_tab.Label16->text(), c.label);
+    }
+}
+
+TEST_F(HomeTabTest, RunAndSchedule_RefuseMissingInputsWithAWarningAndFocus)
+{
+    m_tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_tab));
+    for (QPushButton *button : {m_tab.ButtonAddToQ, m_tab.ButtonSchedule}) {
+        const struct
+        {
+            bool model;
+            QString prompt;
+            QString output;
+            QString warning;
+            QWidget *focus;
+        } cases[] = {
+            {false, QStringLiteral("text"), QStringLiteral("/tmp/o.txt"), QStringLiteral("No model selected!"),
+             m_tab.ComboBox1},
+            {true, QStringLiteral(" \t\n "), QStringLiteral("/tmp/o.txt"), QStringLiteral("No prompt entered!"),
+             m_tab.Memo1},
+            {true, QStringLiteral("text"), QStringLiteral("  \t"), QStringLiteral("No output file entered!"),
+             m_tab.EditDest},
+            {true, QStringLiteral("  text"), QStringLiteral("/tmp/o.txt"), QString(), nullptr},
+        };
+        for (const auto &c : cases) {
+            m_tab.ComboBox1->clear();
+            if (c.model) {
+                m_tab.ComboBox1->addItem(QStringLiteral("Model A"));
+            }
+            m_tab.Memo1->setPlainText(c.prompt);
+            m_tab.EditDest->setText(c.output);
+            m_tab.ButtonReadFile->setFocus();
+            Dialogs::clearShownDialogs();
+            QSignalSpy run(&m_tab, &HomeTab::addToQueueRequested);
+            QSignalSpy schedule(&m_tab, &HomeTab::scheduleRequested);
+
+            QTest::mouseClick(button, Qt::LeftButton);
+
+            const std::string label = (button->objectName() + QLatin1Char(' ') + c.warning).toStdString();
+            if (c.warning.isEmpty()) {
+                EXPECT_TRUE(Dialogs::shownDialogs().isEmpty()) << label;
+                EXPECT_EQ(run.size() + schedule.size(), 1) << label;
+                EXPECT_EQ(run.size(), button == m_tab.ButtonAddToQ ? 1 : 0) << label;
+                continue;
+            }
+            ASSERT_EQ(Dialogs::shownDialogs().size(), 1) << label;
+            EXPECT_EQ(Dialogs::shownDialogs()[0].message, c.warning);
+            EXPECT_EQ(Dialogs::shownDialogs()[0].windowCaption, QStringLiteral("Warning"));
+            EXPECT_EQ(Dialogs::shownDialogs()[0].type, Dialogs::DialogType::Warning);
+            EXPECT_TRUE(run.isEmpty() && schedule.isEmpty()) << label;
+            QTRY_COMPARE(QApplication::focusWidget(), c.focus);
+        }
+    }
+}
+
+} // namespace

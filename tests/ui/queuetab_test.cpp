@@ -1,0 +1,157 @@
+// The "Queue" tab: the list's columns, removing and opening rows through its popup menu, and the
+// processor meter's arithmetic.
+#include "platform/shell.h"
+#include "queue/queuemodel.h"
+#include "tests/support/testsupport.h"
+#include "ui/queuetab.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+namespace {
+
+QueueEntry row(const QString &status, const QString &id, const QString &output = {})
+{
+    QueueEntry entry;
+    entry.Status = status;
+    entry.ImageName = QueueImage::Hourglass;
+    entry.ID = id;
+    entry.Model = QStringLiteral("Model A");
+    entry.Prompt = QStringLiteral("Hello");
+    entry.OutputFile = output;
+    return entry;
+}
+
+void select(QueueTab &tab, const QList<int> &rows)
+{
+    tab.ListViewQ->clearSelection();
+    for (const int r : rows) {
+        tab.ListViewQ->selectionModel()->select(tab.ListViewQ->model()->index(r, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+QStringList ids(const QueueTab &tab)
+{
+    QStringList result;
+    for (const QueueEntry &entry : tab.model()->entries()) {
+        result.append(entry.ID);
+    }
+    return result;
+}
+
+TEST(QueueTab, List_HasTheEightColumnsWithTheirWidthsAndAHiddenLog)
+{
+    QueueTab tab;
+    const QStringList captions{QStringLiteral("Status"),
+                               QStringLiteral("ID"),
+                               QStringLiteral("Elapsed"),
+                               QStringLiteral("Model"),
+                               QStringLiteral("Prompt"),
+                               QStringLiteral("Length"),
+                               QStringLiteral("Input Image/Audio"),
+                               QStringLiteral("Output File")};
+    const int widths[] = {75, 75, 75, 75, 120, 75, 120};
+    QAbstractItemModel *model = tab.ListViewQ->model();
+    ASSERT_EQ(model->columnCount(), 8);
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), captions[column]);
+        if (column < 7) {
+            EXPECT_EQ(tab.ListViewQ->columnWidth(column), widths[column]) << column;
+        }
+    }
+    EXPECT_TRUE(tab.ListViewQ->horizontalHeader()->stretchLastSection());
+    EXPECT_EQ(tab.ListViewQ->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(tab.ListViewQ->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(tab.MemoCMD->isHidden());
+    EXPECT_EQ(tab.MemoCMD->toPlainText(), QStringLiteral("MemoCMD"));
+    EXPECT_EQ(tab.PopupMenuQ->defaultAction(), tab.OpenOutputFile1);
+
+    tab.model()->appendEntry(row(QueueStatus::Waiting, QStringLiteral("1")));
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+TEST(QueueTab, RemoveFromList_RemovesSelectedRowsExceptTheRunningOne)
+{
+    QueueTab tab;
+    for (const auto &[status, id] : {std::pair{QueueStatus::Finished, "1"},
+                                     {QueueStatus::Working, "2"},
+                                     {QueueStatus::Failed, "3"},
+                                     {QueueStatus::Waiting, "4"}}) {
+        tab.model()->appendEntry(row(status, QLatin1StringView(id)));
+    }
+    select(tab, {0, 1, 2});
+    tab.Delete1->trigger();
+    EXPECT_EQ(ids(tab), (QStringList{QStringLiteral("2"), QStringLiteral("4")}));
+}
+
+TEST(QueueTab, OpenOutputFile_OpensExistingFilesOfTheSelectedRowsWithoutTheMark)
+{
+    testsupport::TempFolder folder;
+    const QString first = folder.file(QStringLiteral("first.txt"));
+    const QString second = folder.file(QStringLiteral("second.html"));
+    testsupport::writeFile(first, "1");
+    testsupport::writeFile(second, "2");
+    QList<Shell::Request> opened;
+    Shell::setHook([&opened](const Shell::Request &request) {
+        opened.append(request);
+        return true;
+    });
+
+    QueueTab tab;
+    tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("1"), QLatin1Char('!') + second));
+    tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("2"), folder.file(QStringLiteral("gone.txt"))));
+    tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("3"), first));
+    select(tab, {2, 0, 1});
+    tab.OpenOutputFile1->trigger();
+    Shell::setHook({});
+
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].kind, Shell::Request::Kind::Open);
+    EXPECT_EQ(QUrl(opened[0].target).toLocalFile(), second);
+    EXPECT_EQ(QUrl(opened[1].target).toLocalFile(), first);
+}
+
+TEST(QueueTab, CpuMeter_FirstSamplePrimesThenShowsTheBusyShareRoundedHalfToEven)
+{
+    const struct
+    {
+        SystemTimes sample;
+        QString label;
+    } steps[] = {
+        {{100, 300, 100}, QStringLiteral("CPU")}, // first sample only primes
+        {{150, 400, 200}, QStringLiteral("75%")}, // idle 50 of 200
+        {{150, 400, 200}, QStringLiteral("75%")}, // no time passed: label kept
+        {{350, 650, 350}, QStringLiteral("50%")}, // idle 200 of 400
+        {{425, 760, 440}, QStringLiteral("62%")}, // idle 75 of 200: 62.5 goes to 62
+        {{452, 800, 440}, QStringLiteral("32%")}, // idle 27 of 40: 32.5 goes to 32
+        {{458, 804, 444}, QStringLiteral("25%")}, // idle 6 of 8
+    };
+    QueueTab tab;
+    for (const auto &step : steps) {
+        tab.applyCpuSample(step.sample);
+        EXPECT_EQ(tab.Label19->text(), step.label);
+    }
+    EXPECT_EQ(tab.FPrevIdleTime, 458);
+    EXPECT_EQ(tab.FPrevKernelTime, 804);
+    EXPECT_EQ(tab.FPrevUserTime, 444);
+}
+
+TEST(QueueTab, Meters_ReadTheSystem)
+{
+    QueueTab tab;
+    EXPECT_EQ(tab.Label19->text(), QStringLiteral("CPU"));
+    EXPECT_EQ(tab.Label17->text(), QStringLiteral("RAM"));
+    tab.RamGoster();
+    EXPECT_TRUE(tab.Label17->text().endsWith(QLatin1Char('%')));
+    tab.CpuGoster();
+    EXPECT_NE(tab.FPrevKernelTime, 0);
+}
+
+} // namespace
