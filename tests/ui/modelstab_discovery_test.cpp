@@ -98,7 +98,7 @@ int closedPort()
     return ntohs(address.sin_port);
 }
 
-class ModelDiscoveryTest : public ::testing::Test
+class ModelListButtonTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -133,7 +133,7 @@ protected:
     ModelsTab tab{store};
 };
 
-TEST_F(ModelDiscoveryTest, LocalServerWithDataIds_FillsBoxFromOneRequestAndKeepsTypedText)
+TEST_F(ModelListButtonTest, LocalServerWithDataIds_FillsBoxFromOneRequestAndKeepsTypedText)
 {
     LoopbackService service({{"/v1/models", {200, R"({"object":"list","data":[{"id":"qwen3"},{"id":"gemma3"}]})"}}});
 
@@ -147,7 +147,7 @@ TEST_F(ModelDiscoveryTest, LocalServerWithDataIds_FillsBoxFromOneRequestAndKeeps
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(ModelDiscoveryTest, FirstAddressAnswers404_AsksApiTagsSilentlyAndUsesNames)
+TEST_F(ModelListButtonTest, FirstAddressAnswers404_AsksApiTagsSilentlyAndUsesNames)
 {
     LoopbackService service({{"/api/tags", {200, R"({"models":[{"name":"llama3:8b"},{"name":"phi4"}]})"}}});
 
@@ -158,7 +158,7 @@ TEST_F(ModelDiscoveryTest, FirstAddressAnswers404_AsksApiTagsSilentlyAndUsesName
     EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
 }
 
-TEST_F(ModelDiscoveryTest, NeitherAddressHasAList_ShowsSecondBodyAsErrorAndKeepsItems)
+TEST_F(ModelListButtonTest, NeitherAddressHasAList_ShowsSecondBodyAsErrorAndKeepsItems)
 {
     const std::string errorBody = R"({"error":{"message":"Incorrect API key provided"}})";
     LoopbackService service({{"/api/tags", {401, errorBody}}});
@@ -175,7 +175,7 @@ TEST_F(ModelDiscoveryTest, NeitherAddressHasAList_ShowsSecondBodyAsErrorAndKeeps
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(ModelDiscoveryTest, ServerNotRunning_ShowsOneErrorForTheSecondAttempt)
+TEST_F(ModelListButtonTest, ServerNotRunning_ShowsOneErrorForTheSecondAttempt)
 {
     refresh(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
 
@@ -186,7 +186,7 @@ TEST_F(ModelDiscoveryTest, ServerNotRunning_ShowsOneErrorForTheSecondAttempt)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(ModelDiscoveryTest, BlankApiUrl_WarnsAndFocusesTheUrlBox)
+TEST_F(ModelListButtonTest, BlankApiUrl_WarnsAndFocusesTheUrlBox)
 {
     refresh(QStringLiteral("   "));
 
