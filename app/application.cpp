@@ -12,7 +12,6 @@ void prepareProcess()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         std::fputs("Promptwright runs as root: the browser's sandbox is switched off.\n", stderr);
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 PromptwrightApplication::PromptwrightApplication(int &argc, char **argv) : QApplication(argc, argv)

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-// Before the application object: the browser engine's sandbox (off only when running as root, which
-// it refuses otherwise) and the shared OpenGL contexts the web view needs.
+// Before the application object: the browser engine's sandbox, off only when running as root (the
+// engine refuses to start as root otherwise).
 void prepareProcess();
 
 // Errors that escape a handler end in the platform's standard error box instead of ending the program.

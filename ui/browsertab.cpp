@@ -1,22 +1,23 @@
 #include "ui/browsertab.h"
 
+#include "config/error.h"
 #include "ui/addresshistory.h"
 #include "ui/icons.h"
 #include "ui/popupmenu.h"
+#include "ui/webview.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
 {
@@ -48,7 +49,10 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     bar->addWidget(ButtonGo);
     bar->addWidget(Button4);
     m_layout->addLayout(bar);
-    m_layout->addStretch(1);
+    m_placeholder = new QLabel(this);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setWordWrap(true);
+    m_layout->addWidget(m_placeholder, 1);
 
     connect(ButtonGo, &QPushButton::clicked, this, &BrowserTab::ButtonGoClick);
     connect(Button4, &QToolButton::clicked, this, &BrowserTab::Button4Click);
@@ -57,10 +61,8 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
 
 BrowserTab::~BrowserTab()
 {
-    // The page must go before its profile.
-    delete EdgeBrowser1;
-    EdgeBrowser1 = nullptr;
-    delete m_profile;
+    // The view goes before the tab's other children.
+    m_webView.reset();
 }
 
 void BrowserTab::setDataFolder(const QString &dataFolder)
@@ -73,20 +75,21 @@ QString BrowserTab::historyFile() const
     return m_dataFolder + QStringLiteral("history.txt");
 }
 
-QWebEngineView *BrowserTab::browser()
+WebView *BrowserTab::browser()
 {
-    if (!EdgeBrowser1) {
-        // A named profile keeps cookies and storage on disk, in the data folder.
-        m_profile = new QWebEngineProfile(QStringLiteral("Promptwright"));
-        m_profile->setPersistentStoragePath(m_dataFolder);
-        m_profile->setCachePath(m_dataFolder);
-        EdgeBrowser1 = new QWebEngineView(this);
+    if (!m_webView && m_placeholder->text().isEmpty()) {
+        try {
+            m_webView = WebView::create(m_dataFolder, this);
+        } catch (const AppError &error) {
+            m_placeholder->setText(error.message()); // shown once, in the tab itself
+            return nullptr;
+        }
+        EdgeBrowser1 = m_webView->widget();
         EdgeBrowser1->setObjectName(QStringLiteral("EdgeBrowser1"));
-        EdgeBrowser1->setPage(new QWebEnginePage(m_profile, EdgeBrowser1));
-        delete m_layout->takeAt(1); // the stretch that held the place
-        m_layout->addWidget(EdgeBrowser1, 1);
+        m_layout->replaceWidget(m_placeholder, EdgeBrowser1);
+        m_placeholder->hide();
     }
-    return EdgeBrowser1;
+    return m_webView.get();
 }
 
 void BrowserTab::showEvent(QShowEvent *event)
@@ -110,7 +113,9 @@ void BrowserTab::HistoryEkle(const QString &address)
 
 void BrowserTab::navigate(const QString &address)
 {
-    browser()->setUrl(QUrl(address));
+    if (WebView *view = browser()) {
+        view->navigate(QUrl(address));
+    }
 }
 
 void BrowserTab::ButtonGoClick()

@@ -3,17 +3,18 @@
 // not start the browser engine.
 #pragma once
 
+#include <memory>
 #include <QLatin1StringView>
 #include <QWidget>
 
-class QComboBox;
-class QMenu;
 class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-class QWebEngineProfile;
-class QWebEngineView;
+class WebView;
 
 inline constexpr QLatin1StringView BrowserHomeUrl{"https://www.bing.com/"};
 
@@ -32,16 +33,16 @@ public:
     void HistoryEkle(const QString &address);
     // Hands the address to the web view as it is, creating the view first when needed.
     void navigate(const QString &address);
-    // The web view, created on first use.
-    QWebEngineView *browser();
-    bool hasBrowser() const { return EdgeBrowser1 != nullptr; }
+    // The web view, created on first use; nullptr when the browser engine is not available.
+    WebView *browser();
+    bool hasBrowser() const { return m_webView != nullptr; }
 
     QComboBox *ComboBoxBrowser;
     QPushButton *ButtonGo;
     QToolButton *Button4;
     QMenu *PopupMenuURL;
     QAction *ClearURLList1;
-    QWebEngineView *EdgeBrowser1 = nullptr;
+    QWidget *EdgeBrowser1 = nullptr; // the web view's widget once it exists
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -56,5 +57,6 @@ private:
 
     QString m_dataFolder;
     QVBoxLayout *m_layout;
-    QWebEngineProfile *m_profile = nullptr;
+    QLabel *m_placeholder; // holds the view's place; says why when the engine cannot be loaded
+    std::unique_ptr<WebView> m_webView;
 };

@@ -1,0 +1,47 @@
+// The web view on Qt WebEngine, built as a module of its own (see ui/webview.h). Its profile keeps
+// cookies, storage and cache in the program's data folder.
+#include "ui/webview.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+class EngineWebView final : public WebView
+{
+public:
+    EngineWebView(const QString &dataFolder, QWidget *parent)
+        : m_profile(new QWebEngineProfile(QStringLiteral("Promptwright"))), m_view(new QWebEngineView(parent))
+    {
+        m_profile->setPersistentStoragePath(dataFolder);
+        m_profile->setCachePath(dataFolder);
+        m_view->setPage(new QWebEnginePage(m_profile, m_view));
+    }
+
+    ~EngineWebView() override
+    {
+        // The page must go before its profile.
+        delete m_view;
+        delete m_profile;
+    }
+
+    QWidget *widget() override { return m_view; }
+    void navigate(const QUrl &url) override { m_view->setUrl(url); }
+    QUrl url() const override { return m_view->url(); }
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> result) override
+    {
+        m_view->page()->runJavaScript(script, std::move(result));
+    }
+
+private:
+    QWebEngineProfile *m_profile;
+    QWebEngineView *m_view;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT WebView *pw_createWebView(const QString &dataFolder, QWidget *parent)
+{
+    return new EngineWebView(dataFolder, parent);
+}

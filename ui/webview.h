@@ -1,0 +1,33 @@
+// The embedded web view behind an interface of its own. The browser engine lives in a module that
+// is loaded only when the first view is made, so that starting the program neither loads nor
+// starts the engine.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class QWidget;
+
+class WebView
+{
+public:
+    virtual ~WebView() = default;
+
+    // The view's widget; it belongs to the parent given at creation.
+    virtual QWidget *widget() = 0;
+    virtual void navigate(const QUrl &url) = 0;
+    virtual QUrl url() const = 0;
+    // Runs script in the loaded page; result receives its value on the user-interface thread.
+    virtual void runJavaScript(const QString &script, std::function<void(const QVariant &)> result) = 0;
+
+    // A view whose stored data (cookies, storage, cache) goes to dataFolder. Throws AppError when the
+    // browser engine's module cannot be loaded.
+    static std::unique_ptr<WebView> create(const QString &dataFolder, QWidget *parent);
+};
+
+// The module's one entry point, looked up by this name.
+using CreateWebViewFunction = WebView *(*)(const QString &dataFolder, QWidget *parent);
+inline constexpr char CreateWebViewSymbol[] = "pw_createWebView";
