@@ -185,7 +185,10 @@ void HomeTab::CheckBoxOverwriteClick()
 void HomeTab::EditDestChange()
 {
     const QString text = EditDest->text();
-    m_settings.write(SettingsKey::OutputFile, text);
+    // Rewriting the file with the value it already holds (as at every start) would only cost time.
+    if (m_settings.read(SettingsKey::OutputFile, QStringLiteral("\u0001")) != text) {
+        m_settings.write(SettingsKey::OutputFile, text);
+    }
     CheckBoxOverwrite->setChecked(text.startsWith(QLatin1Char('!')));
 }
 
