@@ -13,8 +13,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -308,6 +310,54 @@ TEST_F(AppFormTest, ComboBox1_UserPick_IsRememberedAsLastModel)
     QTest::keyClick(box, Qt::Key_Down);
     ASSERT_EQ(box->currentIndex(), 2);
     EXPECT_TRUE(settingsText().contains("LastModel=" + box->itemText(2).toUtf8()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppFormTest, Tray_HidingShowsTheIconWithTheTitleAndAClickBringsTheWindowBack)
+{
+    auto form = start();
+    form->show();
+    form->SistemTepsisineKucult();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->TrayIcon1->isVisible());
+    EXPECT_EQ(form->TrayIcon1->toolTip(), QStringLiteral("BRALMEN - Promptwright"));
+
+    Q_EMIT form->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(form->TrayIcon1->isVisible());
+}
+
+TEST_F(AppFormTest, Tray_MinimizingWithTheSwitchOnGoesIntoTheTray)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        GTEST_SKIP() << "no system tray on this display";
+    }
+    writeSettings("MinimizeToSystemTray=ON\r\n");
+    auto form = start();
+    form->show();
+    form->showMinimized();
+    QTRY_VERIFY(!form->isVisible());
+    EXPECT_TRUE(form->TrayIcon1->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppFormTest, Exit_EndsTheRunningEventLoopAtOnce)
+{
+    auto form = start();
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    QTimer::singleShot(0, form.get(), [&form] { find<QAction>(form.get(), "Exit1")->trigger(); });
+    // The application's own loop, which also clears the exit request for the tests that follow.
+    QTimer::singleShot(10000, form.get(), [] { QCoreApplication::exit(99); }); // in case Exit does nothing
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
 }
 
 } // namespace
