@@ -1,0 +1,275 @@
+// One libcurl easy handle per request, driven through a private multi handle so that the response
+// time-out can measure silence on the connection with millisecond precision.
+#include "ai/httpclient.h"
+
+#include "config/error.h"
+
+#include <algorithm>
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initialiseCurlOnce()
+{
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) {
+        throw AppError(QString::fromUtf8(curl_easy_strerror(result)));
+    }
+}
+
+bool holdsLineBreak(QByteArrayView bytes)
+{
+    return bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0');
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+size_t appendToBody(char *data, size_t size, size_t count, void *target)
+{
+    try {
+        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+        return size * count;
+    } catch (...) {
+        return 0; // libcurl ends the transfer with a write error
+    }
+}
+
+struct SlistDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// The easy handle inside its multi handle; both are released on every path.
+class Transfer final
+{
+public:
+    Transfer() : m_easy(curl_easy_init()), m_multi(curl_multi_init())
+    {
+        if (m_easy == nullptr || m_multi == nullptr) {
+            release();
+            throw AppError(QStringLiteral("The HTTP client could not be created"));
+        }
+    }
+    ~Transfer() { release(); }
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    CURL *easy() const { return m_easy; }
+    CURLM *multi() const { return m_multi; }
+    void start()
+    {
+        if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+            throw AppError(QStringLiteral("The HTTP client could not start the request"));
+        }
+        m_added = true;
+    }
+
+private:
+    void release()
+    {
+        if (m_added) {
+            curl_multi_remove_handle(m_multi, m_easy);
+        }
+        if (m_easy != nullptr) {
+            curl_easy_cleanup(m_easy);
+        }
+        if (m_multi != nullptr) {
+            curl_multi_cleanup(m_multi);
+        }
+        m_easy = nullptr;
+        m_multi = nullptr;
+        m_added = false;
+    }
+
+    CURL *m_easy;
+    CURLM *m_multi;
+    bool m_added = false;
+};
+
+Slist headerList(const QList<std::pair<QByteArray, QByteArray>> &headers, bool post)
+{
+    QList<QByteArray> lines;
+    bool hasContentType = false;
+    bool hasAccept = false;
+    for (const auto &[name, value] : headers) {
+        hasContentType = hasContentType || sameName(name, "Content-Type");
+        hasAccept = hasAccept || sameName(name, "Accept");
+        // libcurl drops "Name:" without a value; "Name;" is its form of an empty header.
+        lines.append(value.isEmpty() ? name + ';' : name + ": " + value);
+    }
+    // Only what HTTP itself needs goes out besides the caller's headers: no default Accept, no
+    // form content type, no "Expect: 100-continue" handshake for large bodies.
+    if (!hasAccept) {
+        lines.append("Accept:");
+    }
+    if (post && !hasContentType) {
+        lines.append("Content-Type:");
+    }
+    lines.append("Expect:");
+
+    Slist list;
+    for (const QByteArray &line : std::as_const(lines)) {
+        curl_slist *extended = curl_slist_append(list.get(), line.constData());
+        if (extended == nullptr) {
+            throw AppError(QStringLiteral("The HTTP client could not set the request headers"));
+        }
+        static_cast<void>(list.release());
+        list.reset(extended);
+    }
+    return list;
+}
+
+// Bytes moved in either direction so far; any change counts as activity of the connection.
+curl_off_t bytesMoved(CURL *easy)
+{
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    long headerBytes = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+    return sent + received + headerBytes;
+}
+
+bool requestUnderWay(CURL *easy)
+{
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    return pretransfer > 0 || bytesMoved(easy) > 0;
+}
+
+// Drives the transfer to its end. The silence clock starts once the connection is made (the
+// connection time-out covers the time before) and is reset by every byte sent or received.
+CURLcode run(const Transfer &transfer, int responseTimeoutMs)
+{
+    const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
+    bool underWay = false;
+    curl_off_t lastMoved = -1;
+    Clock::time_point lastActivity = Clock::now();
+    for (;;) {
+        int running = 0;
+        const CURLMcode code = curl_multi_perform(transfer.multi(), &running);
+        if (code != CURLM_OK) {
+            throw AppError(QString::fromUtf8(curl_multi_strerror(code)));
+        }
+        if (running == 0) {
+            break;
+        }
+        int waitMs = 1000;
+        if (responseTimeoutMs > 0) {
+            const Clock::time_point now = Clock::now();
+            underWay = underWay || requestUnderWay(transfer.easy());
+            if (underWay) {
+                const curl_off_t moved = bytesMoved(transfer.easy());
+                if (moved != lastMoved) {
+                    lastMoved = moved;
+                    lastActivity = now;
+                }
+                const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
+                if (silent >= silenceLimit) {
+                    throw AppError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
+                                       .arg(responseTimeoutMs));
+                }
+                waitMs = int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000));
+            }
+        }
+        const CURLMcode polled = curl_multi_poll(transfer.multi(), nullptr, 0, waitMs, nullptr);
+        if (polled != CURLM_OK) {
+            throw AppError(QString::fromUtf8(curl_multi_strerror(polled)));
+        }
+    }
+    CURLcode result = CURLE_OK;
+    int left = 0;
+    while (const CURLMsg *message = curl_multi_info_read(transfer.multi(), &left)) {
+        if (message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+void HttpClient::setHeader(const QString &name, const QString &value)
+{
+    const QByteArray nameBytes = name.toUtf8();
+    const QByteArray valueBytes = value.toUtf8();
+    if (nameBytes.isEmpty() || nameBytes.contains(':') || nameBytes.contains(' ') || holdsLineBreak(nameBytes)) {
+        throw AppError(QStringLiteral("Invalid request header name \"%1\"").arg(name.simplified()));
+    }
+    if (holdsLineBreak(valueBytes)) {
+        throw AppError(QStringLiteral("The value of the request header \"%1\" holds a line break").arg(name));
+    }
+    for (auto &header : m_headers) {
+        if (sameName(header.first, nameBytes)) {
+            header.second = valueBytes;
+            return;
+        }
+    }
+    m_headers.append({nameBytes, valueBytes});
+}
+
+HttpResponse HttpClient::post(const QString &url, QByteArrayView body) const
+{
+    return perform(url, &body);
+}
+
+HttpResponse HttpClient::get(const QString &url) const
+{
+    return perform(url, nullptr);
+}
+
+HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body) const
+{
+    initialiseCurlOnce();
+    // Everything the handle points at is declared before it, so it outlives the handle.
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    HttpResponse response;
+    const QByteArray urlBytes = url.toUtf8();
+    const Slist headers = headerList(m_headers, body != nullptr);
+    Transfer transfer;
+    CURL *easy = transfer.easy();
+
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+    if (m_connectionTimeoutMs > 0) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
+    }
+    if (body != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->isEmpty() ? "" : body->data());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+
+    transfer.start();
+    const CURLcode result = run(transfer, m_responseTimeoutMs);
+    if (result != CURLE_OK) {
+        throw AppError(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result)).trimmed());
+    }
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = int(status);
+    const char *contentType = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
+        response.contentType = QByteArray(contentType);
+    }
+    return response;
+}
