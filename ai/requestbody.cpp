@@ -1,0 +1,230 @@
+// Request composition. The base64 of an input file is written chunk by chunk into the body's own
+// buffer, sized once up front, so a large input costs the body and one read buffer, nothing more.
+#include "ai/requestbody.h"
+
+#include "config/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 ReadChunk = 3 * 1024 * 1024; // a multiple of 3: only the last chunk is padded
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+qint64 base64Size(qint64 bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+void encodeBase64(const unsigned char *in, qint64 size, char *out)
+{
+    qint64 i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned triple = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | unsigned(in[i + 2]);
+        *out++ = Alphabet[triple >> 18];
+        *out++ = Alphabet[(triple >> 12) & 63];
+        *out++ = Alphabet[(triple >> 6) & 63];
+        *out++ = Alphabet[triple & 63];
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const unsigned triple = unsigned(in[i]) << 16 | (two ? unsigned(in[i + 1]) << 8 : 0U);
+        *out++ = Alphabet[triple >> 18];
+        *out++ = Alphabet[(triple >> 12) & 63];
+        *out++ = two ? Alphabet[(triple >> 6) & 63] : '=';
+        *out++ = '=';
+    }
+}
+
+[[noreturn]] void cannotRead(const QString &path, const QFile &file)
+{
+    throw AppError(QStringLiteral("Cannot read the input file \"%1\": %2").arg(path, file.errorString()));
+}
+
+void openForReading(QFile &file, const QString &path)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        cannotRead(path, file);
+    }
+}
+
+// Appends the base64 of everything left in the file to out.
+void appendBase64(QByteArray &out, QFile &file, const QString &path)
+{
+    QByteArray chunk(qsizetype(qMin<qint64>(ReadChunk, qMax<qint64>(file.size(), 3))), Qt::Uninitialized);
+    for (;;) {
+        qint64 filled = 0;
+        while (filled < chunk.size()) {
+            const qint64 got = file.read(chunk.data() + filled, chunk.size() - filled);
+            if (got < 0) {
+                cannotRead(path, file);
+            }
+            if (got == 0) {
+                break;
+            }
+            filled += got;
+        }
+        if (filled > 0) {
+            const qsizetype at = out.size();
+            out.resize(at + qsizetype(base64Size(filled)));
+            encodeBase64(reinterpret_cast<const unsigned char *>(chunk.constData()), filled, out.data() + at);
+        }
+        if (filled < chunk.size()) {
+            return;
+        }
+    }
+}
+
+void appendText(QByteArray &out, const QString &text)
+{
+    out.append(text.toUtf8());
+}
+
+// The user message of the request; the file, when there is one, is encoded in place.
+void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &prompt, const PromptInput &input,
+                       QFile *file, const QString &mediaType)
+{
+    if (input.kind == PromptInput::Kind::None) {
+        out.append(R"({"role": "user", "content": ")");
+        appendText(out, prompt);
+        out.append(R"("})");
+        return;
+    }
+    const bool web = input.kind == PromptInput::Kind::WebAddress;
+    const bool responses = dialect == ApiDialect::OpenAIResponses;
+    out.append(responses ? R"({"role":"user", "content":[{"type":"input_text", "text":")"
+                         : R"({"role":"user", "content":[{"type":"text", "text":")");
+    appendText(out, prompt);
+    if (responses) {
+        out.append(web ? R"("}, {"type":"input_image", "image_url":")"
+                       : R"("}, {"type":"input_image", "image_url":"data:image/png;base64,)");
+    } else if (dialect == ApiDialect::AnthropicMessages) {
+        // Anthropic refuses "image_url" blocks; its own image block carries the URL or the data.
+        if (web) {
+            out.append(R"("}, {"type":"image", "source":{"type":"url", "url":")");
+        } else {
+            out.append(R"("}, {"type":"image", "source":{"type":"base64", "media_type":")");
+            appendText(out, mediaType);
+            out.append(R"(", "data":")");
+        }
+    } else {
+        out.append(web ? R"("}, {"type":"image_url", "image_url":{"url":")"
+                       : R"("}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,)");
+    }
+    if (web) {
+        appendText(out, input.value);
+    } else {
+        appendBase64(out, *file, input.value);
+    }
+    out.append(responses ? R"("}]})" : R"("}}]})");
+}
+
+} // namespace
+
+QString JsonEscape(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 8:
+            escaped += QLatin1StringView("\\b");
+            break;
+        case 9:
+            escaped += QLatin1StringView("\\t");
+            break;
+        case 10:
+            escaped += QLatin1StringView("\\n");
+            break;
+        case 12:
+            escaped += QLatin1StringView("\\f");
+            break;
+        case 13:
+            escaped += QLatin1StringView("\\r");
+            break;
+        case u'"':
+            escaped += QLatin1StringView("\\\"");
+            break;
+        case u'\\':
+            escaped += QLatin1StringView("\\\\");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QString FileToBase64(const QString &path)
+{
+    QFile file(path);
+    openForReading(file, path);
+    QByteArray encoded;
+    encoded.reserve(qsizetype(base64Size(file.size())));
+    appendBase64(encoded, file, path);
+    return QString::fromLatin1(encoded);
+}
+
+PromptInput resolveInput(const QString &input)
+{
+    if (asciiLower(input).startsWith(QLatin1StringView("http"))) {
+        return {PromptInput::Kind::WebAddress, input};
+    }
+    const QFileInfo info(input);
+    if (!input.isEmpty() && info.exists() && !info.isDir()) {
+        return {PromptInput::Kind::LocalFile, input};
+    }
+    return {};
+}
+
+QLatin1StringView imageMediaType(QByteArrayView leadingBytes)
+{
+    if (leadingBytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        return QLatin1StringView("image/png");
+    }
+    if (leadingBytes.startsWith("\xFF\xD8\xFF")) {
+        return QLatin1StringView("image/jpeg");
+    }
+    if (leadingBytes.startsWith("GIF87a") || leadingBytes.startsWith("GIF89a")) {
+        return QLatin1StringView("image/gif");
+    }
+    if (leadingBytes.size() >= 12 && leadingBytes.startsWith("RIFF") && leadingBytes.sliced(8, 4) == "WEBP") {
+        return QLatin1StringView("image/webp");
+    }
+    return QLatin1StringView("image/png");
+}
+
+QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
+                              const QString &temperature, const QString &prompt, const PromptInput &input)
+{
+    QFile file(input.value);
+    QString mediaType;
+    qint64 encodedSize = 0;
+    if (input.kind == PromptInput::Kind::LocalFile) {
+        openForReading(file, input.value);
+        encodedSize = base64Size(file.size());
+        if (dialect == ApiDialect::AnthropicMessages) {
+            mediaType = imageMediaType(file.peek(12));
+        }
+    }
+
+    const bool withTemperature = !omitsTemperature(dialect, model);
+    QByteArray body;
+    body.reserve(qsizetype(encodedSize) + 3 * (model.size() + tokenLimit.size() + temperature.size() + prompt.size()) +
+                 (input.kind == PromptInput::Kind::WebAddress ? 3 * input.value.size() : 0) + 256);
+    body.append(R"({"model": ")");
+    appendText(body, model);
+    body.append(R"(", ")");
+    body.append(TokensKey(dialect, model));
+    body.append(R"(": )");
+    appendText(body, tokenLimit);
+    if (withTemperature) {
+        body.append(R"(, "temperature": )");
+        appendText(body, forcesDefaultTemperature(dialect, model) ? QStringLiteral("1") : temperature);
+    }
+    body.append(dialect == ApiDialect::OpenAIResponses ? R"(, "input": [)" : R"(, "messages": [)");
+    appendUserMessage(body, dialect, prompt, input, &file, mediaType);
+    body.append("]}");
+    return body;
+}

@@ -1,0 +1,41 @@
+// Composing the one JSON request of a run by plain concatenation, straight into UTF-8 bytes, and the
+// two text helpers the runner applies before: JsonEscape and FileToBase64.
+#pragma once
+
+#include "ai/dialect.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
+#include <QString>
+
+// Escapes backspace, tab, line feed, form feed, carriage return, quotation mark and backslash;
+// every other character is copied as it is.
+QString JsonEscape(const QString &text);
+
+// The whole file in standard base64 on one line. Throws AppError when the file cannot be read.
+QString FileToBase64(const QString &path);
+
+// The image/audio input of a run after the file test: a web address (any letter case of "http" at
+// its start), an existing local file, or nothing.
+struct PromptInput
+{
+    enum class Kind
+    {
+        None,
+        WebAddress,
+        LocalFile
+    };
+    Kind kind = Kind::None;
+    QString value; // the address as given, or the file path
+};
+PromptInput resolveInput(const QString &input);
+
+// The media type of an image judged by its first bytes (PNG, JPEG, GIF, WebP); "image/png" otherwise.
+QLatin1StringView imageMediaType(QByteArrayView leadingBytes);
+
+// The request body. model and prompt arrive already escaped; token limit and temperature go in as
+// bare numbers. A local file is read and base64-encoded straight into the body; a file that cannot
+// be read throws AppError.
+QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
+                              const QString &temperature, const QString &prompt, const PromptInput &input);
