@@ -1,0 +1,32 @@
+// The result of one service call and the rules that read it from the HTTP answer of each dialect.
+#pragma once
+
+#include "ai/dialect.h"
+
+#include <QString>
+#include <QStringView>
+
+struct HttpResponse;
+
+struct TOpenAIResponse
+{
+    QString FResponse;
+    QString FPromptTokens;
+    QString FCompletionTokens;
+    QString FTotalTokens;
+    QString FStatus; // "Working" while sending, then "Finished" (status 200) or "Failed"
+};
+
+// The text blocks of an Anthropic Messages answer joined with nothing between them; empty when the
+// body is no JSON object or has no "content" array. Throws AppError for a "content" element that is
+// not an object.
+QString ExtractAnthropicText(const QString &body);
+
+// "Finished" or "Failed" with the answer text (or the service's body) trimmed of characters up to
+// code 32 at both ends, and the usage counts. Throws AppError for an answer whose charset is not
+// known, a status-200 JSON answer that is not an object, and an unreadable chat-completions answer.
+// model is the identifier as sent to the service.
+TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const HttpResponse &answer);
+
+// Removes every leading and trailing character of code 32 or less.
+QString trimControls(const QString &text);
