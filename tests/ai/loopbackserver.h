@@ -1,0 +1,284 @@
+// Loopback servers for the service-client tests: a recording HTTP server with canned answers, a
+// listener that accepts connections and never answers, and a port where nothing listens.
+#pragma once
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <httplib.h>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <QString>
+#include <string>
+#include <strings.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct RecordedRequest
+{
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers; // as received, in httplib's order
+    std::string body;                                         // the exact bytes
+
+    // The value of the header (name compared case-insensitively) and whether it was there at all.
+    std::pair<bool, std::string> header(const std::string &name) const
+    {
+        for (const auto &[key, value] : headers) {
+            if (strcasecmp(key.c_str(), name.c_str()) == 0) {
+                return {true, value};
+            }
+        }
+        return {false, {}};
+    }
+};
+
+struct CannedReply
+{
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json"; // empty: no Content-Type header at all
+    std::chrono::milliseconds delay{0};           // before the answer starts
+    std::chrono::milliseconds trickle{0};         // when set, the body goes out one byte per interval
+};
+
+// Answers every GET and POST with the reply set for its path (or the one set for all paths; 404
+// otherwise) and records every request.
+class LoopbackServer final
+{
+public:
+    LoopbackServer()
+    {
+        const auto handle = [this](const httplib::Request &request, httplib::Response &response) {
+            answer(request, response);
+        };
+        m_server.Get(".*", handle);
+        m_server.Post(".*", handle);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) {
+            std::this_thread::yield();
+        }
+    }
+    ~LoopbackServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    int port() const { return m_port; }
+
+    void reply(CannedReply reply)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_default = std::move(reply);
+        m_hasDefault = true;
+    }
+    void reply(const std::string &path, CannedReply reply)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_byPath[path] = std::move(reply);
+    }
+
+    std::vector<RecordedRequest> requests() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    RecordedRequest onlyRequest() const
+    {
+        const std::vector<RecordedRequest> all = requests();
+        return all.size() == 1 ? all.front() : RecordedRequest{};
+    }
+
+private:
+    void answer(const httplib::Request &request, httplib::Response &response)
+    {
+        CannedReply reply{404, "not found", "text/plain"};
+        {
+            const std::lock_guard lock(m_mutex);
+            RecordedRequest recorded{request.method, request.path, {}, request.body};
+            for (const auto &[name, value] : request.headers) {
+                // httplib files the socket's addresses among the headers; they never crossed the wire.
+                if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+                    recorded.headers.emplace_back(name, value);
+                }
+            }
+            m_requests.push_back(std::move(recorded));
+            if (const auto found = m_byPath.find(request.path); found != m_byPath.end()) {
+                reply = found->second;
+            } else if (m_hasDefault) {
+                reply = m_default;
+            }
+        }
+        std::this_thread::sleep_for(reply.delay);
+        response.status = reply.status;
+        if (reply.trickle.count() > 0) {
+            response.set_chunked_content_provider(
+                reply.contentType, [body = reply.body, pause = reply.trickle](size_t offset, httplib::DataSink &sink) {
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    std::this_thread::sleep_for(pause);
+                    return sink.write(body.data() + offset, 1);
+                });
+            return;
+        }
+        if (!reply.contentType.empty()) {
+            response.set_header("Content-Type", reply.contentType);
+        }
+        response.body = reply.body;
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::vector<RecordedRequest> m_requests;
+    std::map<std::string, CannedReply> m_byPath;
+    CannedReply m_default;
+    bool m_hasDefault = false;
+};
+
+// Takes one request on a bare socket and keeps its header lines byte for byte (httplib drops empty
+// header values and trims trailing blanks, which are part of what the client sends), then answers
+// with a fixed body.
+class RawRecordingServer final
+{
+public:
+    explicit RawRecordingServer(std::string answerBody) : m_answerBody(std::move(answerBody))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(m_socket, 1) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+        m_thread = std::thread([this] { serveOne(); });
+    }
+    ~RawRecordingServer()
+    {
+        ::shutdown(m_socket, SHUT_RDWR); // wakes an accept that is still waiting
+        m_thread.join();
+        ::close(m_socket);
+    }
+    RawRecordingServer(const RawRecordingServer &) = delete;
+    RawRecordingServer &operator=(const RawRecordingServer &) = delete;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    // The header lines after the request line, as sent, without their CR LF.
+    std::vector<std::string> headerLines() const
+    {
+        const std::lock_guard lock(m_mutex);
+        std::vector<std::string> lines;
+        size_t start = m_head.find("\r\n");
+        while (start != std::string::npos) {
+            const size_t end = m_head.find("\r\n", start + 2);
+            if (end == std::string::npos || end == start + 2) {
+                break;
+            }
+            lines.push_back(m_head.substr(start + 2, end - start - 2));
+            start = end;
+        }
+        return lines;
+    }
+
+private:
+    void serveOne()
+    {
+        const int connection = ::accept(m_socket, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        std::string received;
+        char buffer[4096];
+        size_t headEnd = std::string::npos;
+        size_t bodyLength = 0;
+        while (headEnd == std::string::npos || received.size() < headEnd + 4 + bodyLength) {
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            received.append(buffer, size_t(got));
+            if (headEnd == std::string::npos && (headEnd = received.find("\r\n\r\n")) != std::string::npos) {
+                const std::string head = received.substr(0, headEnd);
+                const size_t at = head.find("Content-Length: ");
+                bodyLength = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+            }
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_head = received.substr(0, headEnd == std::string::npos ? received.size() : headEnd + 2);
+        }
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(m_answerBody.size()) + "\r\nConnection: close\r\n\r\n" + m_answerBody;
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    std::string m_answerBody;
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::string m_head;
+};
+
+// A loopback socket in listening state that nobody accepts from: connections are made by the
+// kernel, and no byte ever comes back.
+class SilentListener final
+{
+public:
+    SilentListener() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(m_socket, 8) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+    }
+    ~SilentListener() { ::close(m_socket); }
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+// A loopback port that was free a moment ago: connecting to it is refused.
+inline int closedLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(probe);
+    return port;
+}
+
+} // namespace testsupport

@@ -1,0 +1,157 @@
+// How SendPrompt reads the answer of each dialect: status, answer text, usage counts, charsets and the
+// answers that end the run with an error.
+#include "ai/response.h"
+#include "ai/sendprompt.h"
+#include "config/error.h"
+#include "tests/ai/loopbackserver.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::CannedReply;
+using testsupport::LoopbackServer;
+
+namespace {
+
+enum class Outcome
+{
+    Finished,
+    Failed,
+    Raises
+};
+
+struct AnswerCase
+{
+    const char *name;
+    const char *urlSuffix; // selects the dialect: "/anthropic.com", "/googleapis.com" or "" (responses)
+    const char *model;
+    int status;
+    const char *contentType;
+    std::string body;
+    Outcome outcome;
+    const char *response = "";
+    const char *promptTokens = "";
+    const char *completionTokens = "";
+    const char *totalTokens = "";
+};
+
+const char *const Usage = R"("usage": {"prompt_tokens": 12, "completion_tokens": 0.50, "total_tokens": "62"})";
+
+const AnswerCase AnswerCases[] = {
+    {"ResponsesFirstMessageItemFirstPart", "", "gpt-4.1", 200, "application/json",
+     std::string(R"({"output": [{"type": "reasoning", "summary": []},
+        {"type": "message", "content": [{"type": "output_text", "text": "  first\r\n"}, {"type": "output_text", "text": "second"}]},
+        {"type": "message", "content": [{"text": "other"}]}], )") +
+         Usage + "}",
+     Outcome::Finished, "first", "12", "0.50", "62"},
+    {"ResponsesNoMessageItemGivesEmptyText", "", "gpt-4.1", 200, "application/json",
+     R"({"output": [{"type": "reasoning"}]})", Outcome::Finished, ""},
+    {"ResponsesMessageWithoutContentGivesWholeBody", "", "gpt-4.1", 200, "application/json",
+     R"( {"output": [{"type": "message"}]} )", Outcome::Finished, R"({"output": [{"type": "message"}]})"},
+    {"ResponsesItemWithoutTypeGivesWholeBody", "", "gpt-4.1", 200, "application/json",
+     R"({"output": [{"role": "x"}, {"type": "message", "content": [{"text": "t"}]}]})", Outcome::Finished,
+     R"({"output": [{"role": "x"}, {"type": "message", "content": [{"text": "t"}]}]})"},
+    {"ResponsesPlainTextIsTrimmedBody", "", "llama3", 200, "text/plain", " \r\n\tplain answer\n\n ", Outcome::Finished,
+     "plain answer"},
+    {"ResponsesTopLevelArrayRaises", "", "llama3", 200, "application/json", "[1, 2]", Outcome::Raises},
+    {"ChatMessageContentAndUsage", "/googleapis.com", "gemini-2.5-flash", 200, "application/json",
+     std::string(
+         R"({"choices": [{"message": {"role": "assistant", "content": "\nanswer "}}, {"message": {"content": "b"}}], )") +
+         Usage + "}",
+     Outcome::Finished, "answer", "12", "0.50", "62"},
+    {"ChatInstructModelReadsText", "/googleapis.com", "gemma-3-instruct", 200, "application/json",
+     R"({"choices": [{"text": "from text", "message": {"content": "from message"}}]})", Outcome::Finished, "from text"},
+    {"ChatInstructSuffixIsCaseSensitive", "/googleapis.com", "gemma-3-Instruct", 200, "application/json",
+     R"({"choices": [{"text": "from text", "message": {"content": "from message"}}]})", Outcome::Finished,
+     "from message"},
+    {"ChatNullContentReadsAsNull", "/googleapis.com", "g", 200, "application/json",
+     R"({"choices": [{"message": {"content": null}}]})", Outcome::Finished, "null"},
+    {"ChatEmptyChoicesRaises", "/googleapis.com", "g", 200, "application/json", R"({"choices": []})", Outcome::Raises},
+    {"ChatMessageNotObjectRaises", "/googleapis.com", "g", 200, "application/json",
+     R"({"choices": [{"message": "text"}]})", Outcome::Raises},
+    {"ChatNoContentRaises", "/googleapis.com", "g", 200, "application/json", R"({"choices": [{"message": {}}]})",
+     Outcome::Raises},
+    {"ChatNotJsonRaises", "/googleapis.com", "g", 200, "text/plain", "busy", Outcome::Raises},
+    {"AnthropicTextBlocksJoined", "/anthropic.com", "claude", 200, "application/json",
+     R"({"content": [{"type": "text", "text": "Hello, "}, {"type": "tool_use", "text": "no"}, {"type": "text", "text": "world"}],
+        "usage": {"input_tokens": 5, "output_tokens": 7}})",
+     Outcome::Finished, "Hello, world"},
+    {"AnthropicNotJsonGivesEmptyText", "/anthropic.com", "claude", 200, "text/plain", "overloaded", Outcome::Finished,
+     ""},
+    {"AnthropicContentElementNotObjectRaises", "/anthropic.com", "claude", 200, "application/json",
+     R"({"content": ["text"]})", Outcome::Raises},
+    {"AnthropicTopLevelStringRaises", "/anthropic.com", "claude", 200, "application/json", R"("text")",
+     Outcome::Raises},
+    {"ErrorStatusGivesTrimmedBodyAndNoCounts", "/anthropic.com", "claude", 401, "application/json",
+     std::string("\n {\"type\": \"error\", \"error\": {\"message\": \"invalid x-api-key\"}, ") + Usage + "} \r\n",
+     Outcome::Failed,
+     R"({"type": "error", "error": {"message": "invalid x-api-key"}, "usage": {"prompt_tokens": 12, "completion_tokens": 0.50, "total_tokens": "62"}})"},
+    {"StatusOtherThan200Fails", "", "m", 201, "application/json", R"({"output": []})", Outcome::Failed,
+     R"({"output": []})"},
+    {"UsageStopsAtFirstMissingCount", "", "m", 200, "application/json",
+     R"({"output": [], "usage": {"prompt_tokens": 3, "total_tokens": 9}})", Outcome::Finished, "", "3"},
+    {"UsageWithoutPromptTokensLeavesAllEmpty", "", "m", 200, "application/json",
+     R"({"output": [], "usage": {"completion_tokens": 3, "total_tokens": 9}})", Outcome::Finished, ""},
+    {"Latin1AnswerIsDecoded", "", "m", 200, "text/plain; charset=ISO-8859-1", "caf\xe9 cr\xe8me", Outcome::Finished,
+     "caf\xc3\xa9 cr\xc3\xa8me"},
+    {"QuotedUtf8CharsetIsRead", "", "m", 200, "application/json; charset=\"UTF-8\"",
+     R"({"output": [{"type": "message", "content": [{"text": "gr\u00fc\u00df"}]}]})", Outcome::Finished,
+     "gr\xc3\xbc\xc3\x9f"},
+    {"UnknownCharsetRaises", "", "m", 200, "text/plain; charset=x-no-such-charset", "text", Outcome::Raises},
+    {"UnknownCharsetRaisesOnErrorStatusToo", "", "m", 500, "text/plain; charset=x-no-such-charset", "text",
+     Outcome::Raises},
+    {"NoContentTypeMeansUtf8", "", "m", 200, "", "\xc3\xa4rger", Outcome::Finished, "\xc3\xa4rger"},
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class AnswerTest : public ::testing::TestWithParam<AnswerCase>
+{
+};
+
+TEST_P(AnswerTest, SendPrompt_ReadsTheAnswerByTheDialectsRule)
+{
+    const AnswerCase &c = GetParam();
+    LoopbackServer server;
+    server.reply({c.status, c.body, c.contentType});
+    const auto send = [&] {
+        return SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QStringLiteral("k"),
+                          QString::fromUtf8(c.model), QStringLiteral("100"), QStringLiteral("0.1"), QStringLiteral("p"),
+                          QString(), 5, 5);
+    };
+    if (c.outcome == Outcome::Raises) {
+        EXPECT_THROW(send(), AppError);
+        return;
+    }
+    const TOpenAIResponse result = send();
+    EXPECT_EQ(result.FStatus, c.outcome == Outcome::Finished ? QStringLiteral("Finished") : QStringLiteral("Failed"));
+    EXPECT_EQ(result.FResponse, QString::fromUtf8(c.response));
+    EXPECT_EQ(result.FPromptTokens, QString::fromUtf8(c.promptTokens));
+    EXPECT_EQ(result.FCompletionTokens, QString::fromUtf8(c.completionTokens));
+    EXPECT_EQ(result.FTotalTokens, QString::fromUtf8(c.totalTokens));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, ::testing::ValuesIn(AnswerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ResponseTest, ExtractAnthropicText_ReadsOnlyTextBlocksOfAnObject)
+{
+    EXPECT_EQ(ExtractAnthropicText(QStringLiteral(R"({"content": [{"type": "text", "text": "a"}, {"type": "text"},
+        {"text": "b"}, {"type": "text", "text": "c"}]})")),
+              QStringLiteral("ac"));
+    EXPECT_EQ(ExtractAnthropicText(QStringLiteral(R"({"content": {"type": "text"}})")), QString());
+    EXPECT_EQ(ExtractAnthropicText(QStringLiteral("[1]")), QString());
+    EXPECT_EQ(ExtractAnthropicText(QStringLiteral("not json")), QString());
+    EXPECT_THROW(ExtractAnthropicText(QStringLiteral(R"({"content": [1]})")), AppError);
+}
+
+TEST(ResponseTest, TrimControls_RemovesCharactersUpToCode32AtBothEnds)
+{
+    EXPECT_EQ(trimControls(QString(QChar(1)) + QStringLiteral(" \t a b \r\n") + QChar(31)), QStringLiteral("a b"));
+    EXPECT_EQ(trimControls(QStringLiteral(" \n ")), QString());
+    EXPECT_EQ(trimControls(QString(QChar(0xA0)) + QStringLiteral("x")), QString(QChar(0xA0)) + QStringLiteral("x"));
+}
+
+} // namespace
