@@ -12,11 +12,12 @@ namespace {
 
 QString anthropicText(const json::Value &document)
 {
-    QString result;
     const json::Value *content = document.member(u"content");
     if (content == nullptr || !content->isArray()) {
-        return result;
+        return {};
     }
+    QList<QString> parts;
+    qsizetype size = 0;
     for (const json::Value &block : content->elements()) {
         if (!block.isObject()) {
             throw AppError(QStringLiteral("The answer holds a content block that is not an object"));
@@ -24,8 +25,17 @@ QString anthropicText(const json::Value &document)
         const json::Value *type = block.member(u"type");
         const json::Value *text = block.member(u"text");
         if (type != nullptr && text != nullptr && type->text() == u"text") {
-            result += text->text();
+            parts.append(text->text());
+            size += parts.constLast().size();
         }
+    }
+    if (parts.size() == 1) {
+        return parts.constFirst();
+    }
+    QString result;
+    result.reserve(size);
+    for (const QString &part : std::as_const(parts)) {
+        result += part;
     }
     return result;
 }
@@ -112,17 +122,20 @@ void readUsage(const json::Value *document, TOpenAIResponse &result)
 
 } // namespace
 
-QString trimControls(const QString &text)
+QString trimControls(QString text)
 {
-    qsizetype begin = 0;
     qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).unicode() <= 32) {
+        --end;
+    }
+    qsizetype begin = 0;
     while (begin < end && text.at(begin).unicode() <= 32) {
         ++begin;
     }
-    while (end > begin && text.at(end - 1).unicode() <= 32) {
-        --end;
-    }
-    return begin == 0 && end == text.size() ? text : text.sliced(begin, end - begin);
+    // In place: cutting the end only shortens the text, and cutting the front moves its start.
+    text.truncate(end);
+    text.remove(0, begin);
+    return text;
 }
 
 QString ExtractAnthropicText(const QString &body)
@@ -144,27 +157,30 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
         return result;
     }
     result.FStatus = QStringLiteral("Finished");
-    const std::optional<json::Value> parsed = json::parse(QByteArrayView(body));
-    if (parsed && !parsed->isObject()) {
-        throw AppError(QStringLiteral("The answer is not a JSON object"));
-    }
-    const json::Value *document = parsed ? &*parsed : nullptr;
-    switch (dialect) {
-    case ApiDialect::AnthropicMessages:
-        if (document != nullptr) {
-            result.FResponse = anthropicText(*document);
+    {
+        const std::optional<json::Value> parsed = json::parse(QByteArrayView(body));
+        if (parsed && !parsed->isObject()) {
+            throw AppError(QStringLiteral("The answer is not a JSON object"));
         }
-        break;
-    case ApiDialect::OpenAIResponses: {
-        std::optional<QString> text = responsesText(document);
-        result.FResponse = text ? std::move(*text) : QString::fromUtf8(body);
-        break;
+        const json::Value *document = parsed ? &*parsed : nullptr;
+        switch (dialect) {
+        case ApiDialect::AnthropicMessages:
+            if (document != nullptr) {
+                result.FResponse = anthropicText(*document);
+            }
+            break;
+        case ApiDialect::OpenAIResponses: {
+            std::optional<QString> text = responsesText(document);
+            result.FResponse = text ? std::move(*text) : QString::fromUtf8(body);
+            break;
+        }
+        case ApiDialect::GeminiChatCompletions:
+            result.FResponse = chatCompletionText(document, model);
+            break;
+        }
+        readUsage(document, result);
     }
-    case ApiDialect::GeminiChatCompletions:
-        result.FResponse = chatCompletionText(document, model);
-        break;
-    }
-    readUsage(document, result);
-    result.FResponse = trimControls(result.FResponse);
+    // The document is gone, so the answer text is no longer shared and is trimmed without a copy.
+    result.FResponse = trimControls(std::move(result.FResponse));
     return result;
 }

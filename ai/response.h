@@ -29,4 +29,4 @@ QString ExtractAnthropicText(const QString &body);
 TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const HttpResponse &answer);
 
 // Removes every leading and trailing character of code 32 or less.
-QString trimControls(const QString &text);
+QString trimControls(QString text);
