@@ -3,6 +3,7 @@
 #include "app/appform.h"
 #include "ui/hometab.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -14,6 +15,16 @@ namespace {
 
 // Longer names are cut, as the original drop buffer of 256 characters did.
 constexpr qsizetype MaxDroppedName = 255;
+
+// Only files count; dragged web links go on to whatever lies under them (the web view, an edit box).
+bool carriesFiles(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls()) {
+        return false;
+    }
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
+}
 
 } // namespace
 
@@ -32,7 +43,7 @@ bool TAppForm::eventFilter(QObject *watched, QEvent *event)
     }
     const auto *widget = qobject_cast<QWidget *>(watched);
     auto *drop = static_cast<QDropEvent *>(event);
-    if (!widget || widget->window() != this || !drop->mimeData() || !drop->mimeData()->hasUrls()) {
+    if (!widget || widget->window() != this || !carriesFiles(drop->mimeData())) {
         return QMainWindow::eventFilter(watched, event);
     }
     drop->setDropAction(Qt::CopyAction);
