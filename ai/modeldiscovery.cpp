@@ -4,7 +4,6 @@
 #include "ai/charset.h"
 #include "ai/dialect.h"
 #include "ai/httpclient.h"
-#include "ai/response.h"
 #include "ai/sendprompt.h"
 #include "config/endpoints.h"
 #include "config/error.h"
