@@ -361,3 +361,17 @@ TEST_F(AppFormTest, Exit_EndsTheRunningEventLoopAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppFormTest, TwoWindowsOnTheSameDataFolder_BothWork)
+{
+    auto first = start();
+    auto second = start();
+    for (TAppForm *form : {first.get(), second.get()}) {
+        EXPECT_EQ(find<QComboBox>(form, "ComboBox1")->count(), 5);
+        EXPECT_EQ(form->DataFolder(), m_folder.dataFolder());
+    }
+}
+
+} // namespace
