@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QStringList>
@@ -30,12 +31,14 @@ void shareOpenGLContexts()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-// Beside the program, one level up (the test programs' folder), then the installed module folder.
+// Beside the program (the build folder), one level up (the test programs' folder), the module folder
+// of an installation relative to the program, then the module folder of the configured installation.
 QStringList moduleCandidates()
 {
     const QString name = QStringLiteral(PW_WEBVIEW_MODULE_NAME);
     const QDir programDir(QCoreApplication::applicationDirPath());
     return {programDir.filePath(name), programDir.filePath(QStringLiteral("../") + name),
+            programDir.filePath(QStringLiteral(PW_WEBVIEW_FROM_BINDIR "/") + name),
             QStringLiteral(PW_WEBVIEW_INSTALL_DIR "/") + name};
 }
 
