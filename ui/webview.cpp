@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QStringList>
 
@@ -25,7 +26,11 @@ void shareOpenGLContexts()
         if (context->create()) {
             qt_gl_set_global_share_context(context);
         } else {
+            // No OpenGL here (a headless session, a missing driver): the engine falls back to drawing
+            // in software, but its start-up report would read the missing context and crash, so it
+            // is switched off.
             delete context;
+            QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
         }
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
