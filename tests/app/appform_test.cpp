@@ -340,7 +340,7 @@ TEST_F(AppFormTest, Tray_MinimizingWithTheSwitchOnGoesIntoTheTray)
     auto form = start();
     form->show();
     form->showMinimized();
-    QTRY_VERIFY(!form->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !form->isVisible(); }));
     EXPECT_TRUE(form->TrayIcon1->isVisible());
 }
 

@@ -5,10 +5,16 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace testsupport {
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// Processes events until the condition holds; false when it still does not after timeoutMs. Use it
+// as ASSERT_TRUE(waitUntil(...)): QTest's QTRY_ macros report to QTest, which GoogleTest never hears.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 // A fresh temporary folder; path() ends without a separator, dataFolder() with "/".
 class TempFolder

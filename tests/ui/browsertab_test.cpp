@@ -30,7 +30,8 @@ protected:
         m_tab.reset();
         if (hadBrowser) {
             // The engine writes the profile's last state after the view is gone; the folder may go only then.
-            QTRY_VERIFY(QFile::exists(m_folder.file(QStringLiteral("Network Persistent State"))));
+            EXPECT_TRUE(testsupport::waitUntil(
+                [this] { return QFile::exists(m_folder.file(QStringLiteral("Network Persistent State"))); }));
         }
     }
 
@@ -115,17 +116,25 @@ TEST_F(BrowserTabTest, ClearUrlList_DeletesTheFileAndEmptiesTheListKeepingTheTex
     EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), QStringLiteral("http://typed.test/"));
 }
 
-TEST_F(BrowserTabTest, ArrowButton_AClickRightAfterTheMenuClosedDoesNotReopenIt)
+TEST(PopupBelowButton, AClickRightAfterTheMenuClosedDoesNotReopenIt)
 {
-    m_tab->show();
-    QTest::mouseClick(m_tab->Button4, Qt::LeftButton);
-    QTRY_VERIFY(m_tab->PopupMenuURL->isVisible());
-    m_tab->PopupMenuURL->hide(); // the click that closes the menu
-    QTest::mouseClick(m_tab->Button4, Qt::LeftButton);
-    EXPECT_FALSE(m_tab->PopupMenuURL->isVisible());
-    QTest::mouseClick(m_tab->Button4, Qt::LeftButton); // the pair was forgotten: opens again
-    QTRY_VERIFY(m_tab->PopupMenuURL->isVisible());
-    m_tab->PopupMenuURL->hide();
+    // The rule on its own button and menu: showing the Browser tab would start the browser engine.
+    QWidget window;
+    auto *button = new QToolButton(&window);
+    auto *menu = new QMenu(&window);
+    menu->addAction(QStringLiteral("Clear URL List"));
+    QObject::connect(button, &QToolButton::clicked, &window, [button, menu] { PopupBelowButton(button, menu); });
+    window.show();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([menu] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(0, button->height())));
+    menu->hide(); // the click that closes the menu
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(menu->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton); // the pair was forgotten: opens again
+    ASSERT_TRUE(testsupport::waitUntil([menu] { return menu->isVisible(); }));
+    menu->hide();
 }
 
 TEST(AddressHistory, MoveToTop_RemovesEveryEqualLineCaseSensitively)

@@ -149,7 +149,7 @@ TEST_F(HomeTabTest, RunAndSchedule_RefuseMissingInputsWithAWarningAndFocus)
             EXPECT_EQ(Dialogs::shownDialogs()[0].windowCaption, QStringLiteral("Warning"));
             EXPECT_EQ(Dialogs::shownDialogs()[0].type, Dialogs::DialogType::Warning);
             EXPECT_TRUE(run.isEmpty() && schedule.isEmpty()) << label;
-            QTRY_COMPARE(QApplication::focusWidget(), c.focus);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == c.focus; })) << label;
         }
     }
 }
