@@ -49,10 +49,10 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     bar->addWidget(ButtonGo);
     bar->addWidget(Button4);
     m_layout->addLayout(bar);
-    m_placeholder = new QLabel(this);
-    m_placeholder->setAlignment(Qt::AlignCenter);
-    m_placeholder->setWordWrap(true);
-    m_layout->addWidget(m_placeholder, 1);
+    m_viewSlot = new QLabel(this);
+    m_viewSlot->setAlignment(Qt::AlignCenter);
+    m_viewSlot->setWordWrap(true);
+    m_layout->addWidget(m_viewSlot, 1);
 
     connect(ButtonGo, &QPushButton::clicked, this, &BrowserTab::ButtonGoClick);
     connect(Button4, &QToolButton::clicked, this, &BrowserTab::Button4Click);
@@ -77,17 +77,17 @@ QString BrowserTab::historyFile() const
 
 WebView *BrowserTab::browser()
 {
-    if (!m_webView && m_placeholder->text().isEmpty()) {
+    if (!m_webView && m_viewSlot->text().isEmpty()) {
         try {
             m_webView = WebView::create(m_dataFolder, this);
         } catch (const AppError &error) {
-            m_placeholder->setText(error.message()); // shown once, in the tab itself
+            m_viewSlot->setText(error.message()); // shown once, in the tab itself
             return nullptr;
         }
         EdgeBrowser1 = m_webView->widget();
         EdgeBrowser1->setObjectName(QStringLiteral("EdgeBrowser1"));
-        m_layout->replaceWidget(m_placeholder, EdgeBrowser1);
-        m_placeholder->hide();
+        m_layout->replaceWidget(m_viewSlot, EdgeBrowser1);
+        m_viewSlot->hide();
     }
     return m_webView.get();
 }

@@ -57,6 +57,6 @@ private:
 
     QString m_dataFolder;
     QVBoxLayout *m_layout;
-    QLabel *m_placeholder; // holds the view's place; says why when the engine cannot be loaded
+    QLabel *m_viewSlot; // holds the view's place; says why when the engine cannot be loaded
     std::unique_ptr<WebView> m_webView;
 };
