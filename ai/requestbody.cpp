@@ -52,7 +52,10 @@ void openForReading(QFile &file, const QString &path)
 // Appends the base64 of everything left in the file to out.
 void appendBase64(QByteArray &out, QFile &file, const QString &path)
 {
-    QByteArray chunk(qsizetype(qMin<qint64>(ReadChunk, qMax<qint64>(file.size(), 3))), Qt::Uninitialized);
+    // Sized by the file's length, rounded up to whole groups of three bytes: a file that grows while
+    // it is read still gets its padding only at the very end.
+    const qint64 wanted = (qMax<qint64>(file.size(), 3) + 2) / 3 * 3;
+    QByteArray chunk(qsizetype(qMin<qint64>(ReadChunk, wanted)), Qt::Uninitialized);
     for (;;) {
         qint64 filled = 0;
         while (filled < chunk.size()) {
