@@ -5,6 +5,7 @@
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/icons.h"
+#include "ui/memotext.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -130,9 +131,7 @@ void HomeTab::connectHandlers()
 
 QString HomeTab::promptText() const
 {
-    QString text = Memo1->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1StringView("\r\n"));
-    return text;
+    return memoText(Memo1);
 }
 
 bool HomeTab::isBlank(const QString &text)
@@ -199,7 +198,7 @@ bool HomeTab::checkInputs()
         ComboBox1->setFocus();
         return false;
     }
-    if (isBlank(Memo1->toPlainText())) {
+    if (isBlank(promptText())) {
         Dialogs::warning(QStringLiteral("No prompt entered!"));
         Memo1->setFocus();
         return false;

@@ -5,6 +5,7 @@
 #include "platform/editor.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
+#include "ui/memotext.h"
 #include "ui/numberfield.h"
 #include "ui/reportlist.h"
 #include "ui/taskstab.h"
@@ -23,6 +24,7 @@ void TasksTab::ButtonNewTaskClick()
 
 void TasksTab::ButtonSaveTaskClick()
 {
+    const QString prompt = memoText(Memo2);
     const struct
     {
         QWidget *field;
@@ -31,7 +33,7 @@ void TasksTab::ButtonSaveTaskClick()
     } required[] = {
         {EditTaskName, EditTaskName->text().trimmed().isEmpty(), QStringLiteral("Please enter name!")},
         {ComboBox2, ComboBox2->currentIndex() < 0, QStringLiteral("No model selected!")},
-        {Memo2, Memo2->toPlainText().trimmed().isEmpty(), QStringLiteral("No prompt entered!")},
+        {Memo2, prompt.trimmed().isEmpty(), QStringLiteral("No prompt entered!")},
         {EditDest2, EditDest2->text().trimmed().isEmpty(), QStringLiteral("No output file entered!")},
     };
     for (const auto &check : required) {
@@ -45,7 +47,7 @@ void TasksTab::ButtonSaveTaskClick()
     TTaskConfig task;
     task.Name = EditTaskName->text().trimmed();
     task.Model = ComboBox2->currentText();
-    task.Prompt = Memo2->toPlainText().trimmed();
+    task.Prompt = prompt.trimmed();
     task.Vision = EditVision2->text().trimmed();
     task.Destination = EditDest2->text().trimmed();
     task.Minutes = SpinEdit1->valueOr(1);

@@ -102,6 +102,17 @@ TEST_F(HomeTabTest, LengthLabel_CountsCharactersWithLineBreaksAsTwo)
     }
 }
 
+TEST_F(HomeTabTest, PromptText_KeepsEveryCharacterAndEndsLinesWithCrLf)
+{
+    m_tab.Memo1->setPlainText(QStringLiteral("a\u00A0b\nc"));
+    m_tab.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(m_tab.Memo1, Qt::Key_Return, Qt::ShiftModifier); // a line break inside the paragraph
+    QTest::keyClicks(m_tab.Memo1, QStringLiteral("d"));
+
+    EXPECT_EQ(m_tab.promptText(), QStringLiteral("a\u00A0b\r\nc\r\nd"));
+    EXPECT_EQ(m_tab.Label16->text(), QStringLiteral("(Length 9)"));
+}
+
 TEST_F(HomeTabTest, RunAndSchedule_RefuseMissingInputsWithAWarningAndFocus)
 {
     m_tab.show();

@@ -197,7 +197,7 @@ TEST_F(TasksTabTest, SaveNew_AppendsWithEmptyLastRunAndSelectsIt)
 {
     seed({task(QStringLiteral("A"))});
     click("ButtonNewTask");
-    fillEditor(QStringLiteral(" Daily "), 2, QStringLiteral(" Summarise [FILE=/x.txt] \n"),
+    fillEditor(QStringLiteral(" Daily "), 2, QStringLiteral(" Summarise\nthis\u00A0file \n"),
                QStringLiteral(" !/o.txt "));
     field("EditVision2")->setText(QStringLiteral(" /in/pic.png "));
     field("SpinEdit1")->setText(QStringLiteral("abc"));
@@ -208,7 +208,7 @@ TEST_F(TasksTabTest, SaveNew_AppendsWithEmptyLastRunAndSelectsIt)
     EXPECT_EQ(savedNames(), names("A Daily"));
     const TTaskConfig expected{QStringLiteral("Daily"),
                                QStringLiteral("M3"),
-                               QStringLiteral("Summarise [FILE=/x.txt]"),
+                               QStringLiteral("Summarise\r\nthis\u00A0file"),
                                QStringLiteral("/in/pic.png"),
                                QStringLiteral("!/o.txt"),
                                1,
@@ -323,7 +323,7 @@ TEST_F(TasksTabTest, NothingSelected_DeleteAndRunShowPlainMessages)
     ASSERT_EQ(Dialogs::shownDialogs().size(), 2);
     EXPECT_EQ(Dialogs::shownDialogs().at(0).message, QStringLiteral("Please select a task to delete."));
     EXPECT_EQ(Dialogs::shownDialogs().at(1).message, QStringLiteral("Please select a task to run."));
-    EXPECT_EQ(Dialogs::shownDialogs().at(1).type, Dialogs::DialogType::Information);
+    EXPECT_EQ(Dialogs::shownDialogs().at(1).type, Dialogs::DialogType::Plain);
     EXPECT_EQ(runs.count(), 0);
     EXPECT_EQ(savedNames(), QStringList{QStringLiteral("A")});
 }
