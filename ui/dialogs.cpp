@@ -1,12 +1,11 @@
 // Message boxes and file dialogs, with the queue of answers that tests use in place of a user.
 #include "ui/dialogs.h"
 
+#include <optional>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QQueue>
-
-#include <optional>
 
 namespace Dialogs {
 namespace {
@@ -36,6 +35,8 @@ QMessageBox::Icon iconFor(DialogType type)
         return QMessageBox::Information;
     case DialogType::Confirmation:
         return QMessageBox::Question;
+    case DialogType::Plain:
+        return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -124,7 +125,7 @@ void error(const QString &message)
 
 void ShowMessage(const QString &message)
 {
-    showBox(message, DialogType::Information, QMessageBox::Ok, {}, QApplication::applicationDisplayName());
+    showBox(message, DialogType::Plain, QMessageBox::Ok, {}, QApplication::applicationDisplayName());
 }
 
 int askYesNo(const QString &message)

@@ -10,7 +10,15 @@ class QWidget;
 
 namespace Dialogs {
 
-enum class DialogType { Warning, Error, Information, Confirmation };
+// Plain is the platform's simple message box: no icon at all.
+enum class DialogType
+{
+    Warning,
+    Error,
+    Information,
+    Confirmation,
+    Plain
+};
 
 // Modal results, numbered as the program's callers expect them.
 inline constexpr int mrOk = 1;
@@ -25,7 +33,7 @@ int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::St
 void warning(const QString &message);
 // Error with one OK button captioned "OK" and the window caption "ERROR".
 void error(const QString &message);
-// The platform's plain message box, captioned with the application title.
+// The platform's plain message box: no icon, one OK button, captioned with the application title.
 void ShowMessage(const QString &message);
 // The platform's standard question box (Yes and No); Escape answers No.
 int askYesNo(const QString &message);

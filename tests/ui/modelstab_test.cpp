@@ -324,7 +324,7 @@ TEST_F(ModelsTabTest, DeleteWithoutSelection_ShowsPlainMessageOnly)
 
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Please select a model to delete."));
-    EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Information);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Plain);
     EXPECT_EQ(store.ModelList().size(), 1);
 }
 
