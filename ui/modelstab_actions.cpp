@@ -1,4 +1,5 @@
 // The "Models" tab's buttons: new, save, delete, reorder, reload and hand-editing of models.json.
+#include "ai/response.h"
 #include "config/error.h"
 #include "config/modelstore.h"
 #include "platform/editor.h"
@@ -29,8 +30,10 @@ void ModelsTab::ButtonSaveModelClick()
         {edtAPIURL, edtAPIURL->text(), QStringLiteral("Please enter API URL!")},
         {cmbModel, cmbModel->currentText(), QStringLiteral("Please enter API Model!")},
     };
+    // Trimming takes blanks and control characters off both ends, as the Home tab's checks count them;
+    // other spaces (no-break, ideographic) belong to the text.
     for (const auto &check : required) {
-        if (check.text.trimmed().isEmpty()) {
+        if (trimControls(check.text).isEmpty()) {
             Dialogs::warning(check.warning);
             check.field->setFocus();
             return;
@@ -38,11 +41,11 @@ void ModelsTab::ButtonSaveModelClick()
     }
 
     TModelConfig model;
-    model.Name = edtName->text().trimmed();
-    model.APIURL = edtAPIURL->text().trimmed();
-    model.APIKey = edtAPIKey->text().trimmed();
-    model.Model = cmbModel->currentText().trimmed();
-    model.Temperature = edtTemperature->text().trimmed();
+    model.Name = trimControls(edtName->text());
+    model.APIURL = trimControls(edtAPIURL->text());
+    model.APIKey = trimControls(edtAPIKey->text());
+    model.Model = trimControls(cmbModel->currentText());
+    model.Temperature = trimControls(edtTemperature->text());
     model.MaxTokens = edtMaxTokens->valueOr(10000);
     model.ConnectionTimeout = edtConnTimeout->valueOr(10);
     model.ResponseTimeout = edtRespTimeout->valueOr(120);

@@ -1,5 +1,6 @@
 // The "Scheduled Tasks" tab's buttons: new, save, delete, reorder, reload, hand-editing of tasks.json,
 // the file dialogs of the editor, and the checks of "Run Task".
+#include "ai/response.h"
 #include "config/error.h"
 #include "config/taskstore.h"
 #include "platform/editor.h"
@@ -24,6 +25,8 @@ void TasksTab::ButtonNewTaskClick()
 
 void TasksTab::ButtonSaveTaskClick()
 {
+    // Trimming takes blanks and control characters off both ends, as the Home tab's checks count them;
+    // other spaces (no-break, ideographic) belong to the text.
     const QString prompt = memoText(Memo2);
     const struct
     {
@@ -31,10 +34,10 @@ void TasksTab::ButtonSaveTaskClick()
         bool missing;
         QString warning;
     } required[] = {
-        {EditTaskName, EditTaskName->text().trimmed().isEmpty(), QStringLiteral("Please enter name!")},
+        {EditTaskName, trimControls(EditTaskName->text()).isEmpty(), QStringLiteral("Please enter name!")},
         {ComboBox2, ComboBox2->currentIndex() < 0, QStringLiteral("No model selected!")},
-        {Memo2, prompt.trimmed().isEmpty(), QStringLiteral("No prompt entered!")},
-        {EditDest2, EditDest2->text().trimmed().isEmpty(), QStringLiteral("No output file entered!")},
+        {Memo2, trimControls(prompt).isEmpty(), QStringLiteral("No prompt entered!")},
+        {EditDest2, trimControls(EditDest2->text()).isEmpty(), QStringLiteral("No output file entered!")},
     };
     for (const auto &check : required) {
         if (check.missing) {
@@ -45,11 +48,11 @@ void TasksTab::ButtonSaveTaskClick()
     }
 
     TTaskConfig task;
-    task.Name = EditTaskName->text().trimmed();
+    task.Name = trimControls(EditTaskName->text());
     task.Model = ComboBox2->currentText();
-    task.Prompt = prompt.trimmed();
-    task.Vision = EditVision2->text().trimmed();
-    task.Destination = EditDest2->text().trimmed();
+    task.Prompt = trimControls(prompt);
+    task.Vision = trimControls(EditVision2->text());
+    task.Destination = trimControls(EditDest2->text());
     task.Minutes = SpinEdit1->valueOr(1);
 
     const int row = selectedTask();

@@ -231,6 +231,7 @@ TEST_F(ModelsTabTest, SaveWithMissingField_WarnsFocusesTheFieldAndSavesNothing)
     } cases[] = {
         {"  ", "http://h", "m", "Please enter name!", "edtName"},
         {"", "", "", "Please enter name!", "edtName"},
+        {"\x01\x1f", "http://h", "m", "Please enter name!", "edtName"},
         {"N", " ", "m", "Please enter API URL!", "edtAPIURL"},
         {"N", "http://h", "  ", "Please enter API Model!", "cmbModel"},
     };

@@ -197,7 +197,7 @@ TEST_F(TasksTabTest, SaveNew_AppendsWithEmptyLastRunAndSelectsIt)
 {
     seed({task(QStringLiteral("A"))});
     click("ButtonNewTask");
-    fillEditor(QStringLiteral(" Daily "), 2, QStringLiteral(" Summarise\nthis\u00A0file \n"),
+    fillEditor(QStringLiteral(" Daily\u3000"), 2, QStringLiteral(" Summarise\nthis\u00A0file \n"),
                QStringLiteral(" !/o.txt "));
     field("EditVision2")->setText(QStringLiteral(" /in/pic.png "));
     field("SpinEdit1")->setText(QStringLiteral("abc"));
@@ -205,8 +205,8 @@ TEST_F(TasksTabTest, SaveNew_AppendsWithEmptyLastRunAndSelectsIt)
     click("ButtonSaveTask");
 
     EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
-    EXPECT_EQ(savedNames(), names("A Daily"));
-    const TTaskConfig expected{QStringLiteral("Daily"),
+    EXPECT_EQ(savedNames(), (QStringList{QStringLiteral("A"), QStringLiteral("Daily\u3000")}));
+    const TTaskConfig expected{QStringLiteral("Daily\u3000"),
                                QStringLiteral("M3"),
                                QStringLiteral("Summarise\r\nthis\u00A0file"),
                                QStringLiteral("/in/pic.png"),
@@ -250,6 +250,7 @@ TEST_F(TasksTabTest, SaveWithMissingInput_WarnsFocusesTheFieldAndSavesNothing)
         {"", -1, "", "", "Please enter name!", "EditTaskName"},
         {"N", -1, "p", "o", "No model selected!", "ComboBox2"},
         {"N", 0, " \n ", "o", "No prompt entered!", "Memo2"},
+        {"N", 0, "\x01\t\n\x1f", "o", "No prompt entered!", "Memo2"},
         {"N", 0, "p", "  ", "No output file entered!", "EditDest2"},
     };
     seed({task(QStringLiteral("A"))});
