@@ -109,8 +109,12 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     return defaultValue;
 }
 
-void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+void IniFile::WriteString(const QString &section, const QString &key, const QString &rawValue)
 {
+    // A value is one line of the file: a line break inside it (a model name may hold one) would cut
+    // the value short and could even add a key of its own, so it is stored with blanks instead.
+    QString value = rawValue;
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     Section *target = nullptr;
     for (Section &s : m_sections) {
         if (sameName(s.name, section)) {

@@ -16,6 +16,7 @@ public:
 
     const QString &path() const { return m_path; }
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Line breaks in the value are stored as blanks: a value is one line of the file.
     void WriteString(const QString &section, const QString &key, const QString &value);
     void UpdateFile(); // atomically rewrites the whole file; throws AppError on failure
 

@@ -36,6 +36,18 @@ TEST(IniFile, Names_MatchWithoutCaseAndValuesStayExact)
                          "ShowErrors=OFF\r\n\r\n[Other]\r\nkey= value=with=equals\r\n"));
 }
 
+TEST(Settings, ValueWithLineBreaks_StaysOneValueAndAddsNoKey)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("settings.ini"));
+    Settings settings(path);
+    settings.write(SettingsKey::LastModel, QStringLiteral("x\r\nShowErrors=OFF"));
+
+    const Settings reread(path);
+    EXPECT_EQ(reread.lastModel(), QStringLiteral("x  ShowErrors=OFF"));
+    EXPECT_TRUE(reread.showErrors());
+}
+
 TEST(IniFile, UnreadableFile_Throws)
 {
     TempFolder folder;
