@@ -16,8 +16,10 @@ void prepareProcess()
 
 PromptwrightApplication::PromptwrightApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    // The plain message boxes show this as their caption.
-    setApplicationDisplayName(QStringLiteral("Promptwright"));
+    // The plain message boxes show this as their caption (the display name falls back to it). It is not
+    // set as the display name itself: X11 and Wayland would then append " — Promptwright" to every other
+    // window's caption, so "Warning" or "ERROR" would no longer read as they are given.
+    setApplicationName(QStringLiteral("Promptwright"));
     setDesktopFileName(QStringLiteral("promptwright"));
 }
 
