@@ -5,6 +5,7 @@
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/icons.h"
+#include "ui/reportlist.h"
 #include "ui/memotext.h"
 
 #include <algorithm>
@@ -21,16 +22,11 @@
 
 namespace {
 
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1StringView(name));
-    return widget;
-}
+using ReportList::named;
 
 QPushButton *iconButton(const char *name, const QString &text, const QString &icon, QWidget *parent)
 {
-    auto *button = named(new QPushButton(Icons::get(icon), text, parent), name);
-    return button;
+    return named(new QPushButton(Icons::get(icon), text, parent), name);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pieces shared by the list-and-editor tabs: report-style lists, small icon buttons and error reports.
 #pragma once
 
+#include <QAnyStringView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ int selectedRow(const QTreeWidget *list);
 void selectRow(QTreeWidget *list, int row);
 
 // Gives widget its component name as its object name.
-template <typename Widget> Widget *named(Widget *widget, const QString &objectName)
+template <typename Widget> Widget *named(Widget *widget, QAnyStringView objectName)
 {
     widget->setObjectName(objectName);
     return widget;
