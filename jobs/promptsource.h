@@ -1,0 +1,58 @@
+// Prompt markers: a prompt that names its source ("[FILE=" path "]", "[URL=" address "]",
+// "[BROWSER=" address "]") is replaced at every run by the file's text, the downloaded text or the
+// page captured in the built-in browser.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <QByteArray>
+#include <QString>
+
+struct PromptMarker
+{
+    enum class Kind
+    {
+        None,
+        File,
+        Url,
+        Browser
+    };
+    Kind kind = Kind::None;
+    QString source; // the path or address between "=" and the final "]", untrimmed
+};
+
+// The whole prompt must be the marker: letter case counts and nothing is trimmed.
+PromptMarker parsePromptMarker(const QString &prompt);
+
+// Bytes read from a file or a download as text: UTF-8 (a leading BOM skipped); when that is not valid,
+// a BOM-selected UTF-8/UTF-16 or else Windows-1252. Every line break becomes CR LF and the last line
+// ends with CR LF; no bytes give an empty text.
+QString decodeSourceText(const QByteArray &bytes);
+
+// The "[FILE=" source: the file's decoded text, or nullopt when no file exists at path (the prompt then
+// stays the marker). Throws AppError when the file exists but cannot be read.
+std::optional<QString> readPromptFile(const QString &path);
+
+// A plain GET of an http or https address (redirects followed, at most 5; 60 s of silence ends it);
+// never reports an error: whatever arrived (an error page included) is decoded and returned.
+QString FetchUrlText(const QString &address);
+
+// The window's side of a browser capture; each call is made by the caller as a UI step.
+struct BrowserCaptureSteps
+{
+    std::function<void(const QString &address)> navigate;
+    std::function<void()> clearCapturedPage;
+    std::function<void()> runCaptureScript; // asks for "encodeURI(document.documentElement.outerHTML)"
+    std::function<QString()> capturedPage;
+};
+
+// Empties the capture, navigates, then up to `attempts` times waits `delay` and asks for the page,
+// until a result arrived. Returns the captured markup, or an empty text when none came.
+QString GetURLEdge(const QString &address, const BrowserCaptureSteps &steps, int attempts = 30,
+                   std::chrono::milliseconds delay = std::chrono::milliseconds(1000));
+
+// The script's JSON result as the page's markup: "null" gives nullopt; otherwise percent escapes are
+// decoded as UTF-8 bytes ("+" stays "+") and one pair of enclosing quotation marks is removed.
+// A malformed escape gives nullopt.
+std::optional<QString> decodeCapturedResult(const QString &jsonResult);
