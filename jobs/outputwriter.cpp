@@ -1,0 +1,76 @@
+#include "jobs/outputwriter.h"
+
+#include "config/error.h"
+#include "jobs/markdown.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QByteArray crlfFileBytes(const QString &text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    QString lines;
+    lines.reserve(text.size() + text.size() / 32 + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+            lines += QLatin1StringView("\r\n");
+        } else if (c == QLatin1Char('\n')) {
+            lines += QLatin1StringView("\r\n");
+        } else {
+            lines += c;
+        }
+    }
+    // A text that ends with a line break has its last line ended already.
+    if (!lines.endsWith(QLatin1Char('\n'))) {
+        lines += QLatin1StringView("\r\n");
+    }
+    return lines.toUtf8();
+}
+
+QString lowerExtension(const QString &path)
+{
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < nameStart ? QString() : path.mid(dot).toLower();
+}
+
+QString htmlPage(const QString &title, const QString &bodyHtml)
+{
+    return QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r<title>") +
+           title.toHtmlEscaped() + QStringLiteral("</title>\r</head>\r<body>\r") + bodyHtml +
+           QStringLiteral("</body>\r</html>");
+}
+
+QString outputFileText(const QString &answer, const QString &outputPath)
+{
+    const QString extension = lowerExtension(outputPath);
+    if (extension != QLatin1StringView(".html") && extension != QLatin1StringView(".htm")) {
+        return answer;
+    }
+    try {
+        return htmlPage(QFileInfo(outputPath).completeBaseName(), markdownToHtml(answer));
+    } catch (const AppError &) {
+        return answer; // the raw answer is still worth having
+    }
+}
+
+void writeOutputFile(const QString &path, const QString &text)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        throw AppError(QStringLiteral("Unable to create directory"));
+    }
+    QSaveFile file(path);
+    const QByteArray bytes = crlfFileBytes(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    }
+}

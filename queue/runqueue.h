@@ -1,0 +1,45 @@
+// The run queue's dispatcher: rows are added as "Waiting", started one at a time in list order with
+// the model looked up by name at start, and marked with their outcome. The rows themselves are the
+// queue's only state.
+#pragma once
+
+#include "queue/queuemodel.h"
+
+#include <functional>
+
+class ModelStore;
+struct TModelConfig;
+
+class RunQueue final
+{
+public:
+    explicit RunQueue(QueueModel &rows);
+
+    QueueModel &rows() { return m_rows; }
+
+    // Appends a "Waiting" row whose ID is the next value of the counter; nothing is trimmed or checked.
+    // Returns the new row's position.
+    int AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output);
+
+    // The first row with this ID (exact text), or -1.
+    int findRow(const QString &id) const;
+    // The first "Working" row, or -1.
+    int workingRow() const;
+
+    // Walks the rows from the first: a "Waiting" row whose model is missing becomes "Failed" and
+    // modelNotFound hears its name (then the walk goes on); the first one whose model exists becomes
+    // "Working" and start gets its position and a copy of the model. True when a row was started.
+    bool dispatch(const ModelStore &models, const std::function<void(const QString &model)> &modelNotFound,
+                  const std::function<void(int row, const TModelConfig &model)> &start);
+
+    void setOutcome(int row, const QString &status);
+    // Every "Working" row becomes "Failed"; used when a run ended with an error.
+    void failWorkingRows();
+
+    qint32 QueueCounter = 0; // never reset: IDs are not reused
+
+private:
+    void setStatus(int row, const QString &status, const QString &image);
+
+    QueueModel &m_rows;
+};

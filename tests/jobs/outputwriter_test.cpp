@@ -1,0 +1,103 @@
+#include "config/error.h"
+#include "jobs/markdown.h"
+#include "jobs/outputwriter.h"
+#include "jobs/uniquefilename.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+
+using testsupport::readFile;
+using testsupport::TempFolder;
+using testsupport::writeFile;
+
+TEST(OutputWriter, FileBytesEndEveryLineWithCrLf)
+{
+    const struct
+    {
+        const char16_t *text;
+        QByteArray bytes;
+    } cases[] = {
+        {u"", ""},
+        {u"one", "one\r\n"},
+        {u"a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
+        {u"ends with break\n", "ends with break\r\n"},
+        {u"\n\n", "\r\n\r\n"},
+        {u"\u00e9\u4e2d", "\xc3\xa9\xe4\xb8\xad\r\n"}, // UTF-8, no byte-order mark
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(crlfFileBytes(QString::fromUtf16(c.text)), c.bytes) << c.bytes.constData();
+    }
+}
+
+TEST(OutputWriter, UniqueFileNameNumbersBesideTheTakenName)
+{
+    TempFolder folder;
+    const QString answer = folder.file(QStringLiteral("answer.txt"));
+    EXPECT_EQ(UniqueFileName(answer), answer);
+    writeFile(answer, "1");
+    writeFile(folder.file(QStringLiteral("answer (2).txt")), "2");
+    EXPECT_EQ(UniqueFileName(answer), folder.file(QStringLiteral("answer (3).txt")));
+
+    // No extension, and a dot in a folder name that is not an extension.
+    writeFile(folder.file(QStringLiteral("notes")), "n");
+    EXPECT_EQ(UniqueFileName(folder.file(QStringLiteral("notes"))), folder.file(QStringLiteral("notes (2)")));
+}
+
+TEST(OutputWriter, HtmlPathsGetAPageMadeFromTheMarkdown)
+{
+    const QString page = outputFileText(QStringLiteral("# Title\n\n<script>alert(1)</script> and <b>bold</b>"),
+                                        QStringLiteral("/out/Report.HTML"));
+    EXPECT_TRUE(page.startsWith(QStringLiteral(
+        "<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r<title>Report</title>\r</head>\r<body>\r")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Title</h1>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;script>alert(1)&lt;/script>"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("<script")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<b>bold</b>"))); // other raw HTML passes through
+    EXPECT_TRUE(page.endsWith(QStringLiteral("</body>\r</html>")));
+
+    // An empty answer gives the page with an empty body; a text path keeps the answer as it is.
+    EXPECT_TRUE(outputFileText(QString(), QStringLiteral("/o/x.htm")).contains(QStringLiteral("<body>\r</body>")));
+    EXPECT_EQ(outputFileText(QStringLiteral("# a"), QStringLiteral("/o/x.txt")), QStringLiteral("# a"));
+}
+
+TEST(OutputWriter, UnsafeElementsAreDefusedInEveryLetterCaseAndBlock)
+{
+    const QString html = markdownToHtml(QStringLiteral("<IFRAME src=x></iframe>\n\ntext <Object> <scripts> <htmlx>"));
+    EXPECT_FALSE(html.contains(QStringLiteral("<IFRAME")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;IFRAME src=x>&lt;/iframe>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;Object>")));
+    // Only the elements themselves: longer names are other elements.
+    EXPECT_TRUE(html.contains(QStringLiteral("<scripts>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<htmlx>")));
+}
+
+TEST(OutputWriter, PageTitleCannotCarryMarkup)
+{
+    const QString page = outputFileText(QStringLiteral("x"), QStringLiteral("/o/<b>&co.html"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>&lt;b&gt;&amp;co</title>")));
+}
+
+TEST(OutputWriter, WritesIntoNewFoldersAndReplacesWholeFiles)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("a/b/r.txt"));
+    writeOutputFile(path, QStringLiteral("long first answer\nline"));
+    EXPECT_EQ(readFile(path), "long first answer\r\nline\r\n");
+    writeOutputFile(path, QStringLiteral("short"));
+    EXPECT_EQ(readFile(path), "short\r\n");
+    writeOutputFile(path, QString());
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST(OutputWriter, PathWithoutFolderCannotBeWritten)
+{
+    try {
+        writeOutputFile(QStringLiteral("result.txt"), QStringLiteral("x"));
+        FAIL() << "no error";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Unable to create directory"));
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("result.txt")));
+}
