@@ -2,6 +2,8 @@
 
 #include "config/modelstore.h"
 
+#include <algorithm>
+
 RunQueue::RunQueue(QueueModel &rows) : m_rows(rows) {}
 
 int RunQueue::AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output)
@@ -18,33 +20,58 @@ int RunQueue::AddQueueEntry(const QString &model, const QString &prompt, const Q
     return m_rows.appendEntry(entry);
 }
 
-int RunQueue::findRow(const QString &id) const
+namespace {
+
+bool isDone(const QueueEntry &entry)
 {
-    const QList<QueueEntry> &entries = m_rows.entries();
-    for (qsizetype row = 0; row < entries.size(); ++row) {
-        if (entries[row].ID == id) {
-            return int(row);
-        }
-    }
-    return -1;
+    return entry.Status == QueueStatus::Finished || entry.Status == QueueStatus::Failed;
 }
 
-int RunQueue::workingRow() const
+} // namespace
+
+int RunQueue::lowerBound(qint64 id) const
 {
     const QList<QueueEntry> &entries = m_rows.entries();
-    for (qsizetype row = 0; row < entries.size(); ++row) {
-        if (entries[row].Status == QueueStatus::Working) {
-            return int(row);
-        }
+    const auto found = std::partition_point(entries.cbegin(), entries.cend(),
+                                            [id](const QueueEntry &entry) { return entry.ID.toLongLong() < id; });
+    return int(found - entries.cbegin());
+}
+
+int RunQueue::findRow(const QString &id) const
+{
+    bool ok = false;
+    const qint64 number = id.toLongLong(&ok);
+    if (!ok) {
+        return -1;
     }
-    return -1;
+    const int row = lowerBound(number);
+    return row < m_rows.rowCount() && m_rows.entry(row).ID == id ? row : -1;
+}
+
+int RunQueue::firstActiveRow()
+{
+    int row = lowerBound(m_firstActiveId);
+    while (row < m_rows.rowCount() && isDone(m_rows.entry(row))) {
+        ++row;
+    }
+    if (row < m_rows.rowCount()) {
+        m_firstActiveId = m_rows.entry(row).ID.toLongLong();
+    }
+    return row;
+}
+
+int RunQueue::workingRow()
+{
+    // Rows start in list order, so every row above the running one is done.
+    const int row = firstActiveRow();
+    return row < m_rows.rowCount() && m_rows.entry(row).Status == QueueStatus::Working ? row : -1;
 }
 
 bool RunQueue::dispatch(const ModelStore &models, const std::function<void(const QString &)> &modelNotFound,
                         const std::function<void(int, const TModelConfig &)> &start)
 {
     // The row count is read anew at every step: a dialog shown for a missing model lets the list change.
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
+    for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
         if (m_rows.entry(row).Status != QueueStatus::Waiting) {
             continue;
         }
@@ -69,7 +96,7 @@ void RunQueue::setOutcome(int row, const QString &status)
 
 void RunQueue::failWorkingRows()
 {
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
+    for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
         if (m_rows.entry(row).Status == QueueStatus::Working) {
             setStatus(row, QueueStatus::Failed, QueueImage::Exclamation);
         }

@@ -24,7 +24,7 @@ public:
     // The first row with this ID (exact text), or -1.
     int findRow(const QString &id) const;
     // The first "Working" row, or -1.
-    int workingRow() const;
+    int workingRow();
 
     // Walks the rows from the first: a "Waiting" row whose model is missing becomes "Failed" and
     // modelNotFound hears its name (then the walk goes on); the first one whose model exists becomes
@@ -40,6 +40,12 @@ public:
 
 private:
     void setStatus(int row, const QString &status, const QString &image);
+    // The position of the first row with an ID of at least id; IDs grow along the list.
+    int lowerBound(qint64 id) const;
+    // The first row that is neither finished nor failed, or the row count. Rows above it never change
+    // again, so each tick looks at the rows from there on: a long queue costs no more per tick.
+    int firstActiveRow();
 
     QueueModel &m_rows;
+    qint64 m_firstActiveId = 0;
 };
