@@ -4,6 +4,7 @@
 #include "config/datafile.h"
 #include "config/json.h"
 
+#include <optional>
 #include <QFile>
 #include <QLocale>
 
@@ -13,16 +14,81 @@ QString FormatLastRun(const QDateTime &when)
     return QLocale::c().toString(when, QString::fromLatin1(LastRunFormat));
 }
 
+namespace {
+
+// The digits of text from position `from`, or -1 when one of them is not an ASCII digit.
+int digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The exact form the program writes, read without the locale's general parser, which is slow enough
+// to matter when the scheduler looks at thousands of tasks every second.
+std::optional<std::pair<QDate, QTime>> parseWrittenForm(const QString &text)
+{
+    if (text.size() != 16 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':') {
+        return std::nullopt;
+    }
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0) {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute);
+    if (!date.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    return std::pair{date, time};
+}
+
+qint64 wallSeconds(const QDate &date, const QTime &time)
+{
+    return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
+}
+
+} // namespace
+
 QDateTime ParseLastRun(const QString &text)
 {
     if (text.isEmpty()) {
         return {};
+    }
+    if (const auto written = parseWrittenForm(text)) {
+        if (const QDateTime when(written->first, written->second); when.isValid()) {
+            return when;
+        }
     }
     const QDateTime when = QLocale::c().toDateTime(text, QString::fromLatin1(LastRunFormat));
     if (!when.isValid()) {
         return QDateTime(QDate(1, 1, 1), QTime(0, 0));
     }
     return when;
+}
+
+std::optional<qint64> LastRunWallSeconds(const QString &text)
+{
+    if (const auto written = parseWrittenForm(text)) {
+        return wallSeconds(written->first, written->second);
+    }
+    const QDateTime when = ParseLastRun(text);
+    if (when.isNull()) {
+        return std::nullopt;
+    }
+    return wallSeconds(when.date(), when.time());
+}
+
+qint64 WallSeconds(const QDateTime &when)
+{
+    return wallSeconds(when.date(), when.time());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // still recover the tasks it held.
 #pragma once
 
+#include <optional>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -15,6 +16,11 @@ QString FormatLastRun(const QDateTime &when);
 // A non-empty text that does not parse gives the earliest possible time (1 January of year 1,
 // midnight), so the task is due at once; an empty text gives a null QDateTime.
 QDateTime ParseLastRun(const QString &text);
+// Times on the wall clock as a count of seconds, the way a due time is reckoned: LastRun plus an
+// interval is compared with the clock's reading, without regard to daylight-saving changes in between.
+// LastRunWallSeconds gives nullopt for an empty text and the earliest time for one that does not parse.
+std::optional<qint64> LastRunWallSeconds(const QString &text);
+qint64 WallSeconds(const QDateTime &when);
 
 struct TTaskConfig
 {

@@ -9,12 +9,10 @@
 QList<int> dueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now)
 {
     QList<int> due;
+    const qint64 nowSeconds = WallSeconds(now);
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const QDateTime lastRun = ParseLastRun(tasks[i].LastRun);
-        if (lastRun.isNull()) {
-            continue;
-        }
-        if (lastRun.secsTo(now) >= qint64(tasks[i].Minutes) * 60) {
+        const std::optional<qint64> lastRun = LastRunWallSeconds(tasks[i].LastRun);
+        if (lastRun && nowSeconds >= *lastRun + qint64(tasks[i].Minutes) * 60) {
             due.append(int(i));
         }
     }
