@@ -1,15 +1,18 @@
 #include "app/appform.h"
 
+#include "app/windowrunhost.h"
 #include "config/datafolder.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "platform/autostart.h"
+#include "queue/runqueue.h"
 #include "ui/browsertab.h"
 #include "ui/hometab.h"
 #include "ui/icons.h"
 #include "ui/modelstab.h"
 #include "ui/queuetab.h"
+#include "ui/slotguard.h"
 #include "ui/taskstab.h"
 
 #include <QApplication>
@@ -60,6 +63,7 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
 TAppForm::~TAppForm()
 {
     qApp->removeEventFilter(this);
+    abandonRun();
     // The tabs refer to the stores and settings, which go with the members below.
     delete PageControl1;
 }
@@ -80,7 +84,7 @@ void TAppForm::buildWindow()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, SlotGuard::slot(this, &TAppForm::Timer1Timer));
 
     TrayIcon1 = new QSystemTrayIcon(Icons::appIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
@@ -131,6 +135,12 @@ void TAppForm::buildTabs()
     }
     PageControl1->setCurrentWidget(homeTab);
     setCentralWidget(PageControl1);
+
+    m_queue = std::make_unique<RunQueue>(*queueTab->model());
+    m_runHost = new WindowRunHost(*this);
+    connect(homeTab, &HomeTab::addToQueueRequested, this, SlotGuard::slot(this, &TAppForm::ButtonAddToQClick));
+    connect(homeTab, &HomeTab::scheduleRequested, this, SlotGuard::slot(this, &TAppForm::ButtonScheduleClick));
+    connect(tasksTab, &TasksTab::runTaskRequested, this, SlotGuard::slot(this, &TAppForm::ButtonRunTaskClick));
 
     modelsTab->linkModelBoxes(homeTab->ComboBox1, tasksTab->ComboBox2);
     tasksTab->linkHome(homeTab->ComboBox1, homeTab->EditDest);
@@ -227,12 +237,6 @@ void TAppForm::CpuGoster()
 void TAppForm::RamGoster()
 {
     queueTab->RamGoster();
-}
-
-void TAppForm::Timer1Timer()
-{
-    CpuGoster();
-    RamGoster();
 }
 
 void TAppForm::setStatusText(const QString &text)

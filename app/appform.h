@@ -4,9 +4,13 @@
 
 #include "app/mainmenu.h"
 #include "config/identity.h"
+#include "jobs/runnerthread.h"
 
+#include <functional>
 #include <memory>
+#include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 
 class Autostart;
@@ -19,9 +23,12 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QueueTab;
+class RunQueue;
 class Settings;
+class WindowRunHost;
 class TaskStore;
 class TasksTab;
+struct TModelConfig;
 
 // The start of the help page's address; the product name follows.
 inline constexpr QLatin1StringView HelpUrl{"https://www.bralmen.com/"};
@@ -45,6 +52,14 @@ public:
     Settings &settings() { return *m_settings; }
     ModelStore &models() { return *m_models; }
     TaskStore &tasks() { return *m_tasks; }
+    RunQueue &runQueue() { return *m_queue; }
+
+    // Test seam: the local time the scheduler and "Run Task" stamp tasks with.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The queue tick, as Timer1 runs it every second.
+    void Timer1Timer();
+    // The run in progress, if any.
+    TRunnerThread *runner() const { return m_runner; }
 
     void HistoryEkle(const QString &address);
     void RefreshModelList();
@@ -88,7 +103,14 @@ private:
     void centreOnScreen();
 
     void WMDropFiles(const QList<QUrl> &urls);
-    void Timer1Timer();
+    // Queue tick steps (app/queuedispatch.cpp).
+    void startRun(int row, const TModelConfig &model);
+    void MyThreadTerminate(TRunnerThread *sender);
+    void ButtonAddToQClick();
+    void ButtonScheduleClick();
+    void ButtonRunTaskClick(int task);
+    void selectQueueRow(int row);
+    void abandonRun();
     void ApplicationEvents1Minimize();
     void TrayIcon1Click();
     void showModelEditor(int index);
@@ -110,4 +132,8 @@ private:
     std::unique_ptr<Autostart> m_autostart;
     std::unique_ptr<ModelStore> m_models;
     std::unique_ptr<TaskStore> m_tasks;
+    std::unique_ptr<RunQueue> m_queue;
+    WindowRunHost *m_runHost = nullptr;
+    QPointer<TRunnerThread> m_runner;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -30,5 +30,10 @@ struct QueueEntry
     QString InputImageAudio;
     QString OutputFile; // with its leading "!" when it has one
 
+    // Not shown as columns: where the run came from, and its token counts once it finished.
+    QString Origin;   // "window" or "task"
+    QString TaskName; // the task's name for a task's run
+    QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
+
     bool operator==(const QueueEntry &) const = default;
 };

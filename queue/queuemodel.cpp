@@ -42,8 +42,15 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const QueueEntry &entry = m_entries.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    if (role == Qt::DisplayRole) {
         return field(entry, index.column());
+    }
+    if (role == Qt::ToolTipRole) {
+        const QString text = field(entry, index.column());
+        if (entry.Tokens.isEmpty()) {
+            return text;
+        }
+        return text.isEmpty() ? entry.Tokens : text + QLatin1Char('\n') + entry.Tokens;
     }
     if (role == ImageNameRole && index.column() == StatusColumn) {
         return entry.ImageName;

@@ -6,7 +6,8 @@
 
 RunQueue::RunQueue(QueueModel &rows) : m_rows(rows) {}
 
-int RunQueue::AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output)
+int RunQueue::AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output,
+                            const QString &origin, const QString &taskName)
 {
     ++QueueCounter;
     QueueEntry entry;
@@ -17,6 +18,8 @@ int RunQueue::AddQueueEntry(const QString &model, const QString &prompt, const Q
     entry.Prompt = prompt;
     entry.InputImageAudio = input;
     entry.OutputFile = output;
+    entry.Origin = origin;
+    entry.TaskName = taskName;
     return m_rows.appendEntry(entry);
 }
 

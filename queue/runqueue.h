@@ -19,7 +19,8 @@ public:
 
     // Appends a "Waiting" row whose ID is the next value of the counter; nothing is trimmed or checked.
     // Returns the new row's position.
-    int AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output);
+    int AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output,
+                      const QString &origin = QStringLiteral("window"), const QString &taskName = {});
 
     // The first row with this ID (exact text), or -1.
     int findRow(const QString &id) const;

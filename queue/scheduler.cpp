@@ -40,7 +40,7 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
     refreshTaskList();
     for (const int index : due) {
         const TTaskConfig &task = tasks.TaskList().at(index);
-        queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination);
+        queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
     }
     if (saveError) {
         throw *saveError;

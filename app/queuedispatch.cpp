@@ -1,0 +1,156 @@
+// The window's run queue: the buttons that queue prompts, the once-a-second tick that starts the
+// next waiting row or else runs the scheduler, and the report of a run that ended with an error.
+#include "app/appform.h"
+#include "app/windowrunhost.h"
+#include "config/modelstore.h"
+#include "config/taskstore.h"
+#include "jobs/runnerthread.h"
+#include "queue/runqueue.h"
+#include "queue/scheduler.h"
+#include "ui/dialogs.h"
+#include "ui/hometab.h"
+#include "ui/memotext.h"
+#include "ui/queuetab.h"
+#include "ui/slotguard.h"
+#include "ui/taskstab.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+void TAppForm::Timer1Timer()
+{
+    CpuGoster();
+    RamGoster();
+
+    const int working = m_queue->workingRow();
+    if (working >= 0) {
+        const qint64 seconds = qRound64(double(tickCount() - WorkStart) / 1000.0);
+        QueueEntry entry = m_queue->rows().entry(working);
+        entry.Elapsed = QString::number(seconds) + QStringLiteral(" sec");
+        m_queue->rows().setEntry(working, entry);
+        return;
+    }
+
+    const auto modelNotFound = [this](const QString &name) {
+        if (!menu.ShowErrors1->isChecked()) {
+            return;
+        }
+        // No tick may run inside the dialog's own event loop.
+        Timer1->stop();
+        Dialogs::error(QStringLiteral("Model not found!\r\r") + name);
+        Timer1->start();
+    };
+    const auto start = [this](int row, const TModelConfig &model) { startRun(row, model); };
+    if (m_queue->dispatch(*m_models, modelNotFound, start)) {
+        return;
+    }
+
+    runSchedulerPhase(*m_tasks, *m_queue, m_clock(), [this] { RefreshTaskList(); });
+}
+
+void TAppForm::startRun(int row, const TModelConfig &model)
+{
+    setStatusText(QStringLiteral("Working..."));
+    setBusyCursor(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    const QueueEntry &entry = m_queue->rows().entry(row);
+    auto *runner = new TRunnerThread(m_runHost, m_runHost, m_dataFolder, QCoreApplication::applicationDirPath());
+    runner->setInputs(entry, model);
+    connect(runner, &QThread::finished, this, [this, runner] {
+        SlotGuard::guarded([&] { MyThreadTerminate(runner); });
+        runner->deleteLater();
+    });
+    m_runner = runner;
+    runner->start();
+}
+
+void TAppForm::MyThreadTerminate(TRunnerThread *sender)
+{
+    if (!sender->failed()) {
+        return;
+    }
+    setStatusText(QStringLiteral("Failed"));
+    m_queue->failWorkingRows();
+    setBusyCursor(false);
+    if (menu.ShowErrors1->isChecked()) {
+        Dialogs::error(sender->FatalException());
+    }
+}
+
+void TAppForm::abandonRun()
+{
+    Timer1->stop();
+    TRunnerThread *runner = m_runner;
+    if (runner == nullptr) {
+        return;
+    }
+    // The host goes with this window: the run stops at its next UI step. Steps already queued must
+    // still be let through (they fail at once), so events are processed while waiting.
+    disconnect(runner, &QThread::finished, this, nullptr);
+    delete m_runHost;
+    m_runHost = nullptr;
+    QDeadlineTimer deadline(3000);
+    while (!runner->wait(QDeadlineTimer(20)) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (runner->isFinished()) {
+        delete runner;
+    } else {
+        // A request still in progress keeps its thread until it ends; the thread object stays with it.
+        runner->setParent(nullptr);
+    }
+    setBusyCursor(false);
+}
+
+void TAppForm::selectQueueRow(int row)
+{
+    PageControl1->setCurrentWidget(queueTab);
+    QTableView *list = queueTab->ListViewQ;
+    list->selectionModel()->select(list->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TAppForm::ButtonAddToQClick()
+{
+    PageControl1->setCurrentWidget(queueTab);
+    queueTab->ListViewQ->clearSelection();
+    const int row = m_queue->AddQueueEntry(homeTab->ComboBox1->currentText(), homeTab->promptText(),
+                                           homeTab->EditVision->text(), homeTab->EditDest->text());
+    selectQueueRow(row);
+}
+
+void TAppForm::ButtonRunTaskClick(int task)
+{
+    m_tasks->task(task).LastRun = FormatLastRun(m_clock());
+    m_tasks->SaveTasks();
+
+    PageControl1->setCurrentWidget(queueTab);
+    queueTab->ListViewQ->clearSelection();
+    const int row = m_queue->AddQueueEntry(tasksTab->ComboBox2->currentText(), memoText(tasksTab->Memo2),
+                                           tasksTab->EditVision2->text(), tasksTab->EditDest2->text(),
+                                           QStringLiteral("task"), tasksTab->EditTaskName->text());
+    selectQueueRow(row);
+}
+
+void TAppForm::ButtonScheduleClick()
+{
+    PageControl1->setCurrentWidget(tasksTab);
+    tasksTab->ListViewS->clearSelection();
+    tasksTab->EditTaskName->setText(QStringLiteral("New Task"));
+    tasksTab->ComboBox2->setCurrentIndex(homeTab->ComboBox1->currentIndex());
+    tasksTab->Memo2->setPlainText(homeTab->Memo1->toPlainText());
+    tasksTab->EditVision2->setText(homeTab->EditVision->text());
+    tasksTab->EditDest2->setText(homeTab->EditDest->text());
+    tasksTab->ButtonSaveTask->click();
+}

@@ -1,0 +1,40 @@
+// The window's side of a run: the queue row with the run's ID, the status bar, the cursor, the
+// browser and the console log, changed from the runner's UI steps.
+#pragma once
+
+#include "jobs/runhost.h"
+#include "queue/queueentry.h"
+
+#include <QObject>
+
+class TAppForm;
+
+// The tick count that WorkStart and the elapsed times are measured in, in milliseconds.
+quint64 tickCount();
+
+// The busy cursor of an application at work, and back to the normal one; neither stacks.
+void setBusyCursor(bool busy);
+
+class WindowRunHost final : public QObject, public RunHost
+{
+    Q_OBJECT
+
+public:
+    explicit WindowRunHost(TAppForm &form);
+
+    void runStarted() override;
+    void showBrowserAddress(const QString &address) override;
+    BrowserCaptureSteps browserCapture() override;
+    void setLength(const QString &queueId, const QString &length) override;
+    bool convertAudioFiles() override;
+    ConsoleLog consoleLog() override;
+    std::optional<QString> outputFile(const QString &queueId) override;
+    void setOutputFile(const QString &queueId, const QString &path) override;
+    void finish(const QString &queueId, const TOpenAIResponse &response) override;
+
+private:
+    // Changes the row with this ID, when there still is one.
+    void changeRow(const QString &queueId, const std::function<void(QueueEntry &)> &change);
+
+    TAppForm &m_form;
+};

@@ -1,0 +1,27 @@
+// The side of a run that belongs to whoever shows it (the window's queue, or the command line): the
+// runner calls these only inside UI steps, so an implementation runs on its own thread and may touch
+// its widgets freely. A row is always named by its queue ID, never by a position that may have moved.
+#pragma once
+
+#include "ai/response.h"
+#include "jobs/audioconversion.h"
+#include "jobs/promptsource.h"
+
+#include <optional>
+#include <QString>
+
+class RunHost
+{
+public:
+    virtual ~RunHost() = default;
+
+    virtual void runStarted() = 0;                               // the start tick of the run
+    virtual void showBrowserAddress(const QString &address) = 0; // before a browser capture
+    virtual BrowserCaptureSteps browserCapture() = 0;            // each step is run as a UI step
+    virtual void setLength(const QString &queueId, const QString &length) = 0;
+    virtual bool convertAudioFiles() = 0;
+    virtual ConsoleLog consoleLog() = 0; // the log may be called from the worker; it keeps the order
+    virtual std::optional<QString> outputFile(const QString &queueId) = 0; // nullopt: the row is gone
+    virtual void setOutputFile(const QString &queueId, const QString &path) = 0;
+    virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
+};

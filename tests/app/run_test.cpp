@@ -1,0 +1,288 @@
+// Prompts run for real through the window: Run, the queue tick, the runner thread, a loopback service
+// and the output file, and scheduled tasks that run by themselves.
+#include "config/modelstore.h"
+#include "config/taskstore.h"
+#include "queue/queuemodel.h"
+#include "queue/runqueue.h"
+#include "tests/ai/loopbackserver.h"
+#include "tests/app/appfixture.h"
+#include "ui/hometab.h"
+#include "ui/queuetab.h"
+#include "ui/taskstab.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using testsupport::CannedReply;
+using testsupport::readFile;
+using testsupport::waitUntil;
+
+const std::string Answer =
+    R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "# Hello\nworld"}]}],
+  "usage": {"input_tokens": 3, "output_tokens": 2, "total_tokens": 5}})";
+
+class RunTest : public AppFormTest
+{
+protected:
+    void SetUp() override
+    {
+        AppFormTest::SetUp();
+        m_server.reply(CannedReply{200, Answer});
+    }
+
+    // A window whose first model is "Local", served by the loopback server; the tick is driven by hand.
+    std::unique_ptr<TAppForm> startWithModel(const QString &apiUrl = {})
+    {
+        ModelStore store(dataFile("models.json"));
+        TModelConfig model;
+        model.Name = QStringLiteral("Local");
+        model.APIURL = apiUrl.isEmpty() ? m_server.url() + QStringLiteral("/v1") : apiUrl;
+        model.APIKey = QStringLiteral("key");
+        model.Model = QStringLiteral("tiny");
+        model.Temperature = QStringLiteral("0.5");
+        model.MaxTokens = 100;
+        model.ConnectionTimeout = 5;
+        model.ResponseTimeout = 5;
+        store.AddModel(model);
+        store.SaveModels();
+        auto form = start();
+        form->Timer1->stop();
+        return form;
+    }
+
+    void run(TAppForm &form, const QString &prompt, const QString &output)
+    {
+        form.homeTab->Memo1->setPlainText(prompt);
+        form.homeTab->EditDest->setText(output);
+        form.homeTab->ButtonAddToQ->click();
+    }
+
+    // One tick, then the wait for the run it started.
+    static void tickAndFinish(TAppForm &form)
+    {
+        form.Timer1Timer();
+        ASSERT_TRUE(waitUntil([&] { return form.runner() == nullptr; }, 15000));
+    }
+
+    static const QueueEntry &row(TAppForm &form, int index) { return form.runQueue().rows().entry(index); }
+    static QString status(TAppForm &form) { return form.StatusBar1Panel->text(); }
+
+    QString out(const char *name) const { return m_folder.file(QStringLiteral("out/") + QLatin1StringView(name)); }
+
+    testsupport::LoopbackServer m_server;
+};
+
+TEST_F(RunTest, RunQueuesRowsThatStartOneAfterAnotherAndWriteFreshFiles)
+{
+    auto form = startWithModel();
+    for (int i = 0; i < 3; ++i) {
+        run(*form, QStringLiteral("Say hello"), out("r.txt"));
+    }
+    ASSERT_EQ(form->runQueue().rows().rowCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(row(*form, i).ID, QString::number(i + 1));
+        EXPECT_EQ(row(*form, i).Status, QStringLiteral("Waiting"));
+        EXPECT_EQ(row(*form, i).ImageName, QStringLiteral("hourglass"));
+    }
+    EXPECT_EQ(form->queueTab->selectedRows(), QList<int>{2});
+
+    form->Timer1Timer();
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Working"));
+    EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("gear"));
+    EXPECT_EQ(row(*form, 1).Status, QStringLiteral("Waiting"));
+    ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
+
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Finished"));
+    EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("check-icon"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d sec$")).match(row(*form, 0).Elapsed).hasMatch())
+        << row(*form, 0).Elapsed.toStdString();
+    EXPECT_EQ(row(*form, 0).Length, QStringLiteral("9"));
+    EXPECT_TRUE(status(*form).startsWith(QStringLiteral("Finished (")));
+    EXPECT_EQ(readFile(out("r.txt")), "# Hello\r\nworld\r\n");
+    EXPECT_EQ(readFile(dataFile("temp.txt")), "Say hello\r\n");
+    EXPECT_EQ(row(*form, 1).Status, QStringLiteral("Waiting"));
+
+    tickAndFinish(*form);
+    tickAndFinish(*form);
+    EXPECT_EQ(row(*form, 1).OutputFile, out("r (2).txt"));
+    EXPECT_EQ(row(*form, 2).OutputFile, out("r (3).txt"));
+    EXPECT_EQ(readFile(out("r (3).txt")), "# Hello\r\nworld\r\n");
+    EXPECT_EQ(m_server.requests().size(), 3u);
+    EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
+}
+
+TEST_F(RunTest, ServiceErrorWritesItsBodyAndFailsTheRow)
+{
+    m_server.reply(CannedReply{401, R"({"error": "bad key"})"});
+    auto form = startWithModel();
+    run(*form, QStringLiteral("hi"), out("e.txt"));
+    tickAndFinish(*form);
+
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
+    EXPECT_EQ(readFile(out("e.txt")), "{\"error\": \"bad key\"}\r\n");
+    EXPECT_TRUE(status(*form).startsWith(QStringLiteral("Finished (")));
+    EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
+}
+
+TEST_F(RunTest, UnreachableServiceFailsTheRowWithTheTransportMessage)
+{
+    auto form = startWithModel(QStringLiteral("http://127.0.0.1:%1/v1").arg(testsupport::closedLoopbackPort()));
+    run(*form, QStringLiteral("hi"), out("t.txt"));
+    tickAndFinish(*form);
+    ASSERT_TRUE(waitUntil([&] { return !Dialogs::shownDialogs().isEmpty(); }));
+
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
+    EXPECT_EQ(status(*form), QStringLiteral("Failed"));
+    EXPECT_FALSE(QFile::exists(out("t.txt")));
+    EXPECT_EQ(readFile(dataFile("temp.txt")), "hi\r\n");
+    const Dialogs::ShownDialog &dialog = Dialogs::shownDialogs().constFirst();
+    EXPECT_EQ(dialog.windowCaption, QStringLiteral("ERROR"));
+    EXPECT_FALSE(dialog.message.isEmpty());
+}
+
+TEST_F(RunTest, MissingModelFailsItsRowAndTheNextRowStartsInTheSameTick)
+{
+    auto form = startWithModel();
+    form->runQueue().AddQueueEntry(QStringLiteral("Gone"), QStringLiteral("p"), {}, out("g.txt"));
+    run(*form, QStringLiteral("hi"), out("h.txt"));
+
+    form->Timer1Timer();
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
+    EXPECT_EQ(row(*form, 1).Status, QStringLiteral("Working"));
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Model not found!\r\rGone"));
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().windowCaption, QStringLiteral("ERROR"));
+    ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
+    EXPECT_TRUE(QFile::exists(out("h.txt")));
+}
+
+TEST_F(RunTest, OverwriteMarkerReplacesTheSameFileAndHtmlPathsGetAPage)
+{
+    auto form = startWithModel();
+    run(*form, QStringLiteral("one"), QLatin1Char('!') + out("Report.HTML"));
+    run(*form, QStringLiteral("two"), QLatin1Char('!') + out("Report.HTML"));
+    tickAndFinish(*form);
+    tickAndFinish(*form);
+
+    EXPECT_EQ(row(*form, 1).OutputFile, QLatin1Char('!') + out("Report.HTML"));
+    EXPECT_FALSE(QFile::exists(out("Report (2).HTML")));
+    const QByteArray page = readFile(out("Report.HTML"));
+    EXPECT_TRUE(
+        page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>Report</title>"));
+    EXPECT_TRUE(page.contains("<h1>Hello</h1>\r\n<p>world</p>\r\n</body>\r\n</html>\r\n")) << page.constData();
+}
+
+TEST_F(RunTest, OutputPathWithoutFolderFailsAfterTheRequest)
+{
+    auto form = startWithModel();
+    run(*form, QStringLiteral("hi"), QStringLiteral("result.txt"));
+    tickAndFinish(*form);
+
+    EXPECT_EQ(m_server.requests().size(), 1u);
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    ASSERT_TRUE(waitUntil([&] { return !Dialogs::shownDialogs().isEmpty(); }));
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Unable to create directory"));
+}
+
+TEST_F(RunTest, RemovingFinishedRowsAboveARunningRowLeavesItsRunAlone)
+{
+    auto form = startWithModel();
+    run(*form, QStringLiteral("first"), out("a.txt"));
+    run(*form, QStringLiteral("second"), out("b.txt"));
+    tickAndFinish(*form);
+    m_server.reply(CannedReply{200, Answer, "application/json", std::chrono::milliseconds(800)});
+    form->Timer1Timer();
+    ASSERT_EQ(row(*form, 1).Status, QStringLiteral("Working"));
+
+    QTableView *list = form->queueTab->ListViewQ;
+    list->selectAll();
+    form->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
+    ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
+
+    EXPECT_EQ(row(*form, 0).ID, QStringLiteral("2"));
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Finished"));
+    EXPECT_EQ(row(*form, 0).Length, QStringLiteral("6"));
+    EXPECT_EQ(row(*form, 0).OutputFile, out("b.txt"));
+}
+
+TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheRunWithoutWritingIt)
+{
+    m_server.reply(CannedReply{200, Answer, "application/json", std::chrono::milliseconds(300)});
+    auto form = startWithModel();
+    run(*form, QStringLiteral("hi"), out("late.txt"));
+    form->Timer1Timer();
+    ASSERT_NE(form->runner(), nullptr);
+    form.reset();
+    EXPECT_FALSE(QFile::exists(out("late.txt")));
+}
+
+TEST_F(RunTest, DueTaskRunsByItselfAndIsStamped)
+{
+    {
+        TaskStore tasks(dataFile("tasks.json"));
+        tasks.AddTask({QStringLiteral("Daily"),
+                       QStringLiteral("Local"),
+                       QStringLiteral("report"),
+                       {},
+                       out("daily.txt"),
+                       60,
+                       QStringLiteral("2001-01-01 00:00")});
+        tasks.SaveTasks();
+    }
+    auto form = startWithModel();
+    const QDateTime now(QDate(2026, 12, 15), QTime(9, 41, 30));
+    form->setClock([now] { return now; });
+
+    form->Timer1Timer(); // idle: the scheduler queues the task
+    ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
+    EXPECT_EQ(form->tasks().TaskList().at(0).LastRun, QStringLiteral("2026-12-15 09:41"));
+    EXPECT_TRUE(readFile(dataFile("tasks.json")).contains("2026-12-15 09:41"));
+    tickAndFinish(*form);
+
+    EXPECT_EQ(readFile(out("daily.txt")), "# Hello\r\nworld\r\n");
+    form->Timer1Timer(); // not due again
+    EXPECT_EQ(form->runQueue().rows().rowCount(), 1);
+}
+
+TEST_F(RunTest, RunTaskStampsAndQueuesTheEditorAndScheduleMakesANewTask)
+{
+    auto form = startWithModel();
+    form->setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4)); });
+    form->homeTab->Memo1->setPlainText(QStringLiteral("line 1\nline 2"));
+    form->homeTab->EditDest->setText(out("s.txt"));
+    form->homeTab->ButtonSchedule->click();
+    ASSERT_EQ(form->tasks().TaskList().size(), 1);
+    const TTaskConfig task = form->tasks().TaskList().at(0);
+    EXPECT_EQ(task.Name, QStringLiteral("New Task"));
+    EXPECT_EQ(task.Prompt, QStringLiteral("line 1\r\nline 2"));
+    EXPECT_EQ(task.LastRun, QString());
+    EXPECT_EQ(form->runQueue().rows().rowCount(), 0);
+
+    form->tasksTab->ButtonRunTask->click();
+    EXPECT_EQ(form->tasks().TaskList().at(0).LastRun, QStringLiteral("2026-01-02 03:04"));
+    ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
+    EXPECT_EQ(row(*form, 0).Prompt, QStringLiteral("line 1\r\nline 2"));
+    EXPECT_EQ(row(*form, 0).OutputFile, out("s.txt"));
+
+    form->tasksTab->ListViewS->clearSelection();
+    form->tasksTab->ButtonRunTask->click();
+    EXPECT_EQ(Dialogs::shownDialogs().constLast().message, QStringLiteral("Please select a task to run."));
+    EXPECT_EQ(form->runQueue().rows().rowCount(), 1);
+}
+
+} // namespace
