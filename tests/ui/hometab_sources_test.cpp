@@ -5,10 +5,9 @@
 #include "ui/hometab.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-#include <iterator>
 
 namespace {
 
