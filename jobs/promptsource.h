@@ -34,11 +34,14 @@ QString decodeSourceText(const QByteArray &bytes);
 // stays the marker). Throws AppError when the file exists but cannot be read.
 std::optional<QString> readPromptFile(const QString &path);
 
-// A plain GET of an http or https address (redirects followed, at most 5; 60 s of silence ends it);
-// never reports an error: whatever arrived (an error page included) is decoded and returned.
-QString FetchUrlText(const QString &address);
+// A plain GET of an http or https address (an address without a scheme is taken as http; redirects
+// followed, at most 5; silenceLimit without any activity ends it); never reports an error: whatever
+// arrived (an error page included) is decoded and returned, and any other scheme gives an empty text.
+// Loopback addresses never go through a proxy named in the environment.
+QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLimit = std::chrono::seconds(60));
 
-// The window's side of a browser capture; each call is made by the caller as a UI step.
+// The window's side of a browser capture. Each member does its work on the UI thread: the runner's
+// closures wrap it in a UI step (runUiStep), so GetURLEdge itself never touches the window.
 struct BrowserCaptureSteps
 {
     std::function<void(const QString &address)> navigate;
@@ -48,7 +51,8 @@ struct BrowserCaptureSteps
 };
 
 // Empties the capture, navigates, then up to `attempts` times waits `delay` and asks for the page,
-// until a result arrived. Returns the captured markup, or an empty text when none came.
+// until a result arrived. Returns the captured markup, or an empty text when none came. Meant for a
+// worker thread; on the application's thread the waits keep its events running.
 QString GetURLEdge(const QString &address, const BrowserCaptureSteps &steps, int attempts = 30,
                    std::chrono::milliseconds delay = std::chrono::milliseconds(1000));
 

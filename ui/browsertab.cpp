@@ -1,19 +1,25 @@
 #include "ui/browsertab.h"
 
 #include "config/error.h"
+#include "jobs/promptsource.h"
 #include "ui/addresshistory.h"
 #include "ui/icons.h"
 #include "ui/popupmenu.h"
+#include "ui/slotguard.h"
 #include "ui/webview.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -115,6 +121,32 @@ void BrowserTab::navigate(const QString &address)
 {
     if (WebView *view = browser()) {
         view->navigate(QUrl(address));
+    }
+}
+
+void BrowserTab::runCaptureScript()
+{
+    WebView *view = m_webView.get();
+    if (view == nullptr) {
+        return;
+    }
+    view->runJavaScript(
+        QStringLiteral("encodeURI(document.documentElement.outerHTML)"),
+        [tab = QPointer<BrowserTab>(this)](const QVariant &result) {
+            // The script's value as JSON text: a quoted string, or null when it gave none.
+            const QByteArray json =
+                QJsonDocument(QJsonArray{QJsonValue::fromVariant(result)}).toJson(QJsonDocument::Compact);
+            if (tab) {
+                SlotGuard::guarded(
+                    [&] { tab->EdgeBrowser1ExecuteScript(QString::fromUtf8(json.mid(1, json.size() - 2))); });
+            }
+        });
+}
+
+void BrowserTab::EdgeBrowser1ExecuteScript(const QString &jsonResult)
+{
+    if (std::optional<QString> page = decodeCapturedResult(jsonResult)) {
+        CapturedPage = *page;
     }
 }
 

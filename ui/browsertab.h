@@ -37,6 +37,13 @@ public:
     WebView *browser();
     bool hasBrowser() const { return m_webView != nullptr; }
 
+    // The browser capture of a "[BROWSER=" prompt, all on the user-interface thread. The page's
+    // markup is asked for with runCaptureScript; its result reaches EdgeBrowser1ExecuteScript as
+    // JSON text and, when it is a page, fills CapturedPage. Without a web view no result comes.
+    void runCaptureScript();
+    void EdgeBrowser1ExecuteScript(const QString &jsonResult);
+    QString CapturedPage;
+
     QComboBox *ComboBoxBrowser;
     QPushButton *ButtonGo;
     QToolButton *Button4;

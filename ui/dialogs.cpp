@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QQueue>
 
 namespace Dialogs {
@@ -15,7 +16,9 @@ struct TestState
     bool testMode = false;
     QQueue<int> answers;
     QQueue<QString> fileNames;
+    QQueue<std::optional<QString>> inputs;
     QList<ShownDialog> shown;
+    QList<ShownInput> shownInputs;
 };
 
 TestState &state()
@@ -96,7 +99,9 @@ QString fileDialog(QWidget *parent, const QString &filter, const QString &defaul
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+    if (!filter.isEmpty()) {
+        dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+    }
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
@@ -144,6 +149,31 @@ QString getSaveFileName(QWidget *parent, const QString &filter, const QString &d
     return fileDialog(parent, filter, defaultSuffix, QFileDialog::AcceptSave);
 }
 
+bool inputQuery(const QString &caption, const QString &prompt, QString &value)
+{
+    TestState &s = state();
+    std::optional<QString> answer;
+    if (s.testMode || !s.inputs.isEmpty()) {
+        s.shownInputs.append({caption, prompt, value});
+        if (!s.inputs.isEmpty()) {
+            answer = s.inputs.dequeue();
+        }
+    } else {
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(value);
+        if (dialog.exec() == QDialog::Accepted) {
+            answer = dialog.textValue();
+        }
+    }
+    if (!answer) {
+        return false;
+    }
+    value = *answer;
+    return true;
+}
+
 void setNextAnswer(int modalResult)
 {
     state().answers.enqueue(modalResult);
@@ -152,6 +182,16 @@ void setNextAnswer(int modalResult)
 void setNextFileName(const QString &fileName)
 {
     state().fileNames.enqueue(fileName);
+}
+
+void setNextInput(const std::optional<QString> &answer)
+{
+    state().inputs.enqueue(answer);
+}
+
+const QList<ShownInput> &shownInputs()
+{
+    return state().shownInputs;
 }
 
 void setTestMode(bool on)
@@ -170,6 +210,8 @@ void clearShownDialogs()
     s.shown.clear();
     s.answers.clear();
     s.fileNames.clear();
+    s.inputs.clear();
+    s.shownInputs.clear();
 }
 
 } // namespace Dialogs

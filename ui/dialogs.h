@@ -1,6 +1,7 @@
 // Every message box and file dialog of the window goes through here, so that tests can answer them.
 #pragma once
 
+#include <optional>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -38,8 +39,13 @@ void ShowMessage(const QString &message);
 // The platform's standard question box (Yes and No); Escape answers No.
 int askYesNo(const QString &message);
 
+// An empty filter shows every file.
 QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix);
 QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix);
+
+// The platform's text input box: window caption, label and a line pre-filled with value. On OK value
+// takes the entered text and the answer is true; Cancel leaves value unchanged and answers false.
+bool inputQuery(const QString &caption, const QString &prompt, QString &value);
 
 // Test seam: while answers are queued, dialogs are recorded and answered from the queue
 // instead of being shown. An empty file name answers a file dialog with Cancel.
@@ -52,6 +58,16 @@ struct ShownDialog
 };
 void setNextAnswer(int modalResult);
 void setNextFileName(const QString &fileName);
+// The next input box is answered with this text (OK), or with Cancel for nullopt. In test mode an
+// input box without a queued answer is cancelled. Every answered input box is recorded.
+struct ShownInput
+{
+    QString caption;
+    QString prompt;
+    QString value; // the text the line held when the box opened
+};
+void setNextInput(const std::optional<QString> &answer);
+const QList<ShownInput> &shownInputs();
 // In test mode nothing is ever shown: a dialog with no queued answer is recorded and answered with
 // OK (No where there is no OK button), a file dialog with Cancel.
 void setTestMode(bool on);

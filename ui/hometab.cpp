@@ -65,6 +65,7 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
 
     buildLayout();
     connectHandlers();
+    connectSourceButtons();
 }
 
 void HomeTab::buildLayout()

@@ -63,5 +63,12 @@ private:
     void ButtonAddToQClick();
     void ButtonScheduleClick();
 
+    // The three "Read Prompt from ..." buttons (hometab_sources.cpp): each writes a prompt marker.
+    void connectSourceButtons();
+    void ButtonReadFileClick();
+    void ButtonReadURLClick();
+    void Button2Click();
+    void askMarkerAddress(const QString &caption, const QString &markerStart);
+
     Settings &m_settings;
 };

@@ -1,0 +1,42 @@
+// The Home tab's "Read Prompt from File/URL/Browser..." buttons: each replaces the prompt by a marker
+// that names the prompt's source, read anew at every run.
+#include "ui/dialogs.h"
+#include "ui/hometab.h"
+#include "ui/slotguard.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+void HomeTab::connectSourceButtons()
+{
+    connect(ButtonReadFile, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonReadFileClick));
+    connect(ButtonReadURL, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonReadURLClick));
+    connect(Button2, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::Button2Click));
+}
+
+void HomeTab::ButtonReadFileClick()
+{
+    const QString path = Dialogs::getOpenFileName(this, QString(), QString());
+    if (!path.isEmpty()) {
+        Memo1->setPlainText(QStringLiteral("[FILE=") + path + QLatin1Char(']'));
+    }
+}
+
+void HomeTab::ButtonReadURLClick()
+{
+    askMarkerAddress(QStringLiteral("Read Prompt from URL"), QStringLiteral("[URL="));
+}
+
+void HomeTab::Button2Click()
+{
+    askMarkerAddress(QStringLiteral("Read Prompt from Browser"), QStringLiteral("[BROWSER="));
+}
+
+// The address is taken as typed: neither trimmed nor checked.
+void HomeTab::askMarkerAddress(const QString &caption, const QString &markerStart)
+{
+    QString address = QStringLiteral("https://");
+    if (Dialogs::inputQuery(caption, QStringLiteral("Enter URL:"), address) && !address.isEmpty()) {
+        Memo1->setPlainText(markerStart + address + QLatin1Char(']'));
+    }
+}
