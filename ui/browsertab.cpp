@@ -127,7 +127,7 @@ void BrowserTab::navigate(const QString &address)
 void BrowserTab::runCaptureScript()
 {
     WebView *view = m_webView.get();
-    if (view == nullptr) {
+    if (view == nullptr || !view->hasLoaded()) {
         return;
     }
     view->runJavaScript(

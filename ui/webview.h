@@ -20,6 +20,9 @@ public:
     virtual QWidget *widget() = 0;
     virtual void navigate(const QUrl &url) = 0;
     virtual QUrl url() const = 0;
+    // False until the view's first page load has ended (well or not): until then the view holds only
+    // the empty document it was created with, and no script result is asked of it.
+    virtual bool hasLoaded() const = 0;
     // Runs script in the loaded page; result receives its value on the user-interface thread.
     virtual void runJavaScript(const QString &script, std::function<void(const QVariant &)> result) = 0;
 

@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     while (!server.is_running()) {
         std::this_thread::yield();
     }
-    const QString baseUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
+    const QString baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
     QTemporaryDir folder;
     {
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
                           {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(QStringLiteral("curl.txt")),
                            QStringLiteral("-H"), QStringLiteral("Authorization: Bearer key"), QStringLiteral("-H"),
                            QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
-                           QLatin1Char('@') + body.fileName(), baseUrl + QStringLiteral("/responses")});
+                           QLatin1Char('@') + body.fileName(), baseUrl + QStringLiteral("/v1/responses")});
         if (i > 0) {
             curl.push_back(double(timer.nsecsElapsed()) / 1e6);
         }

@@ -47,7 +47,7 @@ protected:
         ModelStore store(dataFile("models.json"));
         TModelConfig model;
         model.Name = QStringLiteral("Local");
-        model.APIURL = apiUrl.isEmpty() ? m_server.url() + QStringLiteral("/v1") : apiUrl;
+        model.APIURL = apiUrl.isEmpty() ? m_server.url() : apiUrl;
         model.APIKey = QStringLiteral("key");
         model.Model = QStringLiteral("tiny");
         model.Temperature = QStringLiteral("0.5");
@@ -138,7 +138,7 @@ TEST_F(RunTest, ServiceErrorWritesItsBodyAndFailsTheRow)
 
 TEST_F(RunTest, UnreachableServiceFailsTheRowWithTheTransportMessage)
 {
-    auto form = startWithModel(QStringLiteral("http://127.0.0.1:%1/v1").arg(testsupport::closedLoopbackPort()));
+    auto form = startWithModel(QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedLoopbackPort()));
     run(*form, QStringLiteral("hi"), out("t.txt"));
     tickAndFinish(*form);
     ASSERT_TRUE(waitUntil([&] { return !Dialogs::shownDialogs().isEmpty(); }));

@@ -17,6 +17,7 @@ public:
         m_profile->setPersistentStoragePath(dataFolder);
         m_profile->setCachePath(dataFolder);
         m_view->setPage(new QWebEnginePage(m_profile, m_view));
+        QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this] { m_loaded = true; });
     }
 
     ~EngineWebView() override
@@ -29,6 +30,7 @@ public:
     QWidget *widget() override { return m_view; }
     void navigate(const QUrl &url) override { m_view->setUrl(url); }
     QUrl url() const override { return m_view->url(); }
+    bool hasLoaded() const override { return m_loaded; }
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> result) override
     {
         m_view->page()->runJavaScript(script, std::move(result));
@@ -37,6 +39,7 @@ public:
 private:
     QWebEngineProfile *m_profile;
     QWebEngineView *m_view;
+    bool m_loaded = false;
 };
 
 } // namespace
