@@ -6,6 +6,7 @@
 #include "config/identity.h"
 
 #include <memory>
+#include <optional>
 #include <QMainWindow>
 #include <QUrl>
 
@@ -22,9 +23,9 @@ class QueueTab;
 class Settings;
 class TaskStore;
 class TasksTab;
-
-// The start of the help page's address; the product name follows.
-inline constexpr QLatin1StringView HelpUrl{"https://www.bralmen.com/"};
+class TNewVer;
+class UpdateCheck;
+struct UpdateInfo;
 
 class TAppForm final : public QMainWindow
 {
@@ -55,6 +56,10 @@ public:
     // The status bar's one panel.
     void setStatusText(const QString &text);
     QString helpAddress() const;
+    // Stores the language file picked in the language window; start-up hands it to LoadLanguage.
+    void SetLanguageFile(const QString &fileName);
+    // Looks for a newer release in the background, unless "Update Notifications" is off.
+    void startUpdateCheck();
 
     QTabWidget *PageControl1 = nullptr;
     HomeTab *homeTab = nullptr;
@@ -66,6 +71,7 @@ public:
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     MainMenu menu;
+    TNewVer *NewVer = nullptr; // the update notice, once a newer release is known
 
     quint64 WorkStart = 0; // tick count at the start of the running queue row
 
@@ -86,6 +92,8 @@ private:
     void loadTasks();
     void applyOutputFile();
     void centreOnScreen();
+    void loadLanguage();
+    void updateInfoArrived(const std::optional<UpdateInfo> &info);
 
     void WMDropFiles(const QList<QUrl> &urls);
     void Timer1Timer();
@@ -102,12 +110,19 @@ private:
     void ShowErrors1Click();
     void ResettoDefaults1Click();
     void Help2Click();
+    // The auxiliary windows (app/auxwindows.cpp).
+    void UpdateNotifications1Click();
+    void Language1Click();
+    void SendFeedback1Click();
+    void About1Click();
 
     QString m_programFile;
+    QString m_programFolder;
     AppIdentity m_identity;
     QString m_dataFolder;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<Autostart> m_autostart;
     std::unique_ptr<ModelStore> m_models;
     std::unique_ptr<TaskStore> m_tasks;
+    UpdateCheck *m_updateCheck = nullptr;
 };
