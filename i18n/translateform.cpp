@@ -112,10 +112,13 @@ void TTranslateForm::buildWindow()
         return widget;
     };
     Label1 = new QLabel(this);
-    named(Label1, "Label1")->setGeometry(16, 12, 230, 24);
+    // Longer translations wrap onto a second line instead of being cut off.
+    named(Label1, "Label1")->setGeometry(16, 12, 230, 44);
     setPixelFont(Label1, 16);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2 = new QLabel(this);
-    named(Label2, "Label2")->setGeometry(16, 40, 230, 24);
+    named(Label2, "Label2")->setGeometry(16, 60, 230, 24);
     setPixelFont(Label2, 16);
 
     ComboBox1 = new QComboBox(this);

@@ -61,6 +61,7 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text)
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Button, QColor(48, 48, 48)); // white captions need a dark button face
     widget->setPalette(palette);
     widget->setAutoFillBackground(background.isValid());
 }
