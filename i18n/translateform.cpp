@@ -93,7 +93,7 @@ TTranslateForm::TTranslateForm(SetLanguageFileFunction SetLanguageFile, QString 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { SlotGuard::guarded([this] { ComboBox1Change(); }); });
     connect(Button1, &QPushButton::clicked, this, SlotGuard::slot(this, &TTranslateForm::Button1Click));
-    connect(Label3, &LinkLabel::clicked, this, SlotGuard::slot(this, &TTranslateForm::Label3Click));
+    Label3->onClick = [this] { Label3Click(); };
     connect(Copy1, &QAction::triggered, RichEdit1, &QPlainTextEdit::copy);
     connect(SelectAll1, &QAction::triggered, RichEdit1, &QPlainTextEdit::selectAll);
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,

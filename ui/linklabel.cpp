@@ -1,5 +1,7 @@
 #include "ui/linklabel.h"
 
+#include "ui/slotguard.h"
+
 #include <QMouseEvent>
 
 LinkLabel::LinkLabel(QWidget *parent) : QLabel(parent)
@@ -22,6 +24,8 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit clicked();
+        if (onClick) {
+            SlotGuard::guarded(onClick);
+        }
     }
 }

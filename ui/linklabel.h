@@ -1,17 +1,17 @@
-// A label that reads as a web link (underlined, hand cursor) and reports a click of the left button.
+// A label that reads as a web link (underlined, hand cursor) and runs its click handler when the
+// left button is released over it.
 #pragma once
 
+#include <functional>
 #include <QLabel>
 
 class LinkLabel final : public QLabel
 {
-    Q_OBJECT
-
 public:
     explicit LinkLabel(QWidget *parent = nullptr);
 
-signals:
-    void clicked();
+    // Runs through the slot guard, so an error never leaves the event handler.
+    std::function<void()> onClick;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -158,7 +158,7 @@ void TAboutBox::buildWindow()
     connect(TimerEgg, &QTimer::timeout, this, SlotGuard::slot(this, &TAboutBox::TimerEggTimer));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { PopupBelowButton(BitBtn2, PopupMenu1); });
-    connect(Label5, &LinkLabel::clicked, this, [] { Shell::openUrl(QUrl(HomePageUrl())); });
+    Label5->onClick = [] { Shell::openUrl(QUrl(HomePageUrl())); };
 
     // Presses and moves on the labels, pictures and panels reach the window itself, which drags.
     for (QWidget *part :

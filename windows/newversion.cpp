@@ -122,7 +122,7 @@ void TNewVer::buildWindow()
     connect(TimerStart, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerStartTimer));
     connect(TimerClose, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerCloseTimer));
     connect(TimerLink, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerLinkTimer));
-    connect(Label2, &LinkLabel::clicked, this, SlotGuard::slot(this, &TNewVer::Label2Click));
+    Label2->onClick = [this] { Label2Click(); };
     connect(Button1, &QToolButton::clicked, this, &QWidget::close);
 
     // Presses and moves on the picture, the heading and the panels reach the window itself, which drags.
