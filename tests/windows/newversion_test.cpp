@@ -7,6 +7,7 @@
 #include "windows/updateinfo.h"
 
 #include <gtest/gtest.h>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -82,6 +83,23 @@ TEST_F(NewVerTest, Link_OpensTheDownloadAddressOrTheHomePageAndCloses)
     ASSERT_TRUE(testsupport::waitUntil([&] { return notice.isVisible(); }));
     notice.Button1->click();
     EXPECT_FALSE(notice.isVisible());
+}
+
+TEST_F(NewVerTest, Link_TakesTheHighlightColourWhileTheMouseIsOverIt)
+{
+    TNewVer notice(QStringLiteral("2.0"), QString(), QStringLiteral("Promptwright"), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return notice.isVisible() && notice.width() == 320; }));
+    const struct
+    {
+        QPoint at;
+        QPalette::ColorRole role;
+    } cases[] = {{notice.Label2->mapToGlobal(notice.Label2->rect().center()), QPalette::Highlight},
+                 {notice.geometry().bottomRight() + QPoint(50, 50), QPalette::WindowText}};
+    for (const auto &c : cases) {
+        QCursor::setPos(c.at);
+        notice.TimerLinkTimer();
+        EXPECT_EQ(notice.Label2->palette().color(QPalette::WindowText), QGuiApplication::palette().color(c.role));
+    }
 }
 
 TEST(UpdateInfo, Documents_AreReadAndOnlyWebAddressesKept)
