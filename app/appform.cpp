@@ -28,7 +28,7 @@
 #include <QTimer>
 
 TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), m_programFile(programFile)
+    : QMainWindow(parent), m_programFile(programFile), m_programFolder(programFolder)
 {
     m_identity = AppIdentity::fromProgramFile(programFile);
     setWindowTitle(m_identity.AppTitle);
@@ -56,6 +56,7 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
 
     CpuGoster();
     RamGoster();
+    loadLanguage();
 
     Timer1->start();
 }

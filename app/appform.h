@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
@@ -28,10 +29,10 @@ class Settings;
 class WindowRunHost;
 class TaskStore;
 class TasksTab;
+class TNewVer;
+class UpdateCheck;
 struct TModelConfig;
-
-// The start of the help page's address; the product name follows.
-inline constexpr QLatin1StringView HelpUrl{"https://www.bralmen.com/"};
+struct UpdateInfo;
 
 class TAppForm final : public QMainWindow
 {
@@ -70,6 +71,10 @@ public:
     // The status bar's one panel.
     void setStatusText(const QString &text);
     QString helpAddress() const;
+    // Stores the language file picked in the language window; start-up hands it to LoadLanguage.
+    void SetLanguageFile(const QString &fileName);
+    // Looks for a newer release in the background, unless "Update Notifications" is off.
+    void startUpdateCheck();
 
     QTabWidget *PageControl1 = nullptr;
     HomeTab *homeTab = nullptr;
@@ -81,6 +86,7 @@ public:
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     MainMenu menu;
+    TNewVer *NewVer = nullptr; // the update notice, once a newer release is known
 
     quint64 WorkStart = 0; // tick count at the start of the running queue row
 
@@ -101,6 +107,8 @@ private:
     void loadTasks();
     void applyOutputFile();
     void centreOnScreen();
+    void loadLanguage();
+    void updateInfoArrived(const std::optional<UpdateInfo> &info);
 
     void WMDropFiles(const QList<QUrl> &urls);
     // Queue tick steps (app/queuedispatch.cpp).
@@ -124,8 +132,14 @@ private:
     void ShowErrors1Click();
     void ResettoDefaults1Click();
     void Help2Click();
+    // The auxiliary windows (app/auxwindows.cpp).
+    void UpdateNotifications1Click();
+    void Language1Click();
+    void SendFeedback1Click();
+    void About1Click();
 
     QString m_programFile;
+    QString m_programFolder;
     AppIdentity m_identity;
     QString m_dataFolder;
     std::unique_ptr<Settings> m_settings;
@@ -136,4 +150,5 @@ private:
     WindowRunHost *m_runHost = nullptr;
     QPointer<TRunnerThread> m_runner;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    UpdateCheck *m_updateCheck = nullptr;
 };

@@ -13,6 +13,7 @@ int main(int argc, char **argv)
         TAppForm form(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
         // The autostart entry passes "/auto"; only then may "Minimize at Startup" apply.
         form.showAtStart(QCoreApplication::arguments().contains(QStringLiteral("/auto")));
+        form.startUpdateCheck();
         return app.exec();
     } catch (const std::exception &error) {
         PromptwrightApplication::showException(error);

@@ -59,8 +59,8 @@ void MainMenu::build(QMenuBar *bar)
     UpdateNotifications1 = addSwitch(Help1, "UpdateNotifications1", QStringLiteral("Update Notifications"), true);
     UpdateNotifications1->setEnabled(false);
     Help1->addSeparator();
+    // Offered, since complete translations ship with the program.
     Language1 = addItem(Help1, "Language1", QStringLiteral("Language..."), "language");
-    Language1->setVisible(false);
     SendFeedback1 = addItem(Help1, "SendFeedback1", QStringLiteral("Send &Feedback..."), "feedback");
     About1 = addItem(Help1, "About1", QStringLiteral("&About..."), "about");
 }

@@ -1,9 +1,12 @@
 // The main menu's commands: the settings switches, autostart, Reset to Defaults, help and exit.
 #include "app/appform.h"
+#include "config/makeraddresses.h"
 #include "config/settings.h"
+#include "i18n/language.h"
 #include "platform/autostart.h"
 #include "platform/shell.h"
 #include "ui/dialogs.h"
+#include "ui/slotguard.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -19,6 +22,11 @@ void TAppForm::connectMenu()
     connect(menu.ShowErrors1, &QAction::triggered, this, &TAppForm::ShowErrors1Click);
     connect(menu.ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
     connect(menu.Help2, &QAction::triggered, this, &TAppForm::Help2Click);
+    connect(menu.UpdateNotifications1, &QAction::triggered, this,
+            SlotGuard::slot(this, &TAppForm::UpdateNotifications1Click));
+    connect(menu.Language1, &QAction::triggered, this, SlotGuard::slot(this, &TAppForm::Language1Click));
+    connect(menu.SendFeedback1, &QAction::triggered, this, SlotGuard::slot(this, &TAppForm::SendFeedback1Click));
+    connect(menu.About1, &QAction::triggered, this, SlotGuard::slot(this, &TAppForm::About1Click));
 }
 
 void TAppForm::Exit1Click()
@@ -71,8 +79,9 @@ void TAppForm::Autostartatstartup1Click()
 void TAppForm::ResettoDefaults1Click()
 {
     const int answer = Dialogs::CaptionedMessageDlg(
-        QStringLiteral("Restart Application?"), Dialogs::DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,
-        {QStringLiteral("Yes"), QStringLiteral("No")}, QStringLiteral("Confirmation"));
+        Translate(QStringLiteral("Restart Application?")), Dialogs::DialogType::Confirmation,
+        QMessageBox::Yes | QMessageBox::No, {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))},
+        Translate(QStringLiteral("Confirmation")));
     if (answer != Dialogs::mrYes) {
         return;
     }
@@ -88,7 +97,7 @@ QString TAppForm::helpAddress() const
 {
     QString product = m_identity.ProductName.toLower();
     product.replace(QLatin1Char(' '), QLatin1Char('-'));
-    return HelpUrl + product + QLatin1Char('/');
+    return HelpUrl() + product + QLatin1Char('/');
 }
 
 void TAppForm::Help2Click()

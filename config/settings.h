@@ -70,4 +70,5 @@ inline const QString MinimizeToSystemTray = QStringLiteral("MinimizeToSystemTray
 inline const QString MinimizeStartup = QStringLiteral("MinimizeStartup");
 inline const QString LastModel = QStringLiteral("LastModel");
 inline const QString OutputFile = QStringLiteral("OutputFile");
+inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
 } // namespace SettingsKey

@@ -113,7 +113,7 @@ TEST_F(AppFormTest, Menu_FreshWindow_HasTheInitialStates)
         {"ConvertAudioFiles1", true, true, true},
         {"ShowErrors1", true, true, true},
         {"UpdateNotifications1", true, false, true},
-        {"Language1", false, true, false},
+        {"Language1", false, true, true},
         {"SendFeedback1", false, true, true},
         {"About1", false, true, true},
         {"Exit1", false, true, true},

@@ -1,0 +1,151 @@
+// The main window with the language and the auxiliary windows: the Help menu, German texts for a
+// German user, a language choice that survives the restart, and the update notice at start-up.
+#include "config/settings.h"
+#include "i18n/language.h"
+#include "i18n/translateform.h"
+#include "tests/ai/loopbackserver.h"
+#include "tests/app/appfixture.h"
+#include "ui/linklabel.h"
+#include "windows/aboutbox.h"
+#include "windows/feedbackform.h"
+#include "windows/newversion.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+using testsupport::CannedReply;
+using testsupport::LoopbackServer;
+
+class AuxWindowsTest : public AppFormTest
+{
+protected:
+    void SetUp() override
+    {
+        AppFormTest::SetUp();
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG", "PROMPTWRIGHT_MAKER_URL"}) {
+            m_environment.append({name, qgetenv(name)});
+        }
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", "de_DE.UTF-8");
+        qputenv("PROMPTWRIGHT_MAKER_URL", m_server.url().toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+        TNewVer::CloseCountdown = 11;
+    }
+    void TearDown() override
+    {
+        for (const auto &[name, value] : m_environment) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+        LoadLanguageFor({}, m_config.path(), 1033);
+        AppFormTest::TearDown();
+    }
+
+    // The shipped language files, as the build puts them beside the program.
+    void shipLanguages()
+    {
+        const QDir shipped(QStringLiteral(PW_SOURCE_DIR "/i18n/Languages"));
+        QDir(m_folder.path()).mkdir(QStringLiteral("Languages"));
+        for (const QString &name : shipped.entryList(QDir::Files)) {
+            QFile::copy(shipped.filePath(name), m_folder.path() + QStringLiteral("/Languages/") + name);
+        }
+    }
+    QSettings userStore() const
+    {
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BRALMEN"),
+                         QStringLiteral("Promptwright"));
+    }
+
+    LoopbackServer m_server;
+    QList<std::pair<const char *, QByteArray>> m_environment;
+};
+
+TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
+{
+    shipLanguages();
+    auto form = start();
+    EXPECT_EQ(CurrentLanguage(), QStringLiteral("German"));
+
+    Dialogs::setNextAnswer(Dialogs::mrNo);
+    form->menu.ResettoDefaults1->trigger();
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs()[0].message, QStringLiteral("Anwendung neu starten?"));
+    EXPECT_EQ(Dialogs::shownDialogs()[0].windowCaption, QStringLiteral("Bestätigung"));
+    EXPECT_EQ(Dialogs::shownDialogs()[0].buttonCaptions, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
+
+    TTranslateForm language([](const QString &) {}, form->DataFolder(), form->programFile());
+    EXPECT_EQ(language.windowTitle(), QStringLiteral("Sprache"));
+    EXPECT_EQ(language.ComboBox1->currentText(), QStringLiteral("German"));
+    TAboutBox about(form->identity(), m_folder.path());
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Promptwright"));
+    TFeedbackForm feedback(form->identity());
+    EXPECT_EQ(feedback.BitBtn1->text(), QStringLiteral("Senden"));
+    EXPECT_EQ(feedback.Panel4->caption(), QStringLiteral("Gefällt mir!"));
+    TNewVer notice(QStringLiteral("9.0"), QString(), form->identity().ProductName, form.get());
+    EXPECT_EQ(notice.Label1->text(), QStringLiteral("UPDATE VERFÜGBAR"));
+}
+
+TEST_F(AuxWindowsTest, ChosenLanguage_IsStoredAndUsedAtTheNextStart)
+{
+    shipLanguages();
+    {
+        auto form = start();
+        form->SetLanguageFile(QStringLiteral("Turkish.lang.txt"));
+    }
+    EXPECT_TRUE(settingsText().contains("LanguageFile=Turkish.lang.txt"));
+    auto form = start();
+    EXPECT_EQ(CurrentLanguage(), QStringLiteral("Turkish"));
+    EXPECT_EQ(Translate(QStringLiteral("Yes")), QStringLiteral("Evet"));
+}
+
+TEST_F(AuxWindowsTest, UpdateCheck_NewerReleaseShowsTheNoticeAndEnablesTheSwitch)
+{
+    m_server.reply("/promptwright/latest.json",
+                   {200, R"({"version": "9.1", "url": "https://127.0.0.1/download/"})", "application/json"});
+    auto form = start();
+    form->startUpdateCheck();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->NewVer != nullptr; }));
+    EXPECT_TRUE(form->menu.UpdateNotifications1->isEnabled());
+    EXPECT_TRUE(form->menu.UpdateNotifications1->isChecked());
+    EXPECT_EQ(form->NewVer->Label2->text(), QStringLiteral("Click to download Promptwright 9.1"));
+}
+
+TEST_F(AuxWindowsTest, UpdateCheck_NothingNewerOrNoAnswer_ShowsNothing)
+{
+    for (const CannedReply &reply :
+         {CannedReply{200, R"({"version": "1.0"})"}, CannedReply{404, "gone"}, CannedReply{200, "<html>"}}) {
+        m_server.reply("/promptwright/latest.json", reply);
+        auto form = start();
+        form->startUpdateCheck();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return form->menu.UpdateNotifications1->isEnabled(); })) << reply.body;
+        EXPECT_EQ(form->NewVer, nullptr) << reply.body;
+    }
+}
+
+TEST_F(AuxWindowsTest, UpdateNotifications_SwitchStoresItsStateAndOffSeeksNothing)
+{
+    auto form = start();
+    form->menu.UpdateNotifications1->setEnabled(true);
+    form->menu.UpdateNotifications1->trigger();
+    EXPECT_EQ(userStore().value(QStringLiteral("Settings/ShowUpdate")).toInt(), 0);
+
+    auto next = start();
+    next->startUpdateCheck();
+    EXPECT_TRUE(next->menu.UpdateNotifications1->isEnabled());
+    EXPECT_FALSE(next->menu.UpdateNotifications1->isChecked());
+    next->menu.UpdateNotifications1->trigger();
+    EXPECT_EQ(userStore().value(QStringLiteral("Settings/ShowUpdate")).toInt(), 1);
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+} // namespace

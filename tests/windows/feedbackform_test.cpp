@@ -1,0 +1,174 @@
+// The feedback window: moods, the composed text, the e-mail rule, and sending to a loopback receiver
+// over HTTPS first and plain HTTP second.
+#include "config/error.h"
+#include "tests/ai/loopbackserver.h"
+#include "tests/support/testsupport.h"
+#include "ui/dialogs.h"
+#include "windows/feedbackform.h"
+#include "windows/postform.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+using testsupport::CannedReply;
+using testsupport::LoopbackServer;
+
+AppIdentity identity()
+{
+    return {QStringLiteral("BRALMEN"), QStringLiteral("Promptwright"), QStringLiteral("BRALMEN - Promptwright"),
+            QStringLiteral("1.3")};
+}
+
+TEST(IsValidEmail, Addresses_AreJudgedByTheReceiversRule)
+{
+    const struct
+    {
+        const char *address;
+        bool valid;
+    } cases[] = {
+        {"first.last+tag@mail-host.example.com", true},
+        {"a@b.co", true},
+        {"name@localhost", false},
+        {"a@b@c.com", false},
+        {"name@example.com-", false},
+        {"name@example.com.", false},
+        {"", false},
+        {"na me@example.com", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(IsValidEmail(QString::fromUtf8(c.address)), c.valid) << c.address;
+    }
+}
+
+TEST(PostForm, Https_RefusedRaisesHttpAnswerIsTakenAndABadStatusRaises)
+{
+    const int closed = testsupport::closedLoopbackPort();
+    EXPECT_THROW(PostForm(QStringLiteral("https://127.0.0.1:%1/php/feedback.php").arg(closed), {}), AppError);
+
+    LoopbackServer server;
+    server.reply("/ok", {200, "OK\r\n", "text/plain"});
+    server.reply("/bad", {500, "OK", "text/plain"});
+    const FormFields fields{{QStringLiteral("cmd"), QStringLiteral("feedback")},
+                            {QStringLiteral("feedback"), QStringLiteral("Gefällt mir & mehr=ja\r")}};
+    EXPECT_EQ(PostForm(server.url() + QStringLiteral("/ok"), fields), QStringLiteral("OK\r\n"));
+    const testsupport::RecordedRequest request = server.requests().front();
+    EXPECT_EQ(request.body, "cmd=feedback&feedback=Gef%C3%A4llt%20mir%20%26%20mehr%3Dja%0D");
+    EXPECT_EQ(request.header("Content-Type").second, "application/x-www-form-urlencoded");
+    EXPECT_THROW(PostForm(server.url() + QStringLiteral("/bad"), fields), AppError);
+}
+
+class FeedbackFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dialogs::clearShownDialogs();
+        m_saved = qgetenv("PROMPTWRIGHT_MAKER_URL");
+        qputenv("PROMPTWRIGHT_MAKER_URL", m_server.url().toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("PROMPTWRIGHT_MAKER_URL", m_saved);
+        Dialogs::clearShownDialogs();
+    }
+    LoopbackServer m_server;
+    QByteArray m_saved;
+};
+
+TEST_F(FeedbackFormTest, Moods_ClickMovesOrClearsTheChoiceAndTheRightButtonDoesNothing)
+{
+    TFeedbackForm form(identity());
+    form.Memo1->setPlainText(QStringLiteral("  \r\n Nice tool \n "));
+    EXPECT_EQ(form.composedFeedback(), QStringLiteral("Nice tool"));
+
+    QTest::mousePress(form.Image1, Qt::LeftButton);
+    EXPECT_TRUE(form.Panel4->isSelected());
+    EXPECT_EQ(form.composedFeedback(), QStringLiteral("I like it!\rNice tool"));
+    QTest::mousePress(form.Panel5, Qt::LeftButton);
+    EXPECT_FALSE(form.Panel4->isSelected());
+    EXPECT_TRUE(form.Panel5->isSelected());
+    EXPECT_EQ(form.composedFeedback(), QStringLiteral("I dislike it!\rNice tool"));
+    QTest::mousePress(form.Panel5, Qt::RightButton);
+    EXPECT_TRUE(form.Panel5->isSelected());
+    QTest::mousePress(form.Panel5, Qt::LeftButton);
+    EXPECT_FALSE(form.Panel5->isSelected());
+
+    form.Panel4->setCaption(QStringLiteral("Gefällt mir!")); // as a translation shows it
+    QTest::mousePress(form.Panel4, Qt::LeftButton);
+    EXPECT_EQ(form.composedFeedback(), QStringLiteral("I like it! (Gefällt mir!)\rNice tool"));
+}
+
+TEST_F(FeedbackFormTest, Send_EmptyTextOrBadAddress_SendsNothing)
+{
+    TFeedbackForm form(identity());
+    form.Memo1->setPlainText(QStringLiteral(" \r\n\t"));
+    form.BitBtn1->click();
+    EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
+
+    form.Memo1->setPlainText(QStringLiteral("Text"));
+    form.Edit1->setText(QStringLiteral("name@localhost"));
+    form.BitBtn1->click();
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs()[0].message, QStringLiteral("Invalid e-mail address!"));
+    EXPECT_EQ(Dialogs::shownDialogs()[0].windowCaption, QStringLiteral("Failure"));
+    EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(FeedbackFormTest, Send_ReachesTheReceiverAndOnlyOkCountsAsSuccess)
+{
+    const struct
+    {
+        const char *answer;
+        const char *email;
+        bool success;
+    } cases[] = {{"OK\r\n", " me@example.com ", true}, {"ok", "", false}};
+    for (const auto &c : cases) {
+        Dialogs::clearShownDialogs();
+        m_server.reply({200, c.answer, "text/plain"});
+        const size_t before = m_server.requests().size();
+        TFeedbackForm form(identity());
+        form.show();
+        form.Memo1->setPlainText(QStringLiteral("Works well"));
+        form.Edit1->setText(QString::fromUtf8(c.email));
+        form.BitBtn1->click();
+
+        // HTTPS to a plain HTTP receiver fails; the plain HTTP retry gets through.
+        const std::vector<testsupport::RecordedRequest> requests = m_server.requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.answer;
+        const testsupport::RecordedRequest &request = requests.back();
+        EXPECT_EQ(request.path, "/php/feedback.php");
+        const QUrlQuery fields(QString::fromStdString(request.body));
+        EXPECT_EQ(fields.queryItemValue(QStringLiteral("cmd")), QStringLiteral("feedback"));
+        EXPECT_EQ(fields.queryItemValue(QStringLiteral("appname")), QStringLiteral("BRALMEN - Promptwright"));
+        EXPECT_EQ(fields.queryItemValue(QStringLiteral("version")), QStringLiteral("1.3"));
+        EXPECT_EQ(fields.queryItemValue(QStringLiteral("feedback")), QStringLiteral("Works well"));
+        EXPECT_EQ(fields.hasQueryItem(QStringLiteral("email")), c.success) << c.answer;
+        if (c.success) {
+            EXPECT_EQ(fields.queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded),
+                      QStringLiteral("me@example.com"));
+        }
+
+        ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+        const Dialogs::ShownDialog &shown = Dialogs::shownDialogs()[0];
+        if (c.success) {
+            EXPECT_EQ(shown.windowCaption, QStringLiteral("Success"));
+            EXPECT_EQ(shown.message, QStringLiteral("Your feedback is received.\n\nThank you!"));
+            EXPECT_FALSE(form.isVisible());
+        } else {
+            EXPECT_EQ(shown.windowCaption, QStringLiteral("Failure"));
+            EXPECT_EQ(shown.message, QStringLiteral("Something went wrong. Your feedback could not be delivered.\n\n"
+                                                    "Please try again later."));
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("Works well"));
+        }
+    }
+}
+
+} // namespace
