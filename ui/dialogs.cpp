@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QQueue>
 
 namespace Dialogs {
@@ -16,6 +17,7 @@ struct TestState
     QQueue<int> answers;
     QQueue<QString> fileNames;
     QList<ShownDialog> shown;
+    QStringList fileDialogFolders;
 };
 
 TestState &state()
@@ -87,17 +89,47 @@ int showBox(const QString &message, DialogType type, QMessageBox::StandardButton
     return toModalResult(box.standardButton(box.clickedButton()));
 }
 
-QString fileDialog(QWidget *parent, const QString &filter, const QString &defaultSuffix, QFileDialog::AcceptMode mode)
+// The folder of the path in a box, when it exists.
+QString folderOf(QString path)
+{
+    if (path.startsWith(QLatin1Char('!'))) {
+        path.remove(0, 1);
+    }
+    if (path.trimmed().isEmpty()) {
+        return {};
+    }
+    const QFileInfo file(path);
+    const QString folder = file.isDir() ? file.absoluteFilePath() : file.absolutePath();
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// "*.txt" gives "txt"; a pattern that names no single extension gives nothing.
+QString suffixOf(const QString &nameFilter)
+{
+    // "Text File (*.txt)": the patterns stand in the parentheses, separated by blanks.
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    const QString list = open >= 0 && close > open ? nameFilter.mid(open + 1, close - open - 1) : nameFilter;
+    const QStringList patterns = list.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (patterns.isEmpty() || !patterns.constFirst().startsWith(QStringLiteral("*."))) {
+        return {};
+    }
+    const QString suffix = patterns.constFirst().mid(2);
+    return suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ? QString() : suffix;
+}
+
+QString fileDialog(QWidget *parent, const QString &filter, const QString &defaultSuffix, const QString &currentPath,
+                   QFileDialog::AcceptMode mode)
 {
     TestState &s = state();
     if (s.testMode || !s.fileNames.isEmpty()) {
+        s.fileDialogFolders.append(folderOf(currentPath));
         return s.fileNames.isEmpty() ? QString() : s.fileNames.dequeue();
     }
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(filter.split(QStringLiteral(";;")));
-    dialog.setDefaultSuffix(defaultSuffix);
+    prepareFileDialog(dialog, filter, defaultSuffix, currentPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
@@ -134,14 +166,33 @@ int askYesNo(const QString &message)
                    QStringLiteral("Confirm"));
 }
 
-QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix)
+QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                        const QString &currentPath)
 {
-    return fileDialog(parent, filter, defaultSuffix, QFileDialog::AcceptOpen);
+    return fileDialog(parent, filter, defaultSuffix, currentPath, QFileDialog::AcceptOpen);
 }
 
-QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix)
+QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                        const QString &currentPath)
 {
-    return fileDialog(parent, filter, defaultSuffix, QFileDialog::AcceptSave);
+    return fileDialog(parent, filter, defaultSuffix, currentPath, QFileDialog::AcceptSave);
+}
+
+void prepareFileDialog(QFileDialog &dialog, const QString &filter, const QString &defaultSuffix,
+                       const QString &currentPath)
+{
+    const QStringList filters = filter.split(QStringLiteral(";;"));
+    dialog.setNameFilters(filters);
+    const auto followFilter = [&dialog, defaultSuffix](const QString &nameFilter) {
+        const QString suffix = suffixOf(nameFilter);
+        dialog.setDefaultSuffix(suffix.isEmpty() ? defaultSuffix : suffix);
+    };
+    followFilter(filters.constFirst());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    const QString folder = folderOf(currentPath);
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
+    }
 }
 
 void setNextAnswer(int modalResult)
@@ -164,12 +215,18 @@ const QList<ShownDialog> &shownDialogs()
     return state().shown;
 }
 
+const QStringList &fileDialogFolders()
+{
+    return state().fileDialogFolders;
+}
+
 void clearShownDialogs()
 {
     TestState &s = state();
     s.shown.clear();
     s.answers.clear();
     s.fileNames.clear();
+    s.fileDialogFolders.clear();
 }
 
 } // namespace Dialogs
