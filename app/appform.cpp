@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/modelstab.h"
 #include "ui/queuetab.h"
+#include "ui/slotguard.h"
 #include "ui/taskstab.h"
 
 #include <QApplication>
@@ -80,13 +81,13 @@ void TAppForm::buildWindow()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, SlotGuard::slot(this, &TAppForm::Timer1Timer));
 
     TrayIcon1 = new QSystemTrayIcon(Icons::appIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) {
-            TrayIcon1Click();
+            SlotGuard::guarded([this] { TrayIcon1Click(); });
         }
     });
 
@@ -134,8 +135,8 @@ void TAppForm::buildTabs()
 
     modelsTab->linkModelBoxes(homeTab->ComboBox1, tasksTab->ComboBox2);
     tasksTab->linkHome(homeTab->ComboBox1, homeTab->EditDest);
-    connect(homeTab, &HomeTab::editModelRequested, this, &TAppForm::showModelEditor);
-    connect(tasksTab, &TasksTab::editModelRequested, this, &TAppForm::showModelEditor);
+    connect(homeTab, &HomeTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
+    connect(tasksTab, &TasksTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
 }
 
 void TAppForm::centreOnScreen()
