@@ -122,22 +122,6 @@ void readUsage(const json::Value *document, TOpenAIResponse &result)
 
 } // namespace
 
-QString trimControls(QString text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).unicode() <= 32) {
-        --end;
-    }
-    qsizetype begin = 0;
-    while (begin < end && text.at(begin).unicode() <= 32) {
-        ++begin;
-    }
-    // In place: cutting the end only shortens the text, and cutting the front moves its start.
-    text.truncate(end);
-    text.remove(0, begin);
-    return text;
-}
-
 QString ExtractAnthropicText(const QString &body)
 {
     const std::optional<json::Value> document = json::parse(QStringView(body));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ai/dialect.h"
+#include "config/blanktext.h" // trimControls, which the answers use
 
 #include <QString>
 #include <QStringView>
@@ -27,6 +28,3 @@ QString ExtractAnthropicText(const QString &body);
 // known, a status-200 JSON answer that is not an object, and an unreadable chat-completions answer.
 // model is the identifier as sent to the service.
 TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const HttpResponse &answer);
-
-// Removes every leading and trailing character of code 32 or less.
-QString trimControls(QString text);

@@ -91,7 +91,7 @@ void TAppForm::buildWindow()
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) {
-            TrayIcon1Click();
+            SlotGuard::guarded([this] { TrayIcon1Click(); });
         }
     });
 
@@ -145,8 +145,8 @@ void TAppForm::buildTabs()
 
     modelsTab->linkModelBoxes(homeTab->ComboBox1, tasksTab->ComboBox2);
     tasksTab->linkHome(homeTab->ComboBox1, homeTab->EditDest);
-    connect(homeTab, &HomeTab::editModelRequested, this, &TAppForm::showModelEditor);
-    connect(tasksTab, &TasksTab::editModelRequested, this, &TAppForm::showModelEditor);
+    connect(homeTab, &HomeTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
+    connect(tasksTab, &TasksTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
 }
 
 void TAppForm::centreOnScreen()

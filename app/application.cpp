@@ -1,14 +1,14 @@
 #include "app/application.h"
 
 #include "config/error.h"
+#include "platform/superuser.h"
 
 #include <cstdio>
 #include <QMessageBox>
-#include <unistd.h>
 
 void prepareProcess()
 {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+    if (runsAsSuperuser() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         std::fputs("Promptwright runs as root: the browser's sandbox is switched off.\n", stderr);
     }

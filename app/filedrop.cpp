@@ -2,6 +2,7 @@
 // marker; on other tabs a drop changes nothing.
 #include "app/appform.h"
 #include "ui/hometab.h"
+#include "ui/slotguard.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -49,7 +50,8 @@ bool TAppForm::eventFilter(QObject *watched, QEvent *event)
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {
-        WMDropFiles(drop->mimeData()->urls());
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        SlotGuard::guarded([&] { WMDropFiles(urls); });
     }
     return true;
 }

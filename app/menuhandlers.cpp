@@ -1,9 +1,11 @@
 // The main menu's commands: the settings switches, autostart, Reset to Defaults, help and exit.
 #include "app/appform.h"
 #include "config/makeraddresses.h"
+#include "config/error.h"
 #include "config/settings.h"
 #include "i18n/language.h"
 #include "platform/autostart.h"
+#include "platform/restartscript.h"
 #include "platform/shell.h"
 #include "ui/dialogs.h"
 #include "ui/slotguard.h"
@@ -14,19 +16,27 @@
 
 void TAppForm::connectMenu()
 {
-    connect(menu.Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
-    connect(menu.Autostartatstartup1, &QAction::triggered, this, &TAppForm::Autostartatstartup1Click);
-    connect(menu.StartMinimized1, &QAction::triggered, this, &TAppForm::StartMinimized1Click);
-    connect(menu.MinimizetoSystemTray1, &QAction::triggered, this, &TAppForm::MinimizetoSystemTray1Click);
-    connect(menu.ConvertAudioFiles1, &QAction::triggered, this, &TAppForm::ConvertAudioFiles1Click);
-    connect(menu.ShowErrors1, &QAction::triggered, this, &TAppForm::ShowErrors1Click);
-    connect(menu.ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
-    connect(menu.Help2, &QAction::triggered, this, &TAppForm::Help2Click);
-    connect(menu.UpdateNotifications1, &QAction::triggered, this,
-            SlotGuard::slot(this, &TAppForm::UpdateNotifications1Click));
-    connect(menu.Language1, &QAction::triggered, this, SlotGuard::slot(this, &TAppForm::Language1Click));
-    connect(menu.SendFeedback1, &QAction::triggered, this, SlotGuard::slot(this, &TAppForm::SendFeedback1Click));
-    connect(menu.About1, &QAction::triggered, this, SlotGuard::slot(this, &TAppForm::About1Click));
+    const struct
+    {
+        QAction *item;
+        void (TAppForm::*handler)();
+    } items[] = {
+        {menu.Exit1, &TAppForm::Exit1Click},
+        {menu.Autostartatstartup1, &TAppForm::Autostartatstartup1Click},
+        {menu.StartMinimized1, &TAppForm::StartMinimized1Click},
+        {menu.MinimizetoSystemTray1, &TAppForm::MinimizetoSystemTray1Click},
+        {menu.ConvertAudioFiles1, &TAppForm::ConvertAudioFiles1Click},
+        {menu.ShowErrors1, &TAppForm::ShowErrors1Click},
+        {menu.ResettoDefaults1, &TAppForm::ResettoDefaults1Click},
+        {menu.Help2, &TAppForm::Help2Click},
+        {menu.UpdateNotifications1, &TAppForm::UpdateNotifications1Click},
+        {menu.Language1, &TAppForm::Language1Click},
+        {menu.SendFeedback1, &TAppForm::SendFeedback1Click},
+        {menu.About1, &TAppForm::About1Click},
+    };
+    for (const auto &i : items) {
+        connect(i.item, &QAction::triggered, this, SlotGuard::slot(this, i.handler));
+    }
 }
 
 void TAppForm::Exit1Click()
@@ -69,7 +79,13 @@ void TAppForm::Autostartatstartup1Click()
         menu.StartMinimized1->setEnabled(true);
         return;
     }
-    m_autostart->remove();
+    try {
+        m_autostart->remove();
+    } catch (...) {
+        // The entry is still there, so the mark stays.
+        menu.Autostartatstartup1->setChecked(true);
+        throw;
+    }
     if (menu.StartMinimized1->isChecked()) {
         menu.StartMinimized1->trigger(); // clears the mark and writes "OFF"
     }
@@ -85,11 +101,22 @@ void TAppForm::ResettoDefaults1Click()
     if (answer != Dialogs::mrYes) {
         return;
     }
+    // A file left behind would come back in the new instance: say so, and keep this one running.
+    QStringList failures;
     for (const char *name : {"history.txt", "models.json", "tasks.json", "settings.ini"}) {
-        QFile::remove(m_dataFolder + QLatin1StringView(name));
+        QFile file(m_dataFolder + QLatin1StringView(name));
+        if (file.exists() && !file.remove()) {
+            failures.append(QStringLiteral("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));
+        }
+    }
+    if (!failures.isEmpty()) {
+        throw AppError(failures.join(QLatin1Char('\n')));
     }
     QCoreApplication::processEvents();
-    Shell::startDetached(m_programFile, {});
+    const RestartCommand restart = writeRestartScript(m_dataFolder, m_programFile);
+    if (!Shell::startDetached(restart.program, restart.arguments)) {
+        throw AppError(QStringLiteral("Cannot start %1 again.").arg(m_programFile));
+    }
     QCoreApplication::exit(0);
 }
 

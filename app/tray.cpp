@@ -1,5 +1,6 @@
 // Showing the main window at start, and minimizing it into the notification area (tray).
 #include "app/appform.h"
+#include "ui/slotguard.h"
 
 #include <QEvent>
 #include <QSystemTrayIcon>
@@ -23,7 +24,7 @@ void TAppForm::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible()) {
         // Hiding inside the state change confuses some window managers; do it right after.
-        QTimer::singleShot(0, this, &TAppForm::ApplicationEvents1Minimize);
+        QTimer::singleShot(0, this, SlotGuard::slot(this, &TAppForm::ApplicationEvents1Minimize));
     }
 }
 

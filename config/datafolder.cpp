@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -33,7 +34,14 @@ QString ChooseDataFolder(const QString &programFolder, const QString &companyNam
     if (IsFolderWritable(programFolder)) {
         return withSeparator(programFolder);
     }
-    const QString folder = roamingDataFolder() + QLatin1Char('/') + companyName + QLatin1Char('/') + productName;
-    QDir().mkpath(folder); // a failure shows up later, when a data file cannot be written
+    const QString company = roamingDataFolder() + QLatin1Char('/') + companyName;
+    const QString folder = company + QLatin1Char('/') + productName;
+    // The folders hold the API keys and the address history: the levels made here are the user's
+    // alone. A failure shows up later, when a data file cannot be written.
+    for (const QString &level : {company, folder}) {
+        if (!QFileInfo::exists(level) && QDir().mkpath(level)) {
+            QFile::setPermissions(level, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    }
     return withSeparator(folder);
 }

@@ -1,6 +1,7 @@
 // settings.ini as an in-memory image that is written back whole at every change.
 #include "config/settings.h"
 
+#include "config/datafile.h"
 #include "config/error.h"
 
 #include <QFile>
@@ -160,13 +161,20 @@ void IniFile::UpdateFile()
 
 namespace {
 
-// A settings file that cannot be read is thrown away so that every key takes its default; when
-// even that fails (settings.ini is a folder, say), the settings live in memory only.
+// A settings file that cannot be read (not UTF-8, say) is kept as "settings.ini.unreadable" beside
+// it, as the other data files are, and then removed so that every key takes its default. When no
+// copy can be made (settings.ini is a folder, or cannot be opened at all), nothing is removed and the
+// settings live in memory only.
 IniFile bind(const QString &iniPath)
 {
     try {
         return IniFile(iniPath);
     } catch (const AppError &) {
+        try {
+            datafile::preserve(iniPath);
+        } catch (const AppError &) {
+            return IniFile::emptyAt(iniPath);
+        }
         QFile::remove(iniPath);
     }
     try {
@@ -188,7 +196,17 @@ QString Settings::read(const QString &key, const QString &defaultValue) const
 void Settings::write(const QString &key, const QString &value)
 {
     m_ini.WriteString(SettingsSection, key, value);
-    m_ini.UpdateFile();
+    try {
+        m_ini.UpdateFile();
+    } catch (const AppError &) {
+        // The output box writes at every keystroke: one report until a write succeeds again.
+        if (m_writeFailed) {
+            return;
+        }
+        m_writeFailed = true;
+        throw;
+    }
+    m_writeFailed = false;
 }
 
 void Settings::writeSwitch(const QString &key, bool on)

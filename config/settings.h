@@ -41,18 +41,22 @@ private:
 class Settings
 {
 public:
-    // Binds to the file; a file that cannot be read is deleted and the settings start from defaults.
+    // Binds to the file. A file that cannot be read is kept as "settings.ini.unreadable" (never
+    // overwriting an earlier copy) and removed, and the settings start from defaults.
     explicit Settings(const QString &iniPath);
 
     QString read(const QString &key, const QString &defaultValue) const;
-    void write(const QString &key, const QString &value); // flushes at once
-    void writeSwitch(const QString &key, bool on);        // "ON" / "OFF"
+    // Sets the value and flushes the file at once. The value is kept in memory even when the file
+    // cannot be written; that failure throws AppError once, and later ones stay silent until a
+    // write succeeds again.
+    void write(const QString &key, const QString &value);
+    void writeSwitch(const QString &key, bool on); // "ON" / "OFF"
 
     // Start-up values of the four menu switches, with each key's own exactness rule.
-    bool showErrors() const;          // only "OFF" clears it
-    bool convertAudioFiles() const;   // only "OFF" clears it
+    bool showErrors() const;           // only "OFF" clears it
+    bool convertAudioFiles() const;    // only "OFF" clears it
     bool minimizeToSystemTray() const; // anything but "OFF" sets it; default "OFF"
-    bool minimizeStartup() const;     // only "ON" sets it
+    bool minimizeStartup() const;      // only "ON" sets it
 
     QString lastModel() const;
     QString outputFile() const; // default: the desktop folder + "/result.txt"
@@ -61,6 +65,7 @@ public:
 
 private:
     IniFile m_ini;
+    bool m_writeFailed = false;
 };
 
 namespace SettingsKey {

@@ -3,6 +3,7 @@
 #include "config/makeraddresses.h"
 #include "i18n/flags.h"
 #include "i18n/language.h"
+#include "config/error.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"
 #include "ui/dialogs.h"
@@ -215,9 +216,11 @@ void TTranslateForm::Button1Click()
     m_setLanguageFile(selected + QStringLiteral(".lang.txt"));
     QCoreApplication::processEvents();
     // A script that cannot be written raises here, before the program is asked to end.
-    const QString script = writeRestartScript(m_dataFolder, m_programFile);
+    const RestartCommand restart = writeRestartScript(m_dataFolder, m_programFile);
     QCoreApplication::processEvents();
-    startRestartScript(script);
+    if (!Shell::startDetached(restart.program, restart.arguments)) {
+        throw AppError(QStringLiteral("The program could not be started again"));
+    }
     QCoreApplication::processEvents();
     QCoreApplication::exit(0);
 }

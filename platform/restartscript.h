@@ -1,12 +1,17 @@
-// Restarting the program through a small script in the data folder: the script waits a moment, so
-// that the ending instance is gone, and starts the program file again.
+// Starting the program again once this instance has ended: a small script in the data folder waits
+// a moment, so that the new instance does not meet the old one still closing, and then starts the
+// program file.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// Writes the script into dataFolder (ending in a separator), replacing an earlier one, and returns
-// its path. Throws AppError when it cannot be written.
-QString writeRestartScript(const QString &dataFolder, const QString &programFile);
+struct RestartCommand
+{
+    QString program;
+    QStringList arguments;
+};
 
-// Starts the script detached from this process; whether it started is not examined.
-void startRestartScript(const QString &scriptPath);
+// Writes the script into dataFolder (which ends with a separator) and answers the command that runs
+// it detached. Throws AppError when the script cannot be written.
+RestartCommand writeRestartScript(const QString &dataFolder, const QString &programFile);

@@ -1,42 +1,35 @@
-// The restart script on Linux: start.sh, run by /bin/sh.
+// start.sh: "#!/bin/sh", two comment lines, "sleep 1", then the program file in single quotes (a quote
+// inside the path is written as '\'' so that no character of the path reaches the shell as syntax).
 #include "config/error.h"
 #include "platform/restartscript.h"
-#include "platform/shell.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 namespace {
 
-// Single quotes keep every character of the path literal; a quote inside ends the quoted part,
-// adds an escaped quote and opens a new quoted part.
-QString shellQuoted(const QString &text)
+QString shellQuoted(QString text)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
 } // namespace
 
-QString writeRestartScript(const QString &dataFolder, const QString &programFile)
+RestartCommand writeRestartScript(const QString &dataFolder, const QString &programFile)
 {
     const QString path = dataFolder + QStringLiteral("start.sh");
     const QString script = QStringLiteral("#!/bin/sh\n"
-                                          "# This file was created automatically to restart the program.\n"
+                                          "# Made automatically by Promptwright to start itself again.\n"
                                           "# It is safe to delete this file.\n"
-                                          "sleep 1\n") +
-                           shellQuoted(programFile) + QLatin1Char('\n');
+                                          "sleep 1\n"
+                                          "exec %1\n")
+                               .arg(shellQuoted(programFile));
     QSaveFile file(path);
     const QByteArray bytes = script.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-void startRestartScript(const QString &scriptPath)
-{
-    static_cast<void>(Shell::startDetached(QStringLiteral("/bin/sh"), {scriptPath}));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return {QStringLiteral("/bin/sh"), {path}};
 }

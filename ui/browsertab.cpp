@@ -32,6 +32,11 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     ComboBoxBrowser->setEditable(true);
     ComboBoxBrowser->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxBrowser->setMaxVisibleItems(20);
+    // Enter goes to the address as typed, never to a history entry that merely begins with it.
+    ComboBoxBrowser->setCompleter(nullptr);
+    // A long address in the history must not widen the window.
+    ComboBoxBrowser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBoxBrowser->setMinimumContentsLength(12);
     ComboBoxBrowser->addItem(BrowserHomeUrl);
     ComboBoxBrowser->setEditText(BrowserHomeUrl);
     // The box forwards keys to its line edit itself, so the Enter key is watched on both.
@@ -60,9 +65,9 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     m_viewSlot->setWordWrap(true);
     m_layout->addWidget(m_viewSlot, 1);
 
-    connect(ButtonGo, &QPushButton::clicked, this, &BrowserTab::ButtonGoClick);
-    connect(Button4, &QToolButton::clicked, this, &BrowserTab::Button4Click);
-    connect(ClearURLList1, &QAction::triggered, this, &BrowserTab::ClearURLList1Click);
+    connect(ButtonGo, &QPushButton::clicked, this, SlotGuard::slot(this, &BrowserTab::ButtonGoClick));
+    connect(Button4, &QToolButton::clicked, this, SlotGuard::slot(this, &BrowserTab::Button4Click));
+    connect(ClearURLList1, &QAction::triggered, this, SlotGuard::slot(this, &BrowserTab::ClearURLList1Click));
 }
 
 BrowserTab::~BrowserTab()
@@ -92,7 +97,7 @@ WebView *BrowserTab::browser()
         }
         EdgeBrowser1 = m_webView->widget();
         EdgeBrowser1->setObjectName(QStringLiteral("EdgeBrowser1"));
-        m_layout->replaceWidget(m_viewSlot, EdgeBrowser1);
+        delete m_layout->replaceWidget(m_viewSlot, EdgeBrowser1); // the slot's layout item is ours to free
         m_viewSlot->hide();
     }
     return m_webView.get();
@@ -152,8 +157,10 @@ void BrowserTab::EdgeBrowser1ExecuteScript(const QString &jsonResult)
 
 void BrowserTab::ButtonGoClick()
 {
-    HistoryEkle(ComboBoxBrowser->currentText());
-    navigate(ComboBoxBrowser->currentText());
+    const QString address = ComboBoxBrowser->currentText();
+    // A history that cannot be written is reported; the page is opened all the same.
+    SlotGuard::guarded([&] { HistoryEkle(address); });
+    navigate(address);
 }
 
 bool BrowserTab::ComboBoxBrowserKeyPress(int key)
@@ -167,9 +174,12 @@ bool BrowserTab::ComboBoxBrowserKeyPress(int key)
 
 bool BrowserTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == ComboBoxBrowser || watched == ComboBoxBrowser->lineEdit()) && event->type() == QEvent::KeyPress &&
-        ComboBoxBrowserKeyPress(static_cast<QKeyEvent *>(event)->key())) {
-        return true;
+    if ((watched == ComboBoxBrowser || watched == ComboBoxBrowser->lineEdit()) && event->type() == QEvent::KeyPress) {
+        bool consumed = false;
+        SlotGuard::guarded([&] { consumed = ComboBoxBrowserKeyPress(static_cast<QKeyEvent *>(event)->key()); });
+        if (consumed) {
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -181,6 +191,10 @@ void BrowserTab::Button4Click()
 
 void BrowserTab::ClearURLList1Click()
 {
-    QFile::remove(historyFile());
+    QFile file(historyFile());
+    if (file.exists() && !file.remove()) {
+        // The list stays as it is: it still is the history.
+        throw AppError(QStringLiteral("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));
+    }
     HistoryEkle(QString());
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QFileInfo>
 #include <QQueue>
 
 namespace Dialogs {
@@ -19,6 +20,7 @@ struct TestState
     QQueue<std::optional<QString>> inputs;
     QList<ShownDialog> shown;
     QList<ShownInput> shownInputs;
+    QStringList fileDialogFolders;
 };
 
 TestState &state()
@@ -90,19 +92,47 @@ int showBox(const QString &message, DialogType type, QMessageBox::StandardButton
     return toModalResult(box.standardButton(box.clickedButton()));
 }
 
-QString fileDialog(QWidget *parent, const QString &filter, const QString &defaultSuffix, QFileDialog::AcceptMode mode)
+// The folder of the path in a box, when it exists.
+QString folderOf(QString path)
+{
+    if (path.startsWith(QLatin1Char('!'))) {
+        path.remove(0, 1);
+    }
+    if (path.trimmed().isEmpty()) {
+        return {};
+    }
+    const QFileInfo file(path);
+    const QString folder = file.isDir() ? file.absoluteFilePath() : file.absolutePath();
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// "*.txt" gives "txt"; a pattern that names no single extension gives nothing.
+QString suffixOf(const QString &nameFilter)
+{
+    // "Text File (*.txt)": the patterns stand in the parentheses, separated by blanks.
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    const QString list = open >= 0 && close > open ? nameFilter.mid(open + 1, close - open - 1) : nameFilter;
+    const QStringList patterns = list.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (patterns.isEmpty() || !patterns.constFirst().startsWith(QStringLiteral("*."))) {
+        return {};
+    }
+    const QString suffix = patterns.constFirst().mid(2);
+    return suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ? QString() : suffix;
+}
+
+QString fileDialog(QWidget *parent, const QString &filter, const QString &defaultSuffix, const QString &currentPath,
+                   QFileDialog::AcceptMode mode)
 {
     TestState &s = state();
     if (s.testMode || !s.fileNames.isEmpty()) {
+        s.fileDialogFolders.append(folderOf(currentPath));
         return s.fileNames.isEmpty() ? QString() : s.fileNames.dequeue();
     }
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!filter.isEmpty()) {
-        dialog.setNameFilters(filter.split(QStringLiteral(";;")));
-    }
-    dialog.setDefaultSuffix(defaultSuffix);
+    prepareFileDialog(dialog, filter, defaultSuffix, currentPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
@@ -139,14 +169,36 @@ int askYesNo(const QString &message)
                    QStringLiteral("Confirm"));
 }
 
-QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix)
+QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                        const QString &currentPath)
 {
-    return fileDialog(parent, filter, defaultSuffix, QFileDialog::AcceptOpen);
+    return fileDialog(parent, filter, defaultSuffix, currentPath, QFileDialog::AcceptOpen);
 }
 
-QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix)
+QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                        const QString &currentPath)
 {
-    return fileDialog(parent, filter, defaultSuffix, QFileDialog::AcceptSave);
+    return fileDialog(parent, filter, defaultSuffix, currentPath, QFileDialog::AcceptSave);
+}
+
+void prepareFileDialog(QFileDialog &dialog, const QString &filter, const QString &defaultSuffix,
+                       const QString &currentPath)
+{
+    // An empty filter shows every file.
+    const QStringList filters = filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+    }
+    const auto followFilter = [&dialog, defaultSuffix](const QString &nameFilter) {
+        const QString suffix = suffixOf(nameFilter);
+        dialog.setDefaultSuffix(suffix.isEmpty() ? defaultSuffix : suffix);
+    };
+    followFilter(filters.isEmpty() ? QString() : filters.constFirst());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    const QString folder = folderOf(currentPath);
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
+    }
 }
 
 bool inputQuery(const QString &caption, const QString &prompt, QString &value)
@@ -204,6 +256,11 @@ const QList<ShownDialog> &shownDialogs()
     return state().shown;
 }
 
+const QStringList &fileDialogFolders()
+{
+    return state().fileDialogFolders;
+}
+
 void clearShownDialogs()
 {
     TestState &s = state();
@@ -212,6 +269,7 @@ void clearShownDialogs()
     s.fileNames.clear();
     s.inputs.clear();
     s.shownInputs.clear();
+    s.fileDialogFolders.clear();
 }
 
 } // namespace Dialogs

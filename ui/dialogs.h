@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace Dialogs {
@@ -39,9 +40,17 @@ void ShowMessage(const QString &message);
 // The platform's standard question box (Yes and No); Escape answers No.
 int askYesNo(const QString &message);
 
-// An empty filter shows every file.
-QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix);
-QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix);
+// An empty filter shows every file. The file dialogs open in the folder of currentPath, the path already in the box (a leading "!"
+// left aside), when that folder exists.
+QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                        const QString &currentPath = {});
+QString getSaveFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                        const QString &currentPath = {});
+// Sets a file dialog up as those two do: its filters (";;" between them), the folder of currentPath,
+// and a default suffix that follows the selected filter: the filter's own extension, or
+// defaultSuffix for a filter that names none ("Any File (*)").
+void prepareFileDialog(QFileDialog &dialog, const QString &filter, const QString &defaultSuffix,
+                       const QString &currentPath);
 
 // The platform's text input box: window caption, label and a line pre-filled with value. On OK value
 // takes the entered text and the answer is true; Cancel leaves value unchanged and answers false.
@@ -72,6 +81,8 @@ const QList<ShownInput> &shownInputs();
 // OK (No where there is no OK button), a file dialog with Cancel.
 void setTestMode(bool on);
 const QList<ShownDialog> &shownDialogs();
+// The folder each file dialog would have opened in, in test mode (empty: the dialog's own choice).
+const QStringList &fileDialogFolders();
 void clearShownDialogs();
 
 } // namespace Dialogs

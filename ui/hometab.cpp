@@ -1,14 +1,15 @@
 #include "ui/hometab.h"
 
+#include "config/blanktext.h"
 #include "config/formatcount.h"
 #include "config/settings.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/icons.h"
-#include "ui/reportlist.h"
 #include "ui/memotext.h"
+#include "ui/reportlist.h"
+#include "ui/slotguard.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -35,6 +36,7 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
 {
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
     ComboBox1->setMaxVisibleItems(20);
+    ReportList::fitToLayout(ComboBox1);
     ButtonEditModel = named(new QToolButton(this), "ButtonEditModel");
     ButtonEditModel->setIcon(Icons::get(QStringLiteral("edit")));
     ButtonEditModel->setToolTip(QStringLiteral("Edit"));
@@ -44,6 +46,10 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
     QFont small = Label16->font();
     small.setPointSize(9);
     Label16->setFont(small);
+    // The count takes the width of the label column and breaks onto a second line where it needs
+    // more, so that a long prompt does not push the boxes to the right.
+    Label16->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Label16->setWordWrap(true);
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ButtonReadFile =
@@ -114,26 +120,23 @@ void HomeTab::buildLayout()
 void HomeTab::connectHandlers()
 {
     // activated: only the user's own pick is remembered, never a selection made by the program.
-    connect(ComboBox1, &QComboBox::activated, this, &HomeTab::ComboBox1Change);
-    connect(ButtonEditModel, &QToolButton::clicked, this, &HomeTab::ButtonEditModelClick);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, &HomeTab::Memo1Change);
-    connect(ButtonBrowseImageAudio, &QPushButton::clicked, this, &HomeTab::ButtonBrowseImageAudioClick);
-    connect(ButtonBrowseOutputFile, &QPushButton::clicked, this, &HomeTab::ButtonBrowseOutputFileClick);
+    connect(ComboBox1, &QComboBox::activated, this, SlotGuard::slot(this, &HomeTab::ComboBox1Change));
+    connect(ButtonEditModel, &QToolButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonEditModelClick));
+    connect(Memo1, &QPlainTextEdit::textChanged, this, SlotGuard::slot(this, &HomeTab::Memo1Change));
+    connect(ButtonBrowseImageAudio, &QPushButton::clicked, this,
+            SlotGuard::slot(this, &HomeTab::ButtonBrowseImageAudioClick));
+    connect(ButtonBrowseOutputFile, &QPushButton::clicked, this,
+            SlotGuard::slot(this, &HomeTab::ButtonBrowseOutputFileClick));
     // clicked, unlike toggled, is not emitted when EditDestChange mirrors the "!" into the box.
-    connect(CheckBoxOverwrite, &QCheckBox::clicked, this, &HomeTab::CheckBoxOverwriteClick);
-    connect(EditDest, &QLineEdit::textChanged, this, &HomeTab::EditDestChange);
-    connect(ButtonAddToQ, &QPushButton::clicked, this, &HomeTab::ButtonAddToQClick);
-    connect(ButtonSchedule, &QPushButton::clicked, this, &HomeTab::ButtonScheduleClick);
+    connect(CheckBoxOverwrite, &QCheckBox::clicked, this, SlotGuard::slot(this, &HomeTab::CheckBoxOverwriteClick));
+    connect(EditDest, &QLineEdit::textChanged, this, SlotGuard::slot(this, &HomeTab::EditDestChange));
+    connect(ButtonAddToQ, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonAddToQClick));
+    connect(ButtonSchedule, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonScheduleClick));
 }
 
 QString HomeTab::promptText() const
 {
     return memoText(Memo1);
-}
-
-bool HomeTab::isBlank(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0x20; });
 }
 
 void HomeTab::ComboBox1Change()
@@ -154,7 +157,8 @@ void HomeTab::Memo1Change()
 
 void HomeTab::ButtonBrowseImageAudioClick()
 {
-    const QString path = Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix);
+    const QString path =
+        Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix, EditVision->text());
     if (!path.isEmpty()) {
         EditVision->setText(path);
     }
@@ -162,7 +166,8 @@ void HomeTab::ButtonBrowseImageAudioClick()
 
 void HomeTab::ButtonBrowseOutputFileClick()
 {
-    const QString path = Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix);
+    const QString path =
+        Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix, EditDest->text());
     if (!path.isEmpty()) {
         EditDest->setText(path);
     }
@@ -183,7 +188,8 @@ void HomeTab::EditDestChange()
     const QString text = EditDest->text();
     // Rewriting the file with the value it already holds (as at every start) would only cost time.
     if (m_settings.read(SettingsKey::OutputFile, QStringLiteral("\u0001")) != text) {
-        m_settings.write(SettingsKey::OutputFile, text);
+        // A failed write is reported, and the box still mirrors the text.
+        SlotGuard::guarded([&] { m_settings.write(SettingsKey::OutputFile, text); });
     }
     CheckBoxOverwrite->setChecked(text.startsWith(QLatin1Char('!')));
 }
@@ -195,12 +201,12 @@ bool HomeTab::checkInputs()
         ComboBox1->setFocus();
         return false;
     }
-    if (isBlank(promptText())) {
+    if (isBlankText(promptText())) {
         Dialogs::warning(QStringLiteral("No prompt entered!"));
         Memo1->setFocus();
         return false;
     }
-    if (isBlank(EditDest->text())) {
+    if (isBlankText(EditDest->text())) {
         Dialogs::warning(QStringLiteral("No output file entered!"));
         EditDest->setFocus();
         return false;

@@ -22,8 +22,6 @@ public:
 
     // The prompt as the program hands it on: the box's text with CR LF line breaks.
     QString promptText() const;
-    // True when text holds nothing but blanks and control characters.
-    static bool isBlank(const QString &text);
 
     QComboBox *ComboBox1;
     QToolButton *ButtonEditModel;

@@ -3,9 +3,11 @@
 
 #include "config/modelstore.h"
 #include "ui/numberfield.h"
+#include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
+#include "ui/slotguard.h"
 
-#include <QAction>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +17,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using ReportList::named;
 using ReportList::textButton;
@@ -23,47 +24,38 @@ using ReportList::textButton;
 ModelsTab::ModelsTab(ModelStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     auto *layout = new QHBoxLayout(this);
-    auto *listSide = new QWidget(this);
     auto *editorSide = new QWidget(this);
-    layout->addWidget(listSide, 2);
+    buildListSide();
+    layout->addWidget(m_listSide, 2);
     layout->addWidget(editorSide, 3);
-    buildListSide(listSide);
     buildEditorSide(editorSide);
     connectHandlers();
 }
 
-void ModelsTab::buildListSide(QWidget *side)
+void ModelsTab::buildListSide()
 {
-    auto *column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-
-    ListView1 = named(new QTreeWidget(side), QStringLiteral("ListView1"));
-    ReportList::setUp(ListView1, {QStringLiteral("Name")});
-    DeleteModel1 = named(new QAction(QStringLiteral("Delete Model"), ListView1), QStringLiteral("DeleteModel1"));
-    ListView1->addAction(DeleteModel1);
-    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    column->addWidget(ListView1, 1);
-
-    ButtonEditModelsJson = textButton(QStringLiteral("Edit models.json"), QStringLiteral("ButtonEditModelsJson"), side);
-    ButtonRefreshModels = textButton(QStringLiteral("Refresh Models"), QStringLiteral("ButtonRefreshModels"), side);
-    ButtonNewModel = textButton(QStringLiteral("New Model"), QStringLiteral("ButtonNewModel"), side);
-    ButtonDeleteModel = textButton(QStringLiteral("Delete Model"), QStringLiteral("ButtonDeleteModel"), side);
-    for (QPushButton *button : {ButtonEditModelsJson, ButtonRefreshModels, ButtonNewModel, ButtonDeleteModel}) {
-        column->addWidget(button);
-    }
-
-    auto *moves = new QHBoxLayout;
-    ButtonUp = ReportList::iconButton(QStringLiteral("up"), QStringLiteral("ButtonUp"), QStringLiteral("Up"), side);
-    ButtonDown =
-        ReportList::iconButton(QStringLiteral("down"), QStringLiteral("ButtonDown"), QStringLiteral("Down"), side);
-    ButtonTop = ReportList::iconButton(QStringLiteral("top"), QStringLiteral("ButtonTop"), QStringLiteral("Top"), side);
-    ButtonBottom = ReportList::iconButton(QStringLiteral("bottom"), QStringLiteral("ButtonBottom"),
-                                          QStringLiteral("Bottom"), side);
-    for (QToolButton *button : {ButtonUp, ButtonDown, ButtonTop, ButtonBottom}) {
-        moves->addWidget(button);
-    }
-    moves->addStretch();
-    column->addLayout(moves);
+    const ReorderableList::Names names{"ListView1",  "DeleteModel1", "ButtonUp",
+                                       "ButtonDown", "ButtonTop",    "ButtonBottom"};
+    ReorderableList::DeleteRule deleteRule{QStringLiteral("Delete Model"),
+                                           QStringLiteral("Please select a model to delete."),
+                                           QStringLiteral("Delete model \"%1\"?"), true};
+    ReorderableList::StoreOperations operations{
+        [this](int i) { m_store.DeleteModel(i); },       [this](int i) { m_store.MoveModelUp(i); },
+        [this](int i) { m_store.MoveModelDown(i); },     [this](int i) { m_store.MoveModelToTop(i); },
+        [this](int i) { m_store.MoveModelToBottom(i); }, [this] { m_store.SaveModels(); },
+    };
+    m_listSide =
+        new ReorderableList({QStringLiteral("Name")}, names, std::move(deleteRule), std::move(operations), this);
+    ListView1 = m_listSide->list;
+    DeleteModel1 = m_listSide->deleteItem;
+    ButtonEditModelsJson = m_listSide->addButton(QStringLiteral("Edit models.json"), "ButtonEditModelsJson");
+    ButtonRefreshModels = m_listSide->addButton(QStringLiteral("Refresh Models"), "ButtonRefreshModels");
+    ButtonNewModel = m_listSide->addButton(QStringLiteral("New Model"), "ButtonNewModel");
+    ButtonDeleteModel = m_listSide->addDeleteButton(QStringLiteral("Delete Model"), "ButtonDeleteModel");
+    ButtonUp = m_listSide->up;
+    ButtonDown = m_listSide->down;
+    ButtonTop = m_listSide->top;
+    ButtonBottom = m_listSide->bottom;
 }
 
 void ModelsTab::buildEditorSide(QWidget *side)
@@ -89,6 +81,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
     cmbModel->setEditable(true);
     cmbModel->setInsertPolicy(QComboBox::NoInsert);
     cmbModel->setMaxVisibleItems(30);
+    ReportList::fitToLayout(cmbModel);
     ButtonListModels = ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"),
                                               QStringLiteral("Refresh"), side);
     edtTemperature = named(new QLineEdit(QStringLiteral("0.1"), side), QStringLiteral("edtTemperature"));
@@ -113,18 +106,24 @@ void ModelsTab::buildEditorSide(QWidget *side)
 
 void ModelsTab::connectHandlers()
 {
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ModelsTab::ListView1SelectItem);
-    connect(DeleteModel1, &QAction::triggered, this, &ModelsTab::DeleteModel1Click);
-    connect(ButtonEditModelsJson, &QPushButton::clicked, this, &ModelsTab::ButtonEditModelsJsonClick);
-    connect(ButtonRefreshModels, &QPushButton::clicked, this, &ModelsTab::ButtonRefreshModelsClick);
-    connect(ButtonNewModel, &QPushButton::clicked, this, &ModelsTab::ButtonNewModelClick);
-    connect(ButtonDeleteModel, &QPushButton::clicked, this, &ModelsTab::ButtonDeleteModelClick);
-    connect(ButtonUp, &QToolButton::clicked, this, &ModelsTab::ButtonUpClick);
-    connect(ButtonDown, &QToolButton::clicked, this, &ModelsTab::ButtonDownClick);
-    connect(ButtonTop, &QToolButton::clicked, this, &ModelsTab::ButtonTopClick);
-    connect(ButtonBottom, &QToolButton::clicked, this, &ModelsTab::ButtonBottomClick);
-    connect(ButtonSaveModel, &QPushButton::clicked, this, &ModelsTab::ButtonSaveModelClick);
-    connect(ButtonListModels, &QToolButton::clicked, this, &ModelsTab::ButtonListModelsClick);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            SlotGuard::slot(this, &ModelsTab::ListView1SelectItem));
+    connect(m_listSide, &ReorderableList::deleted, this, SlotGuard::slot(this, &ModelsTab::modelDeleted));
+    connect(m_listSide, &ReorderableList::moved, this, SlotGuard::slot(this, &ModelsTab::modelMoved));
+    const struct
+    {
+        QAbstractButton *button;
+        void (ModelsTab::*handler)();
+    } buttons[] = {
+        {ButtonEditModelsJson, &ModelsTab::ButtonEditModelsJsonClick},
+        {ButtonRefreshModels, &ModelsTab::ButtonRefreshModelsClick},
+        {ButtonNewModel, &ModelsTab::ButtonNewModelClick},
+        {ButtonSaveModel, &ModelsTab::ButtonSaveModelClick},
+        {ButtonListModels, &ModelsTab::ButtonListModelsClick},
+    };
+    for (const auto &b : buttons) {
+        connect(b.button, &QAbstractButton::clicked, this, SlotGuard::slot(this, b.handler));
+    }
 }
 
 void ModelsTab::linkModelBoxes(QComboBox *homeModelBox, QComboBox *taskModelBox)

@@ -2,6 +2,7 @@
 // window's two model drop-down boxes.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class ModelStore;
@@ -13,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
+class ReorderableList;
 
 class ModelsTab final : public QWidget
 {
@@ -57,7 +59,7 @@ public:
     QPushButton *ButtonSaveModel;
 
 private:
-    void buildListSide(QWidget *side);
+    void buildListSide();
     void buildEditorSide(QWidget *side);
     void connectHandlers();
 
@@ -70,21 +72,17 @@ private:
     void ButtonEditModelsJsonClick();
     void ButtonRefreshModelsClick();
     void ButtonNewModelClick();
-    void ButtonDeleteModelClick();
-    void DeleteModel1Click();
-    void ButtonUpClick();
-    void ButtonDownClick();
-    void ButtonTopClick();
-    void ButtonBottomClick();
     void ButtonSaveModelClick();
     void ButtonListModelsClick();
 
-    void deleteSelectedModel();
-    // Runs a reordering of the selected entry, saves, refreshes and selects the entry at its new place.
-    void moveSelectedModel(int newRow, void (ModelStore::*move)(int));
+    // After the list side deleted or moved an entry and saved the list.
+    void modelDeleted();
+    void modelMoved(int newRow);
 
     ModelStore &m_store;
-    QComboBox *m_homeModelBox = nullptr;
-    QComboBox *m_taskModelBox = nullptr;
+    ReorderableList *m_listSide = nullptr;
+    // Boxes of other tabs: they may go first when the window is taken down.
+    QPointer<QComboBox> m_homeModelBox;
+    QPointer<QComboBox> m_taskModelBox;
     bool m_refreshing = false;
 };

@@ -68,79 +68,16 @@ void ModelsTab::ButtonSaveModelClick()
     selectInModelBoxes(savedRow);
 }
 
-void ModelsTab::ButtonDeleteModelClick()
+void ModelsTab::modelDeleted()
 {
-    deleteSelectedModel();
-}
-
-void ModelsTab::DeleteModel1Click()
-{
-    deleteSelectedModel();
-}
-
-void ModelsTab::deleteSelectedModel()
-{
-    const int row = ReportList::selectedRow(ListView1);
-    if (row < 0) {
-        Dialogs::ShowMessage(QStringLiteral("Please select a model to delete."));
-        return;
-    }
-    const QString name = ListView1->topLevelItem(row)->text(0);
-    if (Dialogs::askYesNo(QStringLiteral("Delete model \"%1\"?").arg(name)) != Dialogs::mrYes) {
-        return;
-    }
-    try {
-        m_store.DeleteModel(row);
-        m_store.SaveModels();
-    } catch (const AppError &error) {
-        ReportList::showError(error);
-        return;
-    }
     RefreshModelList();
     clearEditor();
 }
 
-void ModelsTab::ButtonUpClick()
+void ModelsTab::modelMoved(int newRow)
 {
-    const int row = ReportList::selectedRow(ListView1);
-    if (row > 0) {
-        moveSelectedModel(row - 1, &ModelStore::MoveModelUp);
-    }
-}
-
-void ModelsTab::ButtonDownClick()
-{
-    const int row = ReportList::selectedRow(ListView1);
-    if (row >= 0 && row < ListView1->topLevelItemCount() - 1) {
-        moveSelectedModel(row + 1, &ModelStore::MoveModelDown);
-    }
-}
-
-void ModelsTab::ButtonTopClick()
-{
-    if (ReportList::selectedRow(ListView1) >= 0) {
-        moveSelectedModel(0, &ModelStore::MoveModelToTop);
-    }
-}
-
-void ModelsTab::ButtonBottomClick()
-{
-    if (ReportList::selectedRow(ListView1) >= 0) {
-        moveSelectedModel(ListView1->topLevelItemCount() - 1, &ModelStore::MoveModelToBottom);
-    }
-}
-
-void ModelsTab::moveSelectedModel(int newRow, void (ModelStore::*move)(int))
-{
-    try {
-        (m_store.*move)(ReportList::selectedRow(ListView1));
-        m_store.SaveModels();
-    } catch (const AppError &error) {
-        ReportList::showError(error);
-        return;
-    }
     RefreshModelList();
-    ReportList::selectRow(ListView1, newRow);
+    ReportList::selectRow(ListView1, newRow); // reloads the editor and the Home model box
 }
 
 void ModelsTab::ButtonRefreshModelsClick()
@@ -155,5 +92,8 @@ void ModelsTab::ButtonRefreshModelsClick()
 
 void ModelsTab::ButtonEditModelsJsonClick()
 {
-    openInTextEditor(m_store.ModelsFile());
+    const QString file = m_store.ModelsFile();
+    if (!openInTextEditor(file)) {
+        throw AppError(QStringLiteral("Cannot open %1: no text editor could be started.").arg(file));
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
+#include "ui/slotguard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,9 +94,9 @@ void QueueTab::buildList()
     ListViewQ->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListViewQ, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuQ->popup(ListViewQ->viewport()->mapToGlobal(pos)); });
-    connect(OpenOutputFile1, &QAction::triggered, this, &QueueTab::OpenOutputFile1Click);
-    connect(Delete1, &QAction::triggered, this, &QueueTab::Delete1Click);
-    connect(ListViewQ, &QAbstractItemView::doubleClicked, this, &QueueTab::ListViewQDblClick);
+    connect(OpenOutputFile1, &QAction::triggered, this, SlotGuard::slot(this, &QueueTab::OpenOutputFile1Click));
+    connect(Delete1, &QAction::triggered, this, SlotGuard::slot(this, &QueueTab::Delete1Click));
+    connect(ListViewQ, &QAbstractItemView::doubleClicked, this, SlotGuard::slot(this, &QueueTab::ListViewQDblClick));
 }
 
 void QueueTab::buildMeters(QWidget *bar)

@@ -6,6 +6,7 @@
 #include "ui/icons.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,6 +89,12 @@ void selectRow(QTreeWidget *list, int row)
         list->setCurrentItem(item);
         item->setSelected(true);
     }
+}
+
+void fitToLayout(QComboBox *box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
 }
 
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class AppError;
+class QComboBox;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
@@ -29,6 +30,10 @@ template <typename Widget> Widget *named(Widget *widget, QAnyStringView objectNa
     widget->setObjectName(objectName);
     return widget;
 }
+// A drop-down box whose width the layout decides: a long item (a model name, an address) neither
+// widens the window nor raises its minimum size.
+void fitToLayout(QComboBox *box);
+
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent);
 // A button showing only the picture of that name (resources/icons), with hint as its tooltip.
 QToolButton *iconButton(const QString &iconName, const QString &objectName, const QString &hint, QWidget *parent);

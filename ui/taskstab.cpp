@@ -3,20 +3,23 @@
 
 #include "config/taskstore.h"
 #include "ui/numberfield.h"
+#include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
+#include "ui/slotguard.h"
 
-#include <QAction>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using ReportList::named;
 using ReportList::textButton;
@@ -24,53 +27,41 @@ using ReportList::textButton;
 TasksTab::TasksTab(TaskStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     auto *layout = new QHBoxLayout(this);
-    auto *listSide = new QWidget(this);
     auto *editorSide = new QWidget(this);
-    layout->addWidget(listSide, 2);
+    buildListSide();
+    layout->addWidget(m_listSide, 2);
     layout->addWidget(editorSide, 3);
-    buildListSide(listSide);
     buildEditorSide(editorSide);
     connectHandlers();
 }
 
-void TasksTab::buildListSide(QWidget *side)
+void TasksTab::buildListSide()
 {
-    auto *column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-
-    ListViewS = named(new QTreeWidget(side), QStringLiteral("ListViewS"));
-    ReportList::setUp(ListViewS, {QStringLiteral("Name"), QStringLiteral("Last Executed")});
+    const ReorderableList::Names names{"ListViewS",      "DeleteTask1",   "ButtonUpTask",
+                                       "ButtonDownTask", "ButtonTopTask", "ButtonBottomTask"};
+    ReorderableList::DeleteRule deleteRule{QStringLiteral("Delete Task"),
+                                           QStringLiteral("Please select a task to delete."),
+                                           QStringLiteral("Delete task \"%1\"?"), false};
+    ReorderableList::StoreOperations operations{
+        [this](int i) { m_store.DeleteTask(i); },       [this](int i) { m_store.MoveTaskUp(i); },
+        [this](int i) { m_store.MoveTaskDown(i); },     [this](int i) { m_store.MoveTaskToTop(i); },
+        [this](int i) { m_store.MoveTaskToBottom(i); }, [this] { m_store.SaveTasks(); },
+    };
+    m_listSide = new ReorderableList({QStringLiteral("Name"), QStringLiteral("Last Executed")}, names,
+                                     std::move(deleteRule), std::move(operations), this);
+    ListViewS = m_listSide->list;
     ListViewS->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     ListViewS->header()->resizeSection(1, 150);
-    DeleteTask1 = named(new QAction(QStringLiteral("Delete Task"), ListViewS), QStringLiteral("DeleteTask1"));
-    ListViewS->addAction(DeleteTask1);
-    ListViewS->setContextMenuPolicy(Qt::ActionsContextMenu);
-    column->addWidget(ListViewS, 1);
-
-    ButtonRunTask = textButton(QStringLiteral("Run Task"), QStringLiteral("ButtonRunTask"), side);
-    ButtonEditTasksJson = textButton(QStringLiteral("Edit tasks.json"), QStringLiteral("ButtonEditTasksJson"), side);
-    ButtonRefreshTasks = textButton(QStringLiteral("Refresh Tasks"), QStringLiteral("ButtonRefreshTasks"), side);
-    ButtonNewTask = textButton(QStringLiteral("New Task"), QStringLiteral("ButtonNewTask"), side);
-    ButtonDeleteTask = textButton(QStringLiteral("Delete Task"), QStringLiteral("ButtonDeleteTask"), side);
-    for (QPushButton *button :
-         {ButtonRunTask, ButtonEditTasksJson, ButtonRefreshTasks, ButtonNewTask, ButtonDeleteTask}) {
-        column->addWidget(button);
-    }
-
-    auto *moves = new QHBoxLayout;
-    ButtonUpTask =
-        ReportList::iconButton(QStringLiteral("up"), QStringLiteral("ButtonUpTask"), QStringLiteral("Up"), side);
-    ButtonDownTask =
-        ReportList::iconButton(QStringLiteral("down"), QStringLiteral("ButtonDownTask"), QStringLiteral("Down"), side);
-    ButtonTopTask =
-        ReportList::iconButton(QStringLiteral("top"), QStringLiteral("ButtonTopTask"), QStringLiteral("Top"), side);
-    ButtonBottomTask = ReportList::iconButton(QStringLiteral("bottom"), QStringLiteral("ButtonBottomTask"),
-                                              QStringLiteral("Bottom"), side);
-    for (QToolButton *button : {ButtonUpTask, ButtonDownTask, ButtonTopTask, ButtonBottomTask}) {
-        moves->addWidget(button);
-    }
-    moves->addStretch();
-    column->addLayout(moves);
+    DeleteTask1 = m_listSide->deleteItem;
+    ButtonRunTask = m_listSide->addButton(QStringLiteral("Run Task"), "ButtonRunTask");
+    ButtonEditTasksJson = m_listSide->addButton(QStringLiteral("Edit tasks.json"), "ButtonEditTasksJson");
+    ButtonRefreshTasks = m_listSide->addButton(QStringLiteral("Refresh Tasks"), "ButtonRefreshTasks");
+    ButtonNewTask = m_listSide->addButton(QStringLiteral("New Task"), "ButtonNewTask");
+    ButtonDeleteTask = m_listSide->addDeleteButton(QStringLiteral("Delete Task"), "ButtonDeleteTask");
+    ButtonUpTask = m_listSide->up;
+    ButtonDownTask = m_listSide->down;
+    ButtonTopTask = m_listSide->top;
+    ButtonBottomTask = m_listSide->bottom;
 }
 
 void TasksTab::buildEditorSide(QWidget *side)
@@ -78,11 +69,13 @@ void TasksTab::buildEditorSide(QWidget *side)
     auto *grid = new QGridLayout(side);
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;
-    const auto addRow = [&](const QString &label, QWidget *field, QWidget *after = nullptr) {
-        grid->addWidget(new QLabel(label, side), row, 0, Qt::AlignTop);
+    // Labels sit level with one-line fields, and at the top of the prompt box.
+    const auto addRow = [&](const QString &label, QWidget *field, QWidget *after = nullptr,
+                            Qt::Alignment alignment = Qt::AlignVCenter) {
+        grid->addWidget(new QLabel(label, side), row, 0, alignment);
         grid->addWidget(field, row, 1);
         if (after) {
-            grid->addWidget(after, row, 2, Qt::AlignTop);
+            grid->addWidget(after, row, 2, alignment);
         }
         ++row;
     };
@@ -91,6 +84,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     SpinEdit1 = named(new NumberField(30, side), QStringLiteral("SpinEdit1"));
     ComboBox2 = named(new QComboBox(side), QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(false);
+    ReportList::fitToLayout(ComboBox2);
     Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), QStringLiteral("Edit"), side);
     Memo2 = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -104,7 +98,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     addRow(QStringLiteral("Execution Interval:"), SpinEdit1, new QLabel(QStringLiteral("minutes"), side));
     addRow(QStringLiteral("Model:"), ComboBox2, Button1);
     const int promptRow = row;
-    addRow(QStringLiteral("Prompt:"), Memo2);
+    addRow(QStringLiteral("Prompt:"), Memo2, nullptr, Qt::AlignTop);
     addRow(QStringLiteral("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
     addRow(QStringLiteral("Output File:"), EditDest2, ButtonOutputFile2);
     grid->addWidget(ButtonSaveTask, row, 1, Qt::AlignLeft);
@@ -114,21 +108,31 @@ void TasksTab::buildEditorSide(QWidget *side)
 
 void TasksTab::connectHandlers()
 {
-    connect(new ListClickWatcher(ListViewS), &ListClickWatcher::clicked, this, &TasksTab::ListViewSClick);
-    connect(DeleteTask1, &QAction::triggered, this, &TasksTab::DeleteTask1Click);
-    connect(ButtonRunTask, &QPushButton::clicked, this, &TasksTab::ButtonRunTaskClick);
-    connect(ButtonEditTasksJson, &QPushButton::clicked, this, &TasksTab::ButtonEditTasksJsonClick);
-    connect(ButtonRefreshTasks, &QPushButton::clicked, this, &TasksTab::ButtonRefreshTasksClick);
-    connect(ButtonNewTask, &QPushButton::clicked, this, &TasksTab::ButtonNewTaskClick);
-    connect(ButtonDeleteTask, &QPushButton::clicked, this, &TasksTab::ButtonDeleteTaskClick);
-    connect(ButtonUpTask, &QToolButton::clicked, this, &TasksTab::ButtonUpTaskClick);
-    connect(ButtonDownTask, &QToolButton::clicked, this, &TasksTab::ButtonDownTaskClick);
-    connect(ButtonTopTask, &QToolButton::clicked, this, &TasksTab::ButtonTopTaskClick);
-    connect(ButtonBottomTask, &QToolButton::clicked, this, &TasksTab::ButtonBottomTaskClick);
-    connect(Button1, &QToolButton::clicked, this, &TasksTab::Button1Click);
-    connect(ButtonInputImageAudio, &QPushButton::clicked, this, &TasksTab::ButtonInputImageAudioClick);
-    connect(ButtonOutputFile2, &QPushButton::clicked, this, &TasksTab::ButtonOutputFile2Click);
-    connect(ButtonSaveTask, &QPushButton::clicked, this, &TasksTab::ButtonSaveTaskClick);
+    // The editor follows the selection, whether a click or the keyboard moved it, so that "Save Task"
+    // always writes the task the editor shows; a click on the selected row loads it again.
+    connect(ListViewS->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            SlotGuard::slot(this, &TasksTab::ListViewSSelectItem));
+    connect(new ListClickWatcher(ListViewS), &ListClickWatcher::clicked, this,
+            SlotGuard::slot(this, &TasksTab::ListViewSClick));
+    connect(m_listSide, &ReorderableList::deleted, this, SlotGuard::slot(this, &TasksTab::taskDeleted));
+    connect(m_listSide, &ReorderableList::moved, this, SlotGuard::slot(this, &TasksTab::taskMoved));
+    const struct
+    {
+        QAbstractButton *button;
+        void (TasksTab::*handler)();
+    } buttons[] = {
+        {ButtonRunTask, &TasksTab::ButtonRunTaskClick},
+        {ButtonEditTasksJson, &TasksTab::ButtonEditTasksJsonClick},
+        {ButtonRefreshTasks, &TasksTab::ButtonRefreshTasksClick},
+        {ButtonNewTask, &TasksTab::ButtonNewTaskClick},
+        {Button1, &TasksTab::Button1Click},
+        {ButtonInputImageAudio, &TasksTab::ButtonInputImageAudioClick},
+        {ButtonOutputFile2, &TasksTab::ButtonOutputFile2Click},
+        {ButtonSaveTask, &TasksTab::ButtonSaveTaskClick},
+    };
+    for (const auto &b : buttons) {
+        connect(b.button, &QAbstractButton::clicked, this, SlotGuard::slot(this, b.handler));
+    }
 }
 
 void TasksTab::linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox)
@@ -144,6 +148,7 @@ int TasksTab::selectedTask() const
 
 void TasksTab::RefreshTaskList()
 {
+    const QScopedValueRollback quiet(m_selectingQuietly, true);
     ListViewS->clear();
     for (const TTaskConfig &task : m_store.TaskList()) {
         ListViewS->addTopLevelItem(new QTreeWidgetItem(QStringList{task.Name, task.LastRun}));
@@ -165,8 +170,30 @@ void TasksTab::NewTaskOlustur()
 void TasksTab::selectFirstTask()
 {
     if (ListViewS->topLevelItemCount() > 0) {
-        ReportList::selectRow(ListViewS, 0);
+        selectQuietly(0);
         loadTask(0);
+    }
+}
+
+void TasksTab::selectQuietly(int row)
+{
+    const QScopedValueRollback quiet(m_selectingQuietly, true);
+    if (row < 0) {
+        ListViewS->clearSelection();
+    } else {
+        ReportList::selectRow(ListViewS, row);
+    }
+}
+
+void TasksTab::ListViewSSelectItem(const QItemSelection &selected)
+{
+    if (m_selectingQuietly) {
+        return;
+    }
+    if (!selected.isEmpty()) {
+        loadTask(selected.indexes().constFirst().row());
+    } else if (selectedTask() < 0) {
+        NewTaskOlustur();
     }
 }
 

@@ -1,6 +1,7 @@
 // The "Scheduled Tasks" tab: the task list with its buttons and the task editor.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class NumberField;
@@ -11,7 +12,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class QItemSelection;
 class QTreeWidget;
+class ReorderableList;
 
 class TasksTab final : public QWidget
 {
@@ -63,33 +66,33 @@ Q_SIGNALS:
     void runTaskRequested(int row);
 
 private:
-    void buildListSide(QWidget *side);
+    void buildListSide();
     void buildEditorSide(QWidget *side);
     void connectHandlers();
 
+    void ListViewSSelectItem(const QItemSelection &selected);
     void ListViewSClick();
+    // Selects row (-1: none) without loading it into the editor.
+    void selectQuietly(int row);
     void loadTask(int index);
 
     void ButtonRunTaskClick();
     void ButtonEditTasksJsonClick();
     void ButtonRefreshTasksClick();
     void ButtonNewTaskClick();
-    void ButtonDeleteTaskClick();
-    void DeleteTask1Click();
-    void ButtonUpTaskClick();
-    void ButtonDownTaskClick();
-    void ButtonTopTaskClick();
-    void ButtonBottomTaskClick();
     void Button1Click();
     void ButtonInputImageAudioClick();
     void ButtonOutputFile2Click();
     void ButtonSaveTaskClick();
 
-    void deleteSelectedTask();
-    // Runs a reordering of the selected entry, saves, refreshes and selects (without loading) its new row.
-    void moveSelectedTask(int newRow, void (TaskStore::*move)(int));
+    // After the list side deleted or moved an entry and saved the list.
+    void taskDeleted();
+    void taskMoved(int newRow);
 
     TaskStore &m_store;
-    QComboBox *m_homeModelBox = nullptr;
-    QLineEdit *m_homeOutputBox = nullptr;
+    ReorderableList *m_listSide = nullptr;
+    bool m_selectingQuietly = false;
+    // Boxes of the Home tab: they may go first when the window is taken down.
+    QPointer<QComboBox> m_homeModelBox;
+    QPointer<QLineEdit> m_homeOutputBox;
 };

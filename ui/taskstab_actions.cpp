@@ -19,7 +19,7 @@
 void TasksTab::ButtonNewTaskClick()
 {
     NewTaskOlustur();
-    ListViewS->clearSelection();
+    selectQuietly(-1);
     EditTaskName->setFocus();
 }
 
@@ -70,82 +70,21 @@ void TasksTab::ButtonSaveTaskClick()
         return;
     }
     RefreshTaskList();
-    ReportList::selectRow(ListViewS, row < 0 ? static_cast<int>(m_store.TaskList().size()) - 1 : row);
+    // The editor already holds what was saved.
+    selectQuietly(row < 0 ? static_cast<int>(m_store.TaskList().size()) - 1 : row);
 }
 
-void TasksTab::ButtonDeleteTaskClick()
+void TasksTab::taskDeleted()
 {
-    deleteSelectedTask();
-}
-
-void TasksTab::DeleteTask1Click()
-{
-    deleteSelectedTask();
-}
-
-void TasksTab::deleteSelectedTask()
-{
-    const int row = selectedTask();
-    if (row < 0) {
-        Dialogs::ShowMessage(QStringLiteral("Please select a task to delete."));
-        return;
-    }
-    const QString name = ListViewS->topLevelItem(row)->text(0);
-    if (Dialogs::askYesNo(QStringLiteral("Delete task \"%1\"?").arg(name)) == Dialogs::mrNo) {
-        return;
-    }
-    try {
-        m_store.DeleteTask(row);
-        m_store.SaveTasks();
-    } catch (const AppError &error) {
-        ReportList::showError(error);
-        return;
-    }
     RefreshTaskList();
     NewTaskOlustur();
 }
 
-void TasksTab::ButtonUpTaskClick()
+void TasksTab::taskMoved(int newRow)
 {
-    const int row = selectedTask();
-    if (row > 0) {
-        moveSelectedTask(row - 1, &TaskStore::MoveTaskUp);
-    }
-}
-
-void TasksTab::ButtonDownTaskClick()
-{
-    const int row = selectedTask();
-    if (row >= 0 && row < ListViewS->topLevelItemCount() - 1) {
-        moveSelectedTask(row + 1, &TaskStore::MoveTaskDown);
-    }
-}
-
-void TasksTab::ButtonTopTaskClick()
-{
-    if (selectedTask() >= 0) {
-        moveSelectedTask(0, &TaskStore::MoveTaskToTop);
-    }
-}
-
-void TasksTab::ButtonBottomTaskClick()
-{
-    if (selectedTask() >= 0) {
-        moveSelectedTask(ListViewS->topLevelItemCount() - 1, &TaskStore::MoveTaskToBottom);
-    }
-}
-
-void TasksTab::moveSelectedTask(int newRow, void (TaskStore::*move)(int))
-{
-    try {
-        (m_store.*move)(selectedTask());
-        m_store.SaveTasks();
-    } catch (const AppError &error) {
-        ReportList::showError(error);
-        return;
-    }
     RefreshTaskList();
-    ReportList::selectRow(ListViewS, newRow);
+    // The editor keeps what it holds: the moved task, with any edits not saved yet.
+    selectQuietly(newRow);
 }
 
 void TasksTab::ButtonRefreshTasksClick()
@@ -156,7 +95,10 @@ void TasksTab::ButtonRefreshTasksClick()
 
 void TasksTab::ButtonEditTasksJsonClick()
 {
-    openInTextEditor(m_store.TasksFile());
+    const QString file = m_store.TasksFile();
+    if (!openInTextEditor(file)) {
+        throw AppError(QStringLiteral("Cannot open %1: no text editor could be started.").arg(file));
+    }
 }
 
 void TasksTab::Button1Click()
@@ -166,7 +108,8 @@ void TasksTab::Button1Click()
 
 void TasksTab::ButtonInputImageAudioClick()
 {
-    const QString path = Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix);
+    const QString path =
+        Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix, EditVision2->text());
     if (!path.isEmpty()) {
         EditVision2->setText(path);
     }
@@ -174,7 +117,8 @@ void TasksTab::ButtonInputImageAudioClick()
 
 void TasksTab::ButtonOutputFile2Click()
 {
-    const QString path = Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix);
+    const QString path =
+        Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix, EditDest2->text());
     if (!path.isEmpty()) {
         EditDest2->setText(path);
     }

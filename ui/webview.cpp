@@ -1,50 +1,39 @@
 #include "ui/webview.h"
 
 #include "config/error.h"
+#include "platform/glsharecontext.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
-#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QStringList>
-
-// Qt's own setter of the context every later OpenGL context shares with (exported, not in the public headers).
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
 // The browser engine draws through OpenGL contexts shared with one global context, which it would
 // have Qt create while the application starts. Loaded later, it finds the context made here instead.
+// Where no OpenGL context can be created (a headless session, a missing driver), the context is kept
+// all the same, uncreated: the engine then sees that it is not valid and runs with OpenGL switched
+// off, where without any global context its start-up report would read the missing context's format
+// and crash.
+// Qt::AA_ShareOpenGLContexts is not set here: Qt takes it only before the application object exists
+// (it warns at every later call), and setting it that early would create the context at start-up.
 void shareOpenGLContexts()
 {
-    if (!QOpenGLContext::globalShareContext()) {
-        // Kept until the process ends: the engine shuts down after every widget is gone.
-        auto *context = new QOpenGLContext;
-        context->setFormat(QSurfaceFormat::defaultFormat());
-        if (context->create()) {
-            qt_gl_set_global_share_context(context);
-        } else {
-            // No OpenGL here (a headless session, a missing driver): the engine falls back to drawing
-            // in software, but its start-up report would read the missing context and crash, so it
-            // is switched off.
-            delete context;
-            QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-        }
+    if (QOpenGLContext::globalShareContext()) {
+        return;
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
-// Beside the program (the build folder), one level up (the test programs' folder), the module folder
-// of an installation relative to the program, then the module folder of the configured installation.
-QStringList moduleCandidates()
-{
-    const QString name = QStringLiteral(PW_WEBVIEW_MODULE_NAME);
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    return {programDir.filePath(name), programDir.filePath(QStringLiteral("../") + name),
-            programDir.filePath(QStringLiteral(PW_WEBVIEW_FROM_BINDIR "/") + name),
-            QStringLiteral(PW_WEBVIEW_INSTALL_DIR "/") + name};
+    const GlobalShareContextSetter setGlobalShareContext = findGlobalShareContextSetter();
+    if (!setGlobalShareContext) {
+        return;
+    }
+    // Kept until the process ends: the engine shuts down after every widget is gone.
+    auto *context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    setGlobalShareContext(context);
 }
 
 CreateWebViewFunction loadFactory()
@@ -54,7 +43,7 @@ CreateWebViewFunction loadFactory()
         return factory;
     }
     QString errors;
-    for (const QString &path : moduleCandidates()) {
+    for (const QString &path : WebView::moduleCandidates(QCoreApplication::applicationDirPath())) {
         if (!QFile::exists(path)) {
             continue;
         }
@@ -77,4 +66,22 @@ std::unique_ptr<WebView> WebView::create(const QString &dataFolder, QWidget *par
 {
     shareOpenGLContexts();
     return std::unique_ptr<WebView>(loadFactory()(dataFolder, parent));
+}
+
+QStringList WebView::moduleCandidates(const QString &programFolder)
+{
+    const QString name = QStringLiteral(PW_WEBVIEW_MODULE_NAME);
+    const QDir programDir(programFolder);
+    QStringList candidates;
+    // The build folder only for programs that run from inside it (the program, its tests and
+    // benchmarks), so that an installed program never loads a module from wherever it was built.
+    const QString buildFolder = QDir::cleanPath(QStringLiteral(PW_BUILD_DIR));
+    const QString folder = QDir::cleanPath(programDir.absolutePath());
+    if (folder == buildFolder || folder.startsWith(buildFolder + QLatin1Char('/'))) {
+        candidates.append(buildFolder + QLatin1Char('/') + name);
+    }
+    candidates.append(QDir::cleanPath(programDir.filePath(QStringLiteral(PW_WEBVIEW_FROM_BINDIR "/") + name)));
+    candidates.append(QStringLiteral(PW_WEBVIEW_INSTALL_DIR "/") + name);
+    candidates.removeDuplicates();
+    return candidates;
 }

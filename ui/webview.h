@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
@@ -29,6 +30,11 @@ public:
     // A view whose stored data (cookies, storage, cache) goes to dataFolder. Throws AppError when the
     // browser engine's module cannot be loaded.
     static std::unique_ptr<WebView> create(const QString &dataFolder, QWidget *parent);
+
+    // Where the module is looked for, in this order, by a program in programFolder: the build folder
+    // (only for a program inside it), the module folder of an installation relative to the program,
+    // then that of the configured installation.
+    static QStringList moduleCandidates(const QString &programFolder);
 };
 
 // The module's one entry point, looked up by this name.

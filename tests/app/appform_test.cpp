@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -238,10 +239,14 @@ TEST_F(AppFormTest, ResetToDefaults_AnsweredYes_DeletesTheDataFilesAndStartsTheP
         EXPECT_FALSE(QFile::exists(dataFile(name))) << name;
     }
     EXPECT_TRUE(QFile::exists(dataFile("temp.txt")));
+    // The new instance starts through start.sh, once this one has had a moment to end.
     ASSERT_EQ(m_shell.size(), 1);
     EXPECT_EQ(m_shell[0].kind, Shell::Request::Kind::Start);
-    EXPECT_EQ(m_shell[0].target, QString::fromUtf8(PW_PROGRAM_FILE));
-    EXPECT_TRUE(m_shell[0].arguments.isEmpty());
+    EXPECT_EQ(m_shell[0].target, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(m_shell[0].arguments, QStringList{dataFile("start.sh")});
+    const QByteArray script = readFile(dataFile("start.sh"));
+    EXPECT_TRUE(script.startsWith("#!/bin/sh\n#")) << script.toStdString();
+    EXPECT_TRUE(script.contains("\nsleep 1\nexec '" + QByteArray(PW_PROGRAM_FILE) + "'\n")) << script.toStdString();
 }
 
 TEST_F(AppFormTest, OnlineHelp_OpensTheProductPage)
@@ -372,6 +377,112 @@ TEST_F(AppFormTest, TwoWindowsOnTheSameDataFolder_BothWork)
         EXPECT_EQ(find<QComboBox>(form, "ComboBox1")->count(), 5);
         EXPECT_EQ(form->DataFolder(), m_folder.dataFolder());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppFormTest, SettingsThatCannotBeWritten_OpenTheWindowWorkFromMemoryAndReportOnce)
+{
+    // settings.ini is a folder: neither readable nor replaceable.
+    ASSERT_TRUE(QDir().mkpath(dataFile("settings.ini") + QStringLiteral("/inside")));
+    auto form = start();
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Error);
+    EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("settings.ini")));
+
+    auto *output = find<QLineEdit>(form.get(), "EditDest");
+    QTest::keyClicks(output, QStringLiteral("x"));
+    output->setText(QStringLiteral("!/tmp/answer.txt"));
+    EXPECT_TRUE(find<QCheckBox>(form.get(), "CheckBoxOverwrite")->isChecked());
+    find<QAction>(form.get(), "ShowErrors1")->trigger();
+    EXPECT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(form->settings().outputFile(), QStringLiteral("!/tmp/answer.txt"));
+    EXPECT_FALSE(form->settings().showErrors());
+    EXPECT_FALSE(find<QAction>(form.get(), "ShowErrors1")->isChecked());
+}
+
+TEST_F(AppFormTest, MenuHandlerErrors_AreReportedAndTheMarkFollowsTheEntry)
+{
+    auto form = start();
+    auto *autoRun = find<QAction>(form.get(), "Autostartatstartup1");
+    const QString folder = m_config.file(QStringLiteral("autostart"));
+
+    // The entry cannot be written: the autostart folder is a file.
+    testsupport::writeFile(folder, "not a folder");
+    autoRun->trigger();
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Error);
+    EXPECT_FALSE(autoRun->isChecked());
+
+    // The entry cannot be removed: it has become a folder with something in it.
+    ASSERT_TRUE(QFile::remove(folder));
+    autoRun->trigger();
+    ASSERT_TRUE(autoRun->isChecked());
+    const QString entry = m_config.file(QStringLiteral("autostart/BRALMEN - Promptwright.desktop"));
+    ASSERT_TRUE(QFile::remove(entry));
+    ASSERT_TRUE(QDir().mkpath(entry + QStringLiteral("/inside")));
+    autoRun->trigger();
+    EXPECT_EQ(Dialogs::shownDialogs().size(), 2);
+    EXPECT_TRUE(autoRun->isChecked());
+    EXPECT_TRUE(find<QAction>(form.get(), "StartMinimized1")->isEnabled());
+}
+
+TEST_F(AppFormTest, ResetToDefaults_AFileThatCannotBeDeleted_IsReportedAndNothingRestarts)
+{
+    auto form = start();
+    ASSERT_TRUE(QDir().mkpath(dataFile("tasks.json") + QStringLiteral("/inside")));
+    Dialogs::setNextAnswer(Dialogs::mrYes);
+    find<QAction>(form.get(), "ResettoDefaults1")->trigger();
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 2);
+    EXPECT_EQ(Dialogs::shownDialogs().at(1).type, Dialogs::DialogType::Error);
+    EXPECT_TRUE(Dialogs::shownDialogs().at(1).message.contains(QStringLiteral("tasks.json")));
+    EXPECT_TRUE(m_shell.isEmpty());
+}
+
+TEST_F(AppFormTest, ResetToDefaults_ARestartThatCannotStart_IsReported)
+{
+    auto form = start();
+    Shell::setHook([](const Shell::Request &) { return false; });
+    Dialogs::setNextAnswer(Dialogs::mrYes);
+    find<QAction>(form.get(), "ResettoDefaults1")->trigger();
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 2);
+    EXPECT_EQ(Dialogs::shownDialogs().at(1).type, Dialogs::DialogType::Error);
+    EXPECT_TRUE(Dialogs::shownDialogs().at(1).message.contains(QStringLiteral("again")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppFormTest, LongAddressesAndModelNames_LeaveTheWindowAtItsDesignedSize)
+{
+    QSize designedMinimum;
+    QSize designedSize;
+    {
+        auto form = start();
+        form->show();
+        designedMinimum = form->minimumSizeHint();
+        designedSize = form->size();
+    }
+    testsupport::writeFile(dataFile("history.txt"),
+                           "http://127.0.0.1/" + QByteArray(294, 'a') + "\r\nhttp://127.0.0.1/\r\n");
+    {
+        auto form = start();
+        TModelConfig model = form->models().ModelList().at(0);
+        model.Name = QString(63, QLatin1Char('M'));
+        form->models().AddModel(model);
+        form->models().SaveModels();
+    }
+    auto form = start();
+    form->show();
+    EXPECT_EQ(form->size(), designedSize);
+    EXPECT_EQ(form->minimumSizeHint(), designedMinimum);
+    EXPECT_EQ(designedSize.width(), 754);
 }
 
 } // namespace

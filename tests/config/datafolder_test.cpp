@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,21 @@ TEST(DataFolder, ExistingProbeFile_MovesTheDataToTheUsersFolder)
     EXPECT_EQ(chosen, home.path() + QStringLiteral("/BRALMEN/Promptwright/"));
     EXPECT_TRUE(QDir(chosen).exists());
     EXPECT_EQ(testsupport::readFile(program.file(QStringLiteral("chk.tmp"))), QByteArray("left behind"));
+}
+
+TEST(DataFolder, UsersFolder_IsCreatedReadableByTheUserAlone)
+{
+    TempFolder program;
+    TempFolder home;
+    const DataHome dataHome(home.path());
+    testsupport::writeFile(program.file(QStringLiteral("chk.tmp")), "");
+    const QString chosen = ChooseDataFolder(program.path(), QStringLiteral("BRALMEN"), QStringLiteral("Promptwright"));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString &level : {home.file(QStringLiteral("BRALMEN")), chosen}) {
+        const QFileDevice::Permissions all =
+            QFileInfo(level).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        EXPECT_EQ(all, ownerOnly) << level.toStdString();
+    }
 }
 
 TEST(DataFolder, MissingOrReadOnlyProgramFolder_IsNotWritable)

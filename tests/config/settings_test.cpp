@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -108,26 +109,49 @@ TEST(Settings, MissingFile_GivesDefaultsAndEveryWriteFlushes)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});
 }
 
-TEST(Settings, UnreadableFile_IsDeletedAndDefaultsApply)
+TEST(Settings, UnreadableFile_IsKeptAsACopyThenRemovedAndDefaultsApply)
 {
-    TempFolder folder;
-    const QString path = folder.file(QStringLiteral("settings.ini"));
-    writeFile(path, "[Settings]\r\nShowErrors=OFF\r\nLastModel=\xc0\xaf\r\n");
-    Settings settings(path);
-    EXPECT_TRUE(settings.showErrors());
-    EXPECT_EQ(settings.lastModel(), QString());
-    EXPECT_FALSE(QFile::exists(path));
-    settings.write(SettingsKey::LastModel, QStringLiteral("Ollama"));
-    EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBF[Settings]\r\nLastModel=Ollama\r\n"));
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } files[] = {
+        {"not UTF-8", "[Settings]\r\nShowErrors=OFF\r\nLastModel=\xc0\xaf\r\n"},
+        {"Latin-1", "[Settings]\r\nShowErrors=OFF\r\nOutputFile=/home/caf\xe9/out.txt\r\n"},
+        {"UTF-16", QByteArray("\xFF\xFE[\0S\0]\0\r\0\n\0", 12)},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.what);
+        TempFolder folder;
+        const QString path = folder.file(QStringLiteral("settings.ini"));
+        const QString copy = folder.file(QStringLiteral("settings.ini.unreadable"));
+        writeFile(copy, "an earlier copy");
+        writeFile(path, f.bytes);
+
+        Settings settings(path);
+
+        EXPECT_TRUE(settings.showErrors());
+        EXPECT_EQ(settings.lastModel(), QString());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(readFile(copy), QByteArray("an earlier copy"));
+        EXPECT_EQ(readFile(folder.file(QStringLiteral("settings.ini (2).unreadable"))), f.bytes);
+        settings.write(SettingsKey::LastModel, QStringLiteral("Ollama"));
+        EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBF[Settings]\r\nLastModel=Ollama\r\n"));
+    }
 }
 
-TEST(Settings, SettingsPathThatIsAFolder_KeepsDefaultsInMemoryAndWritesFail)
+TEST(Settings, SettingsPathThatIsAFolder_KeepsValuesInMemoryAndReportsTheFailedWriteOnce)
 {
     TempFolder folder;
     Settings settings(folder.path());
     EXPECT_TRUE(settings.showErrors());
     EXPECT_THROW(settings.write(SettingsKey::LastModel, QStringLiteral("x")), AppError);
+    EXPECT_NO_THROW(settings.write(SettingsKey::OutputFile, QStringLiteral("/tmp/a")));
+    EXPECT_NO_THROW(settings.writeSwitch(SettingsKey::ShowErrors, false));
     EXPECT_EQ(settings.lastModel(), QStringLiteral("x"));
+    EXPECT_EQ(settings.outputFile(), QStringLiteral("/tmp/a"));
+    EXPECT_FALSE(settings.showErrors());
+    EXPECT_TRUE(QFileInfo(folder.path()).isDir());
 }
 
 } // namespace

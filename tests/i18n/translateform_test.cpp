@@ -152,7 +152,7 @@ TEST_F(TranslateFormTest, Ok_AnotherLanguageAnsweredYes_StoresItWritesTheScriptS
 
     EXPECT_EQ(m_stored, QStringList{QStringLiteral("French.lang.txt")});
     const QString script = m_data.dataFolder() + QStringLiteral("start.sh");
-    EXPECT_TRUE(testsupport::readFile(script).endsWith("sleep 1\n'/opt/promptwright/promptwright'\n"));
+    EXPECT_TRUE(testsupport::readFile(script).endsWith("sleep 1\nexec '/opt/promptwright/promptwright'\n"));
     ASSERT_EQ(m_shell.size(), 1);
     EXPECT_EQ(m_shell[0].kind, Shell::Request::Kind::Start);
     EXPECT_EQ(m_shell[0].arguments, QStringList{script});

@@ -1,7 +1,6 @@
 // The restart script: its lines, a program path that the shell must take literally, and its start.
 #include "config/error.h"
 #include "platform/restartscript.h"
-#include "platform/shell.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +14,18 @@ TEST(RestartScript, Script_WaitsAndStartsTheQuotedProgram)
 {
     TempFolder data;
     const QString program = data.path() + QStringLiteral("/my apps/it's $HOME `x`");
-    const QString path = writeRestartScript(data.dataFolder(), program);
-    EXPECT_EQ(path, data.dataFolder() + QStringLiteral("start.sh"));
+    const RestartCommand command = writeRestartScript(data.dataFolder(), program);
+    const QString path = data.dataFolder() + QStringLiteral("start.sh");
+    EXPECT_EQ(command.program, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(command.arguments, QStringList{path});
     const QString expectedProgramLine =
         QStringLiteral("'") + data.path() + QStringLiteral("/my apps/it'\\''s $HOME `x`'");
     EXPECT_EQ(QString::fromUtf8(testsupport::readFile(path)),
               QStringLiteral("#!/bin/sh\n"
-                             "# This file was created automatically to restart the program.\n"
+                             "# Made automatically by Promptwright to start itself again.\n"
                              "# It is safe to delete this file.\n"
-                             "sleep 1\n") +
+                             "sleep 1\n"
+                             "exec ") +
                   expectedProgramLine + QLatin1Char('\n'));
 
     // The shell reads the last line back as the one path, blanks, quote and all.
@@ -31,17 +33,6 @@ TEST(RestartScript, Script_WaitsAndStartsTheQuotedProgram)
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + expectedProgramLine});
     ASSERT_TRUE(shell.waitForFinished(5000));
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), program);
-
-    QList<Shell::Request> started;
-    Shell::setHook([&started](const Shell::Request &request) {
-        started.append(request);
-        return true;
-    });
-    startRestartScript(path);
-    Shell::setHook({});
-    ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started[0].target, QStringLiteral("/bin/sh"));
-    EXPECT_EQ(started[0].arguments, QStringList{path});
 }
 
 TEST(RestartScript, UnwritableFolder_Raises)

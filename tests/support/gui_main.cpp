@@ -2,14 +2,16 @@
 // the tests, and no real home folder.
 #include "ui/dialogs.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QStandardPaths>
 
-#include <gtest/gtest.h>
-
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display platform was asked for (the browser tests also run under xvfb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);

@@ -3,11 +3,16 @@
 #include "tests/support/testsupport.h"
 #include "ui/addresshistory.h"
 #include "ui/browsertab.h"
+#include "ui/dialogs.h"
 #include "ui/popupmenu.h"
 #include "ui/webview.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -114,6 +119,94 @@ TEST_F(BrowserTabTest, ClearUrlList_DeletesTheFileAndEmptiesTheListKeepingTheTex
     EXPECT_FALSE(QFile::exists(historyFile()));
     EXPECT_TRUE(items().isEmpty());
     EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), QStringLiteral("http://typed.test/"));
+}
+
+QStringList &capturedWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+TEST_F(BrowserTabTest, CreatingViews_WarnsNothingAboutSharedOpenGLContexts)
+{
+    capturedWarnings().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type != QtDebugMsg && type != QtInfoMsg) {
+                capturedWarnings().append(message);
+            }
+        });
+    m_tab->navigate(QStringLiteral("about:blank"));
+    {
+        BrowserTab second;
+        second.setDataFolder(m_folder.dataFolder());
+        EXPECT_NE(second.browser(), nullptr);
+    }
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(m_tab->hasBrowser());
+    for (const QString &warning : capturedWarnings()) {
+        EXPECT_FALSE(warning.contains(QStringLiteral("OpenGLContexts"))) << warning.toStdString();
+        EXPECT_FALSE(warning.contains(QStringLiteral("initialized from a plugin"))) << warning.toStdString();
+    }
+}
+
+TEST_F(BrowserTabTest, GoWithAHistoryThatCannotBeWritten_ReportsItAndStillNavigates)
+{
+    Dialogs::clearShownDialogs();
+    ASSERT_TRUE(QDir().mkpath(historyFile() + QStringLiteral("/inside"))); // history.txt is a folder
+    m_tab->ComboBoxBrowser->setEditText(QStringLiteral("about:blank"));
+    QTest::mouseClick(m_tab->ButtonGo, Qt::LeftButton);
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Error);
+    ASSERT_TRUE(m_tab->hasBrowser());
+    EXPECT_EQ(m_tab->browser()->url(), QUrl(QStringLiteral("about:blank")));
+}
+
+TEST_F(BrowserTabTest, ClearUrlListThatCannotDeleteTheFile_ReportsItAndKeepsTheList)
+{
+    writeFile(historyFile(), Bom + "http://a.test/\r\n");
+    m_tab->HistoryEkle(QString());
+    // Only a folder resists deletion for every user: history.txt becomes one once the list is shown.
+    ASSERT_TRUE(QFile::remove(historyFile()));
+    ASSERT_TRUE(QDir().mkpath(historyFile() + QStringLiteral("/inside")));
+    Dialogs::clearShownDialogs();
+
+    m_tab->ClearURLList1->trigger();
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("history.txt")));
+    EXPECT_EQ(items(), QStringList{QStringLiteral("http://a.test/")});
+}
+
+TEST_F(BrowserTabTest, TypedAddress_IsNotCompletedFromTheHistory)
+{
+    writeFile(historyFile(), Bom + "http://127.0.0.1:9/longer/page\r\n");
+    m_tab->HistoryEkle(QString());
+    m_tab->ComboBoxBrowser->clearEditText();
+    // The box takes the keyboard (without showing the tab, which would start the browser engine).
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(m_tab->ComboBoxBrowser->lineEdit(), &focusIn);
+    QTest::keyClicks(m_tab->ComboBoxBrowser->lineEdit(), QStringLiteral("http://127.0.0.1:9/"));
+    EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), QStringLiteral("http://127.0.0.1:9/"));
+}
+
+TEST(WebViewModule, IsLookedForInTheBuildFolderOnlyByProgramsInsideIt)
+{
+    const QString name = QStringLiteral("promptwright-webview.so");
+    const QString buildFolder = QStringLiteral(PW_BUILD_DIR);
+    for (const QString &program : {buildFolder, buildFolder + QStringLiteral("/tests")}) {
+        EXPECT_EQ(WebView::moduleCandidates(program).constFirst(), buildFolder + QLatin1Char('/') + name);
+    }
+    const QStringList installed = WebView::moduleCandidates(QStringLiteral("/opt/promptwright/bin"));
+    for (const QString &candidate : installed) {
+        EXPECT_FALSE(candidate.startsWith(buildFolder + QLatin1Char('/'))) << candidate.toStdString();
+        EXPECT_NE(candidate, QStringLiteral("/opt/promptwright/bin/") + name);
+        EXPECT_NE(candidate, QStringLiteral("/opt/promptwright/") + name);
+    }
+    // The installation's own module folder, found from the program's folder.
+    EXPECT_TRUE(installed.constFirst().startsWith(QStringLiteral("/opt/promptwright/")));
+    EXPECT_TRUE(installed.constFirst().endsWith(QStringLiteral("/promptwright/") + name));
 }
 
 TEST(PopupBelowButton, AClickRightAfterTheMenuClosedDoesNotReopenIt)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -163,6 +164,34 @@ TEST_F(HomeTabTest, RunAndSchedule_RefuseMissingInputsWithAWarningAndFocus)
             EXPECT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == c.focus; })) << label;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HomeTabTest, LongPromptCount_LeavesTheBoxesWhereTheyAre)
+{
+    m_tab.resize(754, 500);
+    m_tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
+    const int memoLeft = m_tab.Memo1->x();
+    m_tab.Memo1->setPlainText(QString(123456, QLatin1Char('x')));
+    m_tab.layout()->activate();
+    EXPECT_FALSE(m_tab.Label16->text().isEmpty());
+    EXPECT_EQ(m_tab.Memo1->x(), memoLeft);
+    EXPECT_EQ(m_tab.EditDest->x(), memoLeft);
+}
+
+TEST_F(HomeTabTest, BrowseButtons_OpenTheDialogInTheFolderOfThePathInTheBox)
+{
+    m_tab.EditVision->setText(m_folder.file(QStringLiteral("picture.png")));
+    m_tab.EditDest->setText(QStringLiteral("!") + m_folder.file(QStringLiteral("answer.txt")));
+    QTest::mouseClick(m_tab.ButtonBrowseImageAudio, Qt::LeftButton);
+    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton);
+    m_tab.EditDest->setText(QStringLiteral("/no/such/folder/answer.txt"));
+    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton);
+    EXPECT_EQ(Dialogs::fileDialogFolders(), (QStringList{m_folder.path(), m_folder.path(), QString()}));
 }
 
 } // namespace

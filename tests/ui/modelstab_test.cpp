@@ -329,6 +329,22 @@ TEST_F(ModelsTabTest, DeleteWithoutSelection_ShowsPlainMessageOnly)
     EXPECT_EQ(store.ModelList().size(), 1);
 }
 
+TEST_F(ModelsTabTest, KeyboardSelection_LoadsTheModelSoThatSaveWritesTheOneShown)
+{
+    seed({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->topLevelItem(2)).center());
+
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Up);
+    ASSERT_EQ(selectedRow(), 1);
+    EXPECT_EQ(field("edtName")->text(), QStringLiteral("Second"));
+    EXPECT_EQ(field("edtAPIKey")->text(), QStringLiteral("KEY-Second"));
+
+    click("ButtonSaveModel");
+    EXPECT_EQ(savedNames(), names("First Second Third"));
+    EXPECT_EQ(store.ModelList().at(2).APIKey, QStringLiteral("KEY-Third"));
+}
+
 TEST_F(ModelsTabTest, MoveButtons_ReorderSaveAtOnceAndKeepTheEntrySelected)
 {
     const struct
@@ -390,6 +406,30 @@ TEST_F(ModelsTabTest, EditModelsJson_OpensTheModelsFileInTheEditor)
     setTextEditorHook({});
 
     EXPECT_EQ(opened, QStringList{store.ModelsFile()});
+}
+
+TEST_F(ModelsTabTest, EditModelsJson_WithNoProgramToOpenIt_SaysSo)
+{
+    // No desktop tools and no terminal editor: nothing on PATH, no $VISUAL or $EDITOR.
+    const TempFolder emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray visual = qgetenv("VISUAL");
+    const QByteArray editor = qgetenv("EDITOR");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    qunsetenv("VISUAL");
+    qunsetenv("EDITOR");
+
+    click("ButtonEditModelsJson");
+
+    qputenv("PATH", path);
+    for (const auto &[name, value] : {std::pair{"VISUAL", visual}, std::pair{"EDITOR", editor}}) {
+        if (!value.isEmpty()) {
+            qputenv(name, value);
+        }
+    }
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Error);
+    EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(store.ModelsFile()));
 }
 
 TEST_F(ModelsTabTest, Controls_HaveTheirHintsAndStartValues)

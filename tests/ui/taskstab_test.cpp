@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -180,17 +182,21 @@ TEST_F(TasksTabTest, ClickBelowRows_ClearsSelectionAndPreparesNewTask)
     EXPECT_EQ(field("EditDest2")->text(), QStringLiteral("!/home/user/answer.html"));
 }
 
-TEST_F(TasksTabTest, KeyboardSelection_DoesNotLoadTheTask)
+TEST_F(TasksTabTest, KeyboardSelection_LoadsTheTaskSoThatSaveWritesTheOneShown)
 {
-    seed({task(QStringLiteral("A")), task(QStringLiteral("B"))});
-    clickRow(0);
+    seed({task(QStringLiteral("First")), task(QStringLiteral("Second")), task(QStringLiteral("Third"))});
+    clickRow(2);
 
     list()->setFocus();
-    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Up);
     QCoreApplication::processEvents();
+    ASSERT_EQ(selectedRow(), 1);
+    EXPECT_EQ(field("EditTaskName")->text(), QStringLiteral("Second"));
+    EXPECT_EQ(prompt()->toPlainText(), QStringLiteral("Prompt of Second"));
 
-    EXPECT_EQ(selectedRow(), 1);
-    EXPECT_EQ(field("EditTaskName")->text(), QStringLiteral("A"));
+    click("ButtonSaveTask");
+    EXPECT_EQ(savedNames(), names("First Second Third"));
+    EXPECT_EQ(store.TaskList().at(2).Prompt, QStringLiteral("Prompt of Third"));
 }
 
 TEST_F(TasksTabTest, SaveNew_AppendsWithEmptyLastRunAndSelectsIt)
@@ -362,12 +368,13 @@ TEST_F(TasksTabTest, MoveButtons_SaveAtOnceAndSelectWithoutLoading)
         if (c.selected >= 0) {
             list()->setCurrentItem(list()->topLevelItem(c.selected));
         }
+        field("EditTaskName")->setText(QStringLiteral("unsaved")); // an edit the move must not undo
 
         click(c.button);
 
         EXPECT_EQ(savedNames(), names(c.order));
         EXPECT_EQ(selectedRow(), c.selectedAfter);
-        EXPECT_EQ(field("EditTaskName")->text(), QString());
+        EXPECT_EQ(field("EditTaskName")->text(), QStringLiteral("unsaved"));
     }
 }
 
@@ -440,6 +447,28 @@ TEST_F(TasksTabTest, IntervalField_ClampsWhenLeftAndAcceptsOnlyNineDigits)
         field("EditTaskName")->setFocus();
 
         EXPECT_EQ(interval->text(), QString::fromLatin1(c.shown));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TasksTabTest, EditorLabels_SitLevelWithTheirOneLineFields)
+{
+    tab.resize(754, 560);
+    tab.layout()->activate();
+    for (const char *name : {"EditTaskName", "EditVision2", "EditDest2"}) {
+        QWidget *box = child<QWidget>(name);
+        const QWidget *label = nullptr;
+        for (const QLabel *candidate : tab.findChildren<QLabel *>()) {
+            if (candidate->geometry().right() < box->x() && candidate->geometry().bottom() >= box->y() &&
+                candidate->y() <= box->geometry().bottom()) {
+                label = candidate;
+            }
+        }
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_LE(std::abs(label->geometry().center().y() - box->geometry().center().y()), 1) << name;
     }
 }
 
