@@ -1,5 +1,10 @@
 // One libcurl easy handle per request, driven through a private multi handle so that the response
 // time-out can measure silence on the connection with millisecond precision.
+//
+// Settings beyond the caller's: every content encoding libcurl knows is unpacked, although none is
+// asked for (servers and proxies do send gzip unasked); the environment's proxies are used except
+// for loopback hosts, where a proxy would carry the key in clear; credentials in the address are
+// dropped rather than sent as Basic authentication next to the service's own key header.
 #include "ai/httpclient.h"
 
 #include "config/error.h"
@@ -8,6 +13,7 @@
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
+#include <QtGlobal>
 
 namespace {
 
@@ -31,14 +37,68 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Where the answer body goes, with the most bytes it may grow to.
+struct BodySink
+{
+    QByteArray *body = nullptr;
+    qint64 limit = 0;
+    bool overLimit = false;
+};
+
 size_t appendToBody(char *data, size_t size, size_t count, void *target)
 {
-    try {
-        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-        return size * count;
-    } catch (...) {
+    auto *sink = static_cast<BodySink *>(target);
+    const size_t bytes = size * count;
+    if (bytes > size_t(qMax<qint64>(sink->limit - sink->body->size(), 0))) {
+        sink->overLimit = true;
         return 0; // libcurl ends the transfer with a write error
     }
+    try {
+        sink->body->append(data, qsizetype(bytes));
+        return bytes;
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString answerTooLarge(qint64 limit)
+{
+    constexpr qint64 Megabyte = 1024 * 1024;
+    const QString size =
+        limit % Megabyte == 0 ? QStringLiteral("%1 MB").arg(limit / Megabyte) : QStringLiteral("%1 bytes").arg(limit);
+    return QStringLiteral("The answer is larger than %1; it was not read to its end").arg(size);
+}
+
+struct UrlDeleter
+{
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+// The address as libcurl reads it (a missing scheme guessed, unknown schemes left to the protocol
+// check), without user name, password and login options.
+Url addressWithoutCredentials(const QByteArray &url)
+{
+    Url parsed(curl_url());
+    if (parsed == nullptr) {
+        throw AppError(QStringLiteral("The HTTP client could not be created"));
+    }
+    const CURLUcode code =
+        curl_url_set(parsed.get(), CURLUPART_URL, url.constData(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+    if (code != CURLUE_OK) {
+        throw AppError(QString::fromUtf8(curl_url_strerror(code)));
+    }
+    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+        curl_url_set(parsed.get(), part, nullptr, 0);
+    }
+    return parsed;
+}
+
+// The user's own list, read as libcurl reads it when no list is set.
+QByteArray userNoProxy()
+{
+    const char *name = qEnvironmentVariableIsSet("no_proxy") ? "no_proxy" : "NO_PROXY";
+    return qgetenv(name);
 }
 
 struct SlistDeleter
@@ -99,16 +159,22 @@ Slist headerList(const QList<std::pair<QByteArray, QByteArray>> &headers, bool p
     QList<QByteArray> lines;
     bool hasContentType = false;
     bool hasAccept = false;
+    bool hasAcceptEncoding = false;
     for (const auto &[name, value] : headers) {
         hasContentType = hasContentType || sameName(name, "Content-Type");
         hasAccept = hasAccept || sameName(name, "Accept");
+        hasAcceptEncoding = hasAcceptEncoding || sameName(name, "Accept-Encoding");
         // libcurl drops "Name:" without a value; "Name;" is its form of an empty header.
         lines.append(value.isEmpty() ? name + ';' : name + ": " + value);
     }
     // Only what HTTP itself needs goes out besides the caller's headers: no default Accept, no
-    // form content type, no "Expect: 100-continue" handshake for large bodies.
+    // Accept-Encoding (unpacking stays on all the same), no form content type, no
+    // "Expect: 100-continue" handshake for large bodies.
     if (!hasAccept) {
         lines.append("Accept:");
+    }
+    if (!hasAcceptEncoding) {
+        lines.append("Accept-Encoding:");
     }
     if (post && !hasContentType) {
         lines.append("Content-Type:");
@@ -198,6 +264,20 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs)
 
 } // namespace
 
+QByteArray noProxyHosts(QByteArrayView userNoProxy)
+{
+    const QByteArrayView user = userNoProxy.trimmed();
+    if (user == "*") {
+        return user.toByteArray();
+    }
+    QByteArray hosts("localhost,127.0.0.0/8,::1");
+    if (!user.isEmpty()) {
+        hosts += ',';
+        hosts += user;
+    }
+    return hosts;
+}
+
 void HttpClient::setHeader(const QString &name, const QString &value)
 {
     const QByteArray nameBytes = name.toUtf8();
@@ -233,7 +313,9 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     // Everything the handle points at is declared before it, so it outlives the handle.
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HttpResponse response;
-    const QByteArray urlBytes = url.toUtf8();
+    BodySink sink{&response.body, m_answerLimit};
+    const Url address = addressWithoutCredentials(url.toUtf8());
+    const QByteArray noProxy = noProxyHosts(userNoProxy());
     const Slist headers = headerList(m_headers, body != nullptr);
     Transfer transfer;
     CURL *easy = transfer.easy();
@@ -242,10 +324,13 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(easy, CURLOPT_CURLU, address.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_answerLimit));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     if (m_connectionTimeoutMs > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
@@ -260,6 +345,9 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
 
     transfer.start();
     const CURLcode result = run(transfer, m_responseTimeoutMs);
+    if (sink.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
+        throw AppError(answerTooLarge(m_answerLimit));
+    }
     if (result != CURLE_OK) {
         throw AppError(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result)).trimmed());
     }
