@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 using testsupport::CannedReply;
 using testsupport::LoopbackServer;
@@ -242,6 +244,20 @@ TEST(HttpClientTest, Requests_CredentialsInTheAddress_AddNoBasicAuthorization)
         EXPECT_EQ(authorizations, *service == '\0' ? 1 : 0) << service;
         EXPECT_TRUE(server.requestLine().starts_with("POST /")) << server.requestLine();
     }
+}
+
+TEST(HttpClientTest, Program_DoesNotLoadLibcurlBeforeItsFirstRequest)
+{
+    // The dynamic loader lists what it would load at start without running the program.
+    QProcess loader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    loader.setProcessEnvironment(environment);
+    loader.start(QStringLiteral(PW_PROGRAM_FILE), {});
+    ASSERT_TRUE(loader.waitForFinished(10000));
+    const QByteArray loaded = loader.readAllStandardOutput();
+    EXPECT_TRUE(loaded.contains("libQt6Core")) << loaded.toStdString();
+    EXPECT_FALSE(loaded.contains("libcurl")) << loaded.toStdString();
 }
 
 } // namespace
