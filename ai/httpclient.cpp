@@ -1,25 +1,23 @@
 // One libcurl easy handle per request, driven through a private multi handle so that the response
 // time-out can measure silence on the connection with millisecond precision.
+//
+// Settings beyond the caller's: every content encoding libcurl knows is unpacked, although none is
+// asked for (servers and proxies do send gzip unasked); the environment's proxies are used except
+// for loopback hosts, where a proxy would carry the key in clear; credentials in the address are
+// dropped rather than sent as Basic authentication next to the service's own key header.
 #include "ai/httpclient.h"
 
+#include "ai/curlapi.h"
 #include "config/error.h"
 
 #include <algorithm>
 #include <chrono>
-#include <curl/curl.h>
 #include <memory>
+#include <QtGlobal>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void initialiseCurlOnce()
-{
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (result != CURLE_OK) {
-        throw AppError(QString::fromUtf8(curl_easy_strerror(result)));
-    }
-}
 
 bool holdsLineBreak(QByteArrayView bytes)
 {
@@ -31,19 +29,73 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Where the answer body goes, with the most bytes it may grow to.
+struct BodySink
+{
+    QByteArray *body = nullptr;
+    qint64 limit = 0;
+    bool overLimit = false;
+};
+
 size_t appendToBody(char *data, size_t size, size_t count, void *target)
 {
-    try {
-        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-        return size * count;
-    } catch (...) {
+    auto *sink = static_cast<BodySink *>(target);
+    const size_t bytes = size * count;
+    if (bytes > size_t(qMax<qint64>(sink->limit - sink->body->size(), 0))) {
+        sink->overLimit = true;
         return 0; // libcurl ends the transfer with a write error
     }
+    try {
+        sink->body->append(data, qsizetype(bytes));
+        return bytes;
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString answerTooLarge(qint64 limit)
+{
+    constexpr qint64 Megabyte = 1024 * 1024;
+    const QString size =
+        limit % Megabyte == 0 ? QStringLiteral("%1 MB").arg(limit / Megabyte) : QStringLiteral("%1 bytes").arg(limit);
+    return QStringLiteral("The answer is larger than %1; it was not read to its end").arg(size);
+}
+
+struct UrlDeleter
+{
+    void operator()(CURLU *url) const { curlApi().url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+// The address as libcurl reads it (a missing scheme guessed, unknown schemes left to the protocol
+// check), without user name, password and login options.
+Url addressWithoutCredentials(const QByteArray &url)
+{
+    Url parsed(curlApi().url());
+    if (parsed == nullptr) {
+        throw AppError(QStringLiteral("The HTTP client could not be created"));
+    }
+    const CURLUcode code =
+        curlApi().url_set(parsed.get(), CURLUPART_URL, url.constData(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+    if (code != CURLUE_OK) {
+        throw AppError(QString::fromUtf8(curlApi().url_strerror(code)));
+    }
+    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+        curlApi().url_set(parsed.get(), part, nullptr, 0);
+    }
+    return parsed;
+}
+
+// The user's own list, read as libcurl reads it when no list is set.
+QByteArray userNoProxy()
+{
+    const char *name = qEnvironmentVariableIsSet("no_proxy") ? "no_proxy" : "NO_PROXY";
+    return qgetenv(name);
 }
 
 struct SlistDeleter
 {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist *list) const { curlApi().slist_free_all(list); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
@@ -51,7 +103,7 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 class Transfer final
 {
 public:
-    Transfer() : m_easy(curl_easy_init()), m_multi(curl_multi_init())
+    Transfer() : m_easy(curlApi().easy_init()), m_multi(curlApi().multi_init())
     {
         if (m_easy == nullptr || m_multi == nullptr) {
             release();
@@ -66,7 +118,7 @@ public:
     CURLM *multi() const { return m_multi; }
     void start()
     {
-        if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        if (curlApi().multi_add_handle(m_multi, m_easy) != CURLM_OK) {
             throw AppError(QStringLiteral("The HTTP client could not start the request"));
         }
         m_added = true;
@@ -76,13 +128,13 @@ private:
     void release()
     {
         if (m_added) {
-            curl_multi_remove_handle(m_multi, m_easy);
+            curlApi().multi_remove_handle(m_multi, m_easy);
         }
         if (m_easy != nullptr) {
-            curl_easy_cleanup(m_easy);
+            curlApi().easy_cleanup(m_easy);
         }
         if (m_multi != nullptr) {
-            curl_multi_cleanup(m_multi);
+            curlApi().multi_cleanup(m_multi);
         }
         m_easy = nullptr;
         m_multi = nullptr;
@@ -99,16 +151,22 @@ Slist headerList(const QList<std::pair<QByteArray, QByteArray>> &headers, bool p
     QList<QByteArray> lines;
     bool hasContentType = false;
     bool hasAccept = false;
+    bool hasAcceptEncoding = false;
     for (const auto &[name, value] : headers) {
         hasContentType = hasContentType || sameName(name, "Content-Type");
         hasAccept = hasAccept || sameName(name, "Accept");
+        hasAcceptEncoding = hasAcceptEncoding || sameName(name, "Accept-Encoding");
         // libcurl drops "Name:" without a value; "Name;" is its form of an empty header.
         lines.append(value.isEmpty() ? name + ';' : name + ": " + value);
     }
     // Only what HTTP itself needs goes out besides the caller's headers: no default Accept, no
-    // form content type, no "Expect: 100-continue" handshake for large bodies.
+    // Accept-Encoding (unpacking stays on all the same), no form content type, no
+    // "Expect: 100-continue" handshake for large bodies.
     if (!hasAccept) {
         lines.append("Accept:");
+    }
+    if (!hasAcceptEncoding) {
+        lines.append("Accept-Encoding:");
     }
     if (post && !hasContentType) {
         lines.append("Content-Type:");
@@ -117,7 +175,7 @@ Slist headerList(const QList<std::pair<QByteArray, QByteArray>> &headers, bool p
 
     Slist list;
     for (const QByteArray &line : std::as_const(lines)) {
-        curl_slist *extended = curl_slist_append(list.get(), line.constData());
+        curl_slist *extended = curlApi().slist_append(list.get(), line.constData());
         if (extended == nullptr) {
             throw AppError(QStringLiteral("The HTTP client could not set the request headers"));
         }
@@ -133,16 +191,16 @@ curl_off_t bytesMoved(CURL *easy)
     curl_off_t sent = 0;
     curl_off_t received = 0;
     long headerBytes = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
-    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+    curlApi().easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curlApi().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curlApi().easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
     return sent + received + headerBytes;
 }
 
 bool requestUnderWay(CURL *easy)
 {
     curl_off_t pretransfer = 0;
-    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    curlApi().easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     return pretransfer > 0 || bytesMoved(easy) > 0;
 }
 
@@ -150,15 +208,16 @@ bool requestUnderWay(CURL *easy)
 // connection time-out covers the time before) and is reset by every byte sent or received.
 CURLcode run(const Transfer &transfer, int responseTimeoutMs)
 {
+    const CurlApi &curl = curlApi();
     const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
     bool underWay = false;
     curl_off_t lastMoved = -1;
     Clock::time_point lastActivity = Clock::now();
     for (;;) {
         int running = 0;
-        const CURLMcode code = curl_multi_perform(transfer.multi(), &running);
+        const CURLMcode code = curl.multi_perform(transfer.multi(), &running);
         if (code != CURLM_OK) {
-            throw AppError(QString::fromUtf8(curl_multi_strerror(code)));
+            throw AppError(QString::fromUtf8(curl.multi_strerror(code)));
         }
         if (running == 0) {
             break;
@@ -181,14 +240,14 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs)
                 waitMs = int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000));
             }
         }
-        const CURLMcode polled = curl_multi_poll(transfer.multi(), nullptr, 0, waitMs, nullptr);
+        const CURLMcode polled = curl.multi_poll(transfer.multi(), nullptr, 0, waitMs, nullptr);
         if (polled != CURLM_OK) {
-            throw AppError(QString::fromUtf8(curl_multi_strerror(polled)));
+            throw AppError(QString::fromUtf8(curl.multi_strerror(polled)));
         }
     }
     CURLcode result = CURLE_OK;
     int left = 0;
-    while (const CURLMsg *message = curl_multi_info_read(transfer.multi(), &left)) {
+    while (const CURLMsg *message = curl.multi_info_read(transfer.multi(), &left)) {
         if (message->msg == CURLMSG_DONE) {
             result = message->data.result;
         }
@@ -197,6 +256,20 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs)
 }
 
 } // namespace
+
+QByteArray noProxyHosts(QByteArrayView userNoProxy)
+{
+    const QByteArrayView user = userNoProxy.trimmed();
+    if (user == "*") {
+        return user.toByteArray();
+    }
+    QByteArray hosts("localhost,127.0.0.0/8,::1");
+    if (!user.isEmpty()) {
+        hosts += ',';
+        hosts += user;
+    }
+    return hosts;
+}
 
 void HttpClient::setHeader(const QString &name, const QString &value)
 {
@@ -229,46 +302,54 @@ HttpResponse HttpClient::get(const QString &url) const
 
 HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body) const
 {
-    initialiseCurlOnce();
+    const CurlApi &curl = curlApi();
     // Everything the handle points at is declared before it, so it outlives the handle.
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HttpResponse response;
-    const QByteArray urlBytes = url.toUtf8();
+    BodySink sink{&response.body, m_answerLimit};
+    const Url address = addressWithoutCredentials(url.toUtf8());
+    const QByteArray noProxy = noProxyHosts(userNoProxy());
     const Slist headers = headerList(m_headers, body != nullptr);
     Transfer transfer;
     CURL *easy = transfer.easy();
 
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.body);
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_CURLU, address.get());
+    curl.easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_answerLimit));
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    curl.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     if (m_connectionTimeoutMs > 0) {
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
+        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
     }
     if (body != nullptr) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->isEmpty() ? "" : body->data());
+        curl.easy_setopt(easy, CURLOPT_POST, 1L);
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body->isEmpty() ? "" : body->data());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
 
     transfer.start();
     const CURLcode result = run(transfer, m_responseTimeoutMs);
+    if (sink.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
+        throw AppError(answerTooLarge(m_answerLimit));
+    }
     if (result != CURLE_OK) {
-        throw AppError(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result)).trimmed());
+        throw AppError(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed());
     }
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     response.status = int(status);
     const char *contentType = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
+    if (curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
         response.contentType = QByteArray(contentType);
     }
     return response;

@@ -1,5 +1,7 @@
 // A blocking HTTP client over libcurl for the service calls and the model lists: custom headers only,
-// a connection time-out and a response time-out (the longest silence), and http/https addresses only.
+// a connection time-out and a response time-out (the longest silence), http/https addresses only,
+// answers unpacked whatever their content encoding, a size limit on answers, proxies from the
+// environment for remote hosts only, and no credentials taken from the address.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +16,13 @@ struct HttpResponse
     QByteArray body;        // the raw bytes of the answer
 };
 
+// Answers larger than this are refused; far above any real answer of a service.
+inline constexpr qint64 DefaultAnswerLimit = qint64(256) * 1024 * 1024;
+
+// The hosts that never go through a proxy: localhost, 127.0.0.0/8 and ::1, then the user's own
+// no_proxy list as given ("*" alone stays alone: no proxy at all).
+QByteArray noProxyHosts(QByteArrayView userNoProxy);
+
 class HttpClient final
 {
 public:
@@ -21,6 +30,8 @@ public:
     // (response).
     void setConnectionTimeout(int milliseconds) { m_connectionTimeoutMs = milliseconds; }
     void setResponseTimeout(int milliseconds) { m_responseTimeoutMs = milliseconds; }
+    // The most bytes an answer body may have once unpacked; a larger answer throws AppError.
+    void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
 
     // Sets a request header; a second call with the same name replaces the value. An empty value is
     // sent as an empty header, not dropped. Throws AppError for a name or value holding a line break,
@@ -29,7 +40,8 @@ public:
 
     // Both block until the whole answer arrived and throw AppError with the client's message for a
     // transport failure, a time-out or an address the client cannot use. The status is not judged.
-    // The body is sent from the caller's buffer as it is, without a copy.
+    // The body is sent from the caller's buffer as it is, without a copy. User name and password in
+    // the address are dropped: they never become an Authorization header.
     HttpResponse post(const QString &url, QByteArrayView body) const;
     HttpResponse get(const QString &url) const;
 
@@ -38,5 +50,6 @@ private:
 
     int m_connectionTimeoutMs = 0;
     int m_responseTimeoutMs = 0;
+    qint64 m_answerLimit = DefaultAnswerLimit;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
 };

@@ -1,4 +1,5 @@
-// Model discovery: which address to ask, one GET with the service's headers, and the two list shapes.
+// Model discovery: which address to ask, GETs with the service's headers (more than one when the
+// service hands out its list in pages), and the two list shapes.
 #include "ai/modeldiscovery.h"
 
 #include "ai/charset.h"
@@ -16,6 +17,41 @@
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
+
+QString bodyText(const HttpResponse &response)
+{
+    return QString::fromUtf8(answerAsUtf8(response.body, response.contentType));
+}
+
+QString listOf(const QString &body)
+{
+    const QString names = ParseModelNames(body);
+    return names.trimmed().isEmpty() ? ParseModelIds(body) : names;
+}
+
+// The address of the page after this answer; empty on the last page. Anthropic says "has_more"
+// and names the page's "last_id", asked for as "after_id"; Gemini hands out a "nextPageToken",
+// asked for as "pageToken".
+QString nextPageUrl(const QString &firstPageUrl, const QString &body)
+{
+    const std::optional<json::Value> document = json::parse(QStringView(body));
+    if (!document || !document->isObject()) {
+        return {};
+    }
+    const json::Value *hasMore = document->member(u"has_more");
+    const json::Value *lastId = document->member(u"last_id");
+    const json::Value *pageToken = document->member(u"nextPageToken");
+    QString query;
+    if (hasMore != nullptr && hasMore->type() == json::Value::Type::True && lastId != nullptr && lastId->isString() &&
+        !lastId->text().isEmpty()) {
+        query = QStringLiteral("after_id=") + QString::fromLatin1(QUrl::toPercentEncoding(lastId->text()));
+    } else if (pageToken != nullptr && pageToken->isString() && !pageToken->text().isEmpty()) {
+        query = QStringLiteral("pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken->text()));
+    } else {
+        return {};
+    }
+    return firstPageUrl + (firstPageUrl.contains(u'?') ? u'&' : u'?') + query;
+}
 
 } // namespace
 
@@ -100,13 +136,26 @@ ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey
     client.setConnectionTimeout(secondsToMilliseconds(connectionTimeoutSeconds));
     client.setResponseTimeout(secondsToMilliseconds(responseTimeoutSeconds));
     setServiceHeaders(client, dialectForUrl(endpointUrl), apiKey);
-    const HttpResponse response = client.get(endpointUrl);
-
     ModelListAnswer answer;
-    answer.body = QString::fromUtf8(answerAsUtf8(response.body, response.contentType));
-    answer.list = ParseModelNames(answer.body);
-    if (answer.list.trimmed().isEmpty()) {
-        answer.list = ParseModelIds(answer.body);
+    answer.body = bodyText(client.get(endpointUrl));
+    answer.list = listOf(answer.body);
+
+    QString next = nextPageUrl(endpointUrl, answer.body);
+    for (int page = 2; page <= MaxModelListPages && !next.isEmpty(); ++page) {
+        const HttpResponse response = client.get(next);
+        const QString body = bodyText(response);
+        if (response.status != 200) {
+            throw AppError(QStringLiteral("The model list could not be read to its end: page %1 was answered with "
+                                          "status %2\n\n%3")
+                               .arg(page)
+                               .arg(response.status)
+                               .arg(body));
+        }
+        const QString list = listOf(body);
+        if (!list.trimmed().isEmpty()) {
+            answer.list += (answer.list.isEmpty() ? QString() : LineBreak) + list;
+        }
+        next = nextPageUrl(endpointUrl, body);
     }
     return answer;
 }

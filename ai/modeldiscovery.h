@@ -25,10 +25,15 @@ QList<ModelListAddress> ModelListAddresses(const QString &apiUrl);
 struct ModelListAnswer
 {
     QString list; // ParseModelNames, or ParseModelIds when that is empty (blank-only counts as empty)
-    QString body; // the whole answer text, shown to the user when the list is empty
+    QString body; // the whole text of the first answer, shown to the user when the list is empty
 };
+// Pages of a paged list that are asked for at most, the first one included.
+inline constexpr int MaxModelListPages = 50;
 // One GET of endpointUrl with the authentication headers of the address's service and
-// "Content-Type: application/json"; the status code is not looked at. Throws AppError for a
-// transport failure, a time-out or an unreadable answer structure. Time-outs in seconds.
+// "Content-Type: application/json"; the status code of that first answer is not looked at. When
+// the answer says that more pages follow (Anthropic's "has_more" and "last_id", Gemini's
+// "nextPageToken"), the next pages are asked for too, up to MaxModelListPages in all, and their
+// lists appended. Throws AppError for a transport failure, a time-out, an unreadable answer
+// structure, or a later page that is not answered with status 200. Time-outs in seconds.
 ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
                                int responseTimeoutSeconds);

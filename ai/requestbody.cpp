@@ -116,7 +116,7 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
                        : R"("}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,)");
     }
     if (web) {
-        appendText(out, input.value);
+        appendText(out, JsonEscape(input.value));
     } else {
         appendBase64(out, *file, input.value);
     }
@@ -153,7 +153,14 @@ QString JsonEscape(const QString &text)
             escaped += QLatin1StringView("\\\\");
             break;
         default:
-            escaped += c;
+            if (c.unicode() < 0x20) {
+                // A raw control character makes the whole body invalid JSON.
+                escaped += QLatin1StringView("\\u00");
+                escaped += QLatin1Char("0123456789abcdef"[c.unicode() >> 4]);
+                escaped += QLatin1Char("0123456789abcdef"[c.unicode() & 15]);
+            } else {
+                escaped += c;
+            }
         }
     }
     return escaped;

@@ -9,8 +9,9 @@
 #include <QLatin1StringView>
 #include <QString>
 
-// Escapes backspace, tab, line feed, form feed, carriage return, quotation mark and backslash;
-// every other character is copied as it is.
+// Escapes a text for a JSON string of a request body: backspace, tab, line feed, form feed and
+// carriage return in their short forms, every other character below U+0020 as \u00XX, quotation
+// mark and backslash; every other character is copied as it is. (The data files keep their own rule.)
 QString JsonEscape(const QString &text);
 
 // The whole file in standard base64 on one line. Throws AppError when the file cannot be read.
@@ -34,8 +35,8 @@ PromptInput resolveInput(const QString &input);
 // The media type of an image judged by its first bytes (PNG, JPEG, GIF, WebP); "image/png" otherwise.
 QLatin1StringView imageMediaType(QByteArrayView leadingBytes);
 
-// The request body. model and prompt arrive already escaped; token limit and temperature go in as
-// bare numbers. A local file is read and base64-encoded straight into the body; a file that cannot
-// be read throws AppError.
+// The request body. model and prompt arrive already escaped; a web address is escaped here; token
+// limit and temperature go in as bare numbers. A local file is read and base64-encoded straight into the body; a file
+// that cannot be read throws AppError.
 QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
                               const QString &temperature, const QString &prompt, const PromptInput &input);

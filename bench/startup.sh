@@ -1,6 +1,10 @@
 #!/bin/sh
 # Start-up time of Promptwright's main window against a bare Qt window: process start until the
-# window is first drawn (each harness ends on its first expose), on a virtual X screen.
+# window is first drawn (each harness ends on its first expose), on a virtual X screen. The bare
+# window is timed empty and holding one line of text (which sets up Qt's font database, as every
+# window with text does); the main window with the data files of a first start and with 1,000
+# models and 1,000 tasks in models.json and tasks.json. The four take turns, run after run, so that
+# a change in the machine's load falls on all of them alike.
 # Usage: bench/startup.sh [build folder] [runs]   (default: build-tests, 20 runs)
 set -eu
 cd "$(dirname "$0")/.."
@@ -10,47 +14,75 @@ cmake --build "$build" --target promptwright startup_bare_window startup_main_wi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -m 0700 "$work/runtime" "$work/data"
+mkdir -m 0700 "$work/runtime" "$work/data" "$work/data1000"
+
+# 1,000 models and 1,000 tasks that use them, in the stores' file layout (UTF-8 with a byte-order
+# mark, CR LF).
+awk -v models="$work/data1000/models.json" -v tasks="$work/data1000/tasks.json" 'BEGIN {
+    printf "\357\273\277[\r\n" > models
+    printf "\357\273\277[\r\n" > tasks
+    for (i = 1; i <= 1000; i++) {
+        sep = (i < 1000) ? "," : ""
+        printf "  {\"name\": \"Model %04d\", \"apiUrl\": \"http://127.0.0.1:11434\", \"apiKey\": \"\", \"apiModel\": \"llama3.2:%d\", \"temperature\": 0.7, \"maxTokens\": 4096, \"connectionTimeout\": 10, \"responseTimeout\": 120}%s\r\n", i, i, sep > models
+        printf "  {\"name\": \"Task %04d\", \"model\": \"Model %04d\", \"prompt\": \"Summarise the news of the day, item %d.\", \"inputImageAudio\": \"\", \"outputFile\": \"/tmp/answer%04d.txt\", \"minutes\": 60, \"lastRun\": \"2026-01-01 10:00\"}%s\r\n", i, i, i, i, sep > tasks
+    }
+    printf "]\r\n" > models
+    printf "]\r\n" > tasks
+}' </dev/null
 
 cat >"$work/session.sh" <<'SESSION'
 #!/bin/sh
-# $1 runs, $2 bare harness, $3 main harness, $4 program file, $5 data folder
+# $1 runs, $2 bare harness, $3 main harness, $4 program file, $5 data folder, $6 data folder with
+# 1,000 models and tasks
 set -eu
-time_runs() {
+runs=$1
+timed() {
     label=$1
     shift
-    "$@" 2>/dev/null # one warm-up run: file cache and font cache
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        start=$(date +%s%N)
-        "$@" 2>/dev/null
-        end=$(date +%s%N)
-        echo "$label $(( (end - start) / 1000 ))"
-        i=$((i + 1))
-    done
+    start=$(date +%s%N)
+    "$@" 2>/dev/null
+    end=$(date +%s%N)
+    echo "$label $(( (end - start) / 1000 ))"
 }
-runs=$1
-time_runs bare "$2"
-time_runs main "$3" "$4" "$5"
-"$3" "$4" "$5" 2>&1 | grep "at first expose" || true
+# One warm-up run each: file cache, font cache, and the data files of a first start.
+"$2" 2>/dev/null
+"$2" --text 2>/dev/null
+"$3" "$4" "$5" 2>/dev/null
+"$3" "$4" "$6" 2>/dev/null
+i=0
+while [ "$i" -lt "$runs" ]; do
+    timed bare "$2"
+    timed baretext "$2" --text
+    timed main "$3" "$4" "$5"
+    timed main1000 "$3" "$4" "$6"
+    i=$((i + 1))
+done
+"$3" "$4" "$5" --report 2>&1 | grep "at first expose" || true
 SESSION
 
 XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QTWEBENGINE_DISABLE_SANDBOX=1 \
     QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="qt.webenginecontext.info=false" \
     xvfb-run -a -s "-screen 0 1280x800x24" \
     sh "$work/session.sh" "$runs" "$build/bench/startup/startup_bare_window" \
-    "$build/bench/startup/startup_main_window" "$build/promptwright" "$work/data" >"$work/times.txt"
+    "$build/bench/startup/startup_main_window" "$build/promptwright" "$work/data" "$work/data1000" \
+    >"$work/times.txt"
 
 grep "at first expose" "$work/times.txt" || true
 awk '
-    /^(bare|main) / { n[$1]++; sum[$1] += $2; v[$1, n[$1]] = $2 }
+    /^(bare|baretext|main|main1000) / { n[$1]++; v[$1, n[$1]] = $2 }
     END {
-        for (k in n) {
-            # median by simple insertion sort
+        split("bare baretext main main1000", order, " ")
+        for (o = 1; o <= 4; o++) {
+            k = order[o]
+            if (!(k in n)) continue
             for (i = 1; i <= n[k]; i++) s[i] = v[k, i]
             for (i = 2; i <= n[k]; i++) { x = s[i]; j = i - 1; while (j > 0 && s[j] > x) { s[j + 1] = s[j]; j-- } s[j + 1] = x }
             med[k] = (n[k] % 2) ? s[(n[k] + 1) / 2] : (s[n[k] / 2] + s[n[k] / 2 + 1]) / 2
-            printf "%-5s runs %d  mean %.1f ms  median %.1f ms\n", k, n[k], sum[k] / n[k] / 1000, med[k] / 1000
+            printf "%-9s runs %d  median %.1f ms  min %.1f ms  max %.1f ms\n", k, n[k], med[k] / 1000, s[1] / 1000, s[n[k]] / 1000
         }
-        if (med["bare"] > 0) printf "ratio (median main / bare): %.2f\n", med["main"] / med["bare"]
+        if (med["bare"] > 0) {
+            printf "ratio (median main / bare): %.2f\n", med["main"] / med["bare"]
+            printf "ratio (median main with 1,000 models and tasks / bare): %.2f\n", med["main1000"] / med["bare"]
+            printf "ratio (median main / bare with text): %.2f\n", med["main"] / med["baretext"]
+        }
     }' "$work/times.txt"

@@ -75,12 +75,13 @@ std::optional<int> testAnswer(const ShownDialog &dialog, QMessageBox::StandardBu
 }
 
 int showBox(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
-            const QStringList &buttonCaptions, const QString &windowCaption)
+            const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat = Qt::AutoText)
 {
-    if (auto answer = testAnswer({message, windowCaption, type, buttonCaptions}, buttons)) {
+    if (auto answer = testAnswer({message, windowCaption, type, buttonCaptions, textFormat}, buttons)) {
         return *answer;
     }
     QMessageBox box(iconFor(type), windowCaption, message, buttons, QApplication::activeWindow());
+    box.setTextFormat(textFormat);
     const QList<QAbstractButton *> shownButtons = box.buttons();
     for (qsizetype i = 0; i < shownButtons.size() && i < buttonCaptions.size(); ++i) {
         shownButtons[i]->setText(buttonCaptions[i]);
@@ -142,9 +143,9 @@ QString fileDialog(QWidget *parent, const QString &filter, const QString &defaul
 } // namespace
 
 int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
-                        const QStringList &buttonCaptions, const QString &windowCaption)
+                        const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat)
 {
-    return showBox(message, type, buttons, buttonCaptions, windowCaption);
+    return showBox(message, type, buttons, buttonCaptions, windowCaption, textFormat);
 }
 
 void warning(const QString &message)
@@ -153,9 +154,10 @@ void warning(const QString &message)
                         QStringLiteral("Warning"));
 }
 
-void error(const QString &message)
+void error(const QString &message, Qt::TextFormat textFormat)
 {
-    CaptionedMessageDlg(message, DialogType::Error, QMessageBox::Ok, {QStringLiteral("OK")}, QStringLiteral("ERROR"));
+    CaptionedMessageDlg(message, DialogType::Error, QMessageBox::Ok, {QStringLiteral("OK")}, QStringLiteral("ERROR"),
+                        textFormat);
 }
 
 void ShowMessage(const QString &message)

@@ -29,12 +29,14 @@ inline constexpr int mrYes = 6;
 inline constexpr int mrNo = 7;
 
 // The shared message dialog: the n-th button gets the n-th caption of the list when there is one.
+// Qt::PlainText shows a message that came from outside (an answer body) exactly as it is.
 int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
-                        const QStringList &buttonCaptions, const QString &windowCaption);
+                        const QStringList &buttonCaptions, const QString &windowCaption,
+                        Qt::TextFormat textFormat = Qt::AutoText);
 // Warning with one OK button captioned "OK" and the window caption "Warning".
 void warning(const QString &message);
 // Error with one OK button captioned "OK" and the window caption "ERROR".
-void error(const QString &message);
+void error(const QString &message, Qt::TextFormat textFormat = Qt::AutoText);
 // The platform's plain message box: no icon, one OK button, captioned with the application title.
 void ShowMessage(const QString &message);
 // The platform's standard question box (Yes and No); Escape answers No.
@@ -64,6 +66,7 @@ struct ShownDialog
     QString windowCaption;
     DialogType type;
     QStringList buttonCaptions;
+    Qt::TextFormat textFormat;
 };
 void setNextAnswer(int modalResult);
 void setNextFileName(const QString &fileName);

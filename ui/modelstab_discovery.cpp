@@ -63,16 +63,17 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
             cmbModel->setEditText(typed);
             return true;
         }
+        // The body is the service's text, often an HTML error page: shown as it came, never rendered.
         if (HataGoster) {
-            Dialogs::error(answer.body);
+            Dialogs::error(answer.body, Qt::PlainText);
         }
     } catch (const AppError &error) {
         if (HataGoster) {
-            Dialogs::error(error.message());
+            Dialogs::error(error.message(), Qt::PlainText);
         }
     } catch (const std::exception &error) {
         if (HataGoster) {
-            Dialogs::error(QString::fromLocal8Bit(error.what()));
+            Dialogs::error(QString::fromLocal8Bit(error.what()), Qt::PlainText);
         }
     }
     return false;

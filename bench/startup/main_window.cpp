@@ -1,12 +1,16 @@
 // The main window started exactly as the program starts it; the process ends on its first expose.
-// Arguments: the program file (it carries the version block) and the program folder for the data.
-// Before it ends it tells on standard error whether the browser engine was loaded or started.
+// Arguments: the program file (it carries the version block), the program folder for the data, and
+// optionally "--report": then, before it ends, it tells on standard error whether the browser
+// engine was loaded or started. That look through /proc takes milliseconds of its own, so the timed
+// runs leave it out.
 #include "app/appform.h"
 #include "app/application.h"
 #include "bench/startup/firstexpose.h"
 #include "platform/instancemarker.h"
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <unistd.h>
@@ -44,17 +48,22 @@ bool webEngineMapped()
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fputs("usage: startup_main_window <program file> <program folder>\n", stderr);
+        std::fputs("usage: startup_main_window <program file> <program folder> [--report]\n", stderr);
         return 2;
     }
+    const bool report = argc > 3 && std::strcmp(argv[3], "--report") == 0;
     createInstanceMarker(QStringLiteral("BRALMEN_Promptwright"));
     prepareProcess();
     PromptwrightApplication app(argc, argv);
     TAppForm form(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     form.showAtStart(false);
-    new EndOnFirstExpose(form.windowHandle(), [] {
-        std::fprintf(stderr, "at first expose: web engine library %s, web engine processes %d\n",
-                     webEngineMapped() ? "loaded" : "not loaded", webEngineChildren());
-    });
+    std::function<void()> reportEngine;
+    if (report) {
+        reportEngine = [] {
+            std::fprintf(stderr, "at first expose: web engine library %s, web engine processes %d\n",
+                         webEngineMapped() ? "loaded" : "not loaded", webEngineChildren());
+        };
+    }
+    new EndOnFirstExpose(form.windowHandle(), reportEngine);
     return app.exec();
 }

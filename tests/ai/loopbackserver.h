@@ -25,6 +25,7 @@ struct RecordedRequest
     std::string path;
     std::vector<std::pair<std::string, std::string>> headers; // as received, in httplib's order
     std::string body;                                         // the exact bytes
+    std::string target;                                       // the path with its query, as sent
 
     // The value of the header (name compared case-insensitively) and whether it was there at all.
     std::pair<bool, std::string> header(const std::string &name) const
@@ -47,8 +48,8 @@ struct CannedReply
     std::chrono::milliseconds trickle{0};         // when set, the body goes out one byte per interval
 };
 
-// Answers every GET and POST with the reply set for its path (or the one set for all paths; 404
-// otherwise) and records every request.
+// Answers every GET and POST with the reply set for its path with query, or for its path, or the
+// one set for all paths (404 otherwise), and records every request.
 class LoopbackServer final
 {
 public:
@@ -105,7 +106,7 @@ private:
         CannedReply reply{404, "not found", "text/plain"};
         {
             const std::lock_guard lock(m_mutex);
-            RecordedRequest recorded{request.method, request.path, {}, request.body};
+            RecordedRequest recorded{request.method, request.path, {}, request.body, request.target};
             for (const auto &[name, value] : request.headers) {
                 // httplib files the socket's addresses among the headers; they never crossed the wire.
                 if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
@@ -113,8 +114,10 @@ private:
                 }
             }
             m_requests.push_back(std::move(recorded));
-            if (const auto found = m_byPath.find(request.path); found != m_byPath.end()) {
+            if (const auto found = m_byPath.find(request.target); found != m_byPath.end()) {
                 reply = found->second;
+            } else if (const auto onPath = m_byPath.find(request.path); onPath != m_byPath.end()) {
+                reply = onPath->second;
             } else if (m_hasDefault) {
                 reply = m_default;
             }
@@ -149,13 +152,15 @@ private:
     bool m_hasDefault = false;
 };
 
-// Takes one request on a bare socket and keeps its header lines byte for byte (httplib drops empty
-// header values and trims trailing blanks, which are part of what the client sends), then answers
-// with a fixed body.
+// Takes one request on a bare socket and keeps its request line and header lines byte for byte
+// (httplib drops empty header values and trims trailing blanks, which are part of what the client
+// sends), then answers with a fixed body, bytes as given, after the extra header lines (each ended
+// by CR LF). Also serves as an HTTP proxy that records whether it was asked at all.
 class RawRecordingServer final
 {
 public:
-    explicit RawRecordingServer(std::string answerBody) : m_answerBody(std::move(answerBody))
+    explicit RawRecordingServer(std::string answerBody, std::string extraAnswerHeaders = {})
+        : m_answerBody(std::move(answerBody)), m_extraAnswerHeaders(std::move(extraAnswerHeaders))
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -178,6 +183,13 @@ public:
     RawRecordingServer &operator=(const RawRecordingServer &) = delete;
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    // The first line of the request ("POST /v1/responses HTTP/1.1"); empty when nothing came.
+    std::string requestLine() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_head.substr(0, m_head.find("\r\n"));
+    }
 
     // The header lines after the request line, as sent, without their CR LF.
     std::vector<std::string> headerLines() const
@@ -223,13 +235,15 @@ private:
             const std::lock_guard lock(m_mutex);
             m_head = received.substr(0, headEnd == std::string::npos ? received.size() : headEnd + 2);
         }
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                   std::to_string(m_answerBody.size()) + "\r\nConnection: close\r\n\r\n" + m_answerBody;
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + m_extraAnswerHeaders +
+                                   "Content-Length: " + std::to_string(m_answerBody.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + m_answerBody;
         ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
         ::close(connection);
     }
 
     std::string m_answerBody;
+    std::string m_extraAnswerHeaders;
     int m_socket = -1;
     int m_port = 0;
     std::thread m_thread;

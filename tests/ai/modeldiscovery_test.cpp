@@ -146,4 +146,90 @@ TEST(ModelDiscoveryTest, FetchModelList_TransportFailureAndBadStructure_Raise)
     EXPECT_THROW(FetchModelList(server.url(), QStringLiteral("k"), 5, 5), AppError);
 }
 
+struct PagedCase
+{
+    const char *name;
+    const char *firstPath;
+    std::vector<std::pair<std::string, std::string>> pages; // target, body
+    const char *expectedList;
+};
+
+void PrintTo(const PagedCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PagedModelListTest : public ::testing::TestWithParam<PagedCase>
+{
+};
+
+TEST_P(PagedModelListTest, FetchModelList_FollowsThePagesToTheEnd)
+{
+    const PagedCase &c = GetParam();
+    LoopbackServer server;
+    std::vector<std::string> expectedTargets;
+    for (const auto &[target, body] : c.pages) {
+        server.reply(target, {200, body});
+        expectedTargets.push_back(target);
+    }
+    const ModelListAnswer answer =
+        FetchModelList(server.url() + QString::fromUtf8(c.firstPath), QStringLiteral("k"), 5, 5);
+    EXPECT_EQ(answer.list, QString::fromUtf8(c.expectedList));
+    std::vector<std::string> targets;
+    for (const testsupport::RecordedRequest &request : server.requests()) {
+        targets.push_back(request.target);
+    }
+    EXPECT_EQ(targets, expectedTargets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, PagedModelListTest,
+    ::testing::Values(
+        PagedCase{"AnthropicHasMoreAndLastId",
+                  "/v1/models",
+                  {{"/v1/models", R"({"data": [{"id": "a"}, {"id": "b"}], "has_more": true, "last_id": "b"})"},
+                   {"/v1/models?after_id=b", R"({"data": [{"id": "c"}], "has_more": true, "last_id": "c"})"},
+                   {"/v1/models?after_id=c", R"({"data": [{"id": "d"}], "has_more": false, "last_id": "d"})"}},
+                  "a\r\nb\r\nc\r\nd"},
+        PagedCase{
+            "GeminiNextPageToken",
+            "/v1beta/models",
+            {{"/v1beta/models", R"({"models": [{"name": "models/g1"}], "nextPageToken": "t+/="})"},
+             {"/v1beta/models?pageToken=t%2B%2F%3D", R"({"models": [{"name": "models/g2"}], "nextPageToken": ""})"}},
+            "models/g1\r\nmodels/g2"},
+        PagedCase{"QueryOfTheAddressIsKept",
+                  "/v1/models?limit=1",
+                  {{"/v1/models?limit=1", R"({"data": [{"id": "a"}], "has_more": true, "last_id": "a"})"},
+                   {"/v1/models?limit=1&after_id=a", R"({"data": [{"id": "b"}], "has_more": false})"}},
+                  "a\r\nb"},
+        PagedCase{"HasMoreWithoutLastIdEnds",
+                  "/v1/models",
+                  {{"/v1/models", R"({"data": [{"id": "a"}], "has_more": true})"}},
+                  "a"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ModelDiscoveryTest, FetchModelList_EndlessPages_StopAfterTheLimit)
+{
+    LoopbackServer server;
+    server.reply({200, R"({"data": [{"id": "same"}], "has_more": true, "last_id": "same"})"});
+    const ModelListAnswer answer =
+        FetchModelList(server.url() + QStringLiteral("/v1/models"), QStringLiteral("k"), 5, 5);
+    EXPECT_EQ(server.requests().size(), size_t(MaxModelListPages));
+    EXPECT_EQ(answer.list.count(QStringLiteral("same")), MaxModelListPages);
+}
+
+TEST(ModelDiscoveryTest, FetchModelList_LaterPageWithErrorStatus_Raises)
+{
+    LoopbackServer server;
+    server.reply("/v1/models", {200, R"({"data": [{"id": "a"}], "has_more": true, "last_id": "a"})"});
+    server.reply("/v1/models?after_id=a", {429, R"({"error": "rate limited"})"});
+    try {
+        FetchModelList(server.url() + QStringLiteral("/v1/models"), QStringLiteral("k"), 5, 5);
+        ADD_FAILURE() << "no AppError raised";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("429"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("rate limited"))) << error.message().toStdString();
+    }
+}
+
 } // namespace

@@ -6,6 +6,9 @@
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <set>
 
 using testsupport::CannedReply;
@@ -196,12 +199,60 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"OtherServerEmptyKey", "", "", {"Authorization: Bearer "}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(RequestTest, JsonEscape_EscapesTheSevenCharactersOnly)
+TEST(RequestTest, JsonEscape_EscapesEveryControlCharacterQuoteAndBackslash)
 {
-    const QString text = QStringLiteral("a\"b\\c\td\ne\rf\bg\fh") + QChar(11) + QChar(1) + QStringLiteral("/ü€");
-    EXPECT_EQ(JsonEscape(text),
-              QStringLiteral("a\\\"b\\\\c\\td\\ne\\rf\\bg\\fh") + QChar(11) + QChar(1) + QStringLiteral("/ü€"));
-    EXPECT_EQ(JsonEscape(QString()), QString());
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("a\"b\\c\td\ne\rf\bg\fh"), QStringLiteral("a\\\"b\\\\c\\td\\ne\\rf\\bg\\fh")},
+        {QString(QChar(0)) + QChar(1) + QChar(11) + QChar(27) + QChar(31),
+         QStringLiteral("\\u0000\\u0001\\u000b\\u001b\\u001f")},
+        {QStringLiteral(" /ü€") + QChar(0x7f), QStringLiteral(" /ü€") + QChar(0x7f)},
+        {QString(), QString()},
+    };
+    for (const auto &[text, escaped] : cases) {
+        EXPECT_EQ(JsonEscape(text), escaped) << text.toStdString();
+    }
+}
+
+// Every string value of a JSON document, at any depth.
+void collectStrings(const QJsonValue &value, QStringList &out)
+{
+    if (value.isString()) {
+        out.append(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray()) {
+            collectStrings(element, out);
+        }
+    } else if (value.isObject()) {
+        for (const QJsonValue &member : value.toObject()) {
+            collectStrings(member, out);
+        }
+    }
+}
+
+TEST(RequestTest, SendPrompt_ControlCharactersAndQuotesInPromptOrAddress_GiveValidJson)
+{
+    QString prompt;
+    for (char16_t c = 0; c < 0x20; ++c) {
+        prompt += QChar(c);
+    }
+    prompt += QStringLiteral("\"\\ end");
+    const QString address = QStringLiteral("https://img.example/a.png\", \"injected\": \"1\\") + QChar(11);
+    for (const char *service : {"", "/googleapis.com", "/anthropic.com"}) {
+        LoopbackServer server;
+        server.reply({200, R"({"output": [], "content": [], "choices": [{"message": {"content": "ok"}}]})"});
+        SendPrompt(server.url() + QLatin1StringView(service), QStringLiteral("k"), QStringLiteral("m"),
+                   QStringLiteral("10"), QStringLiteral("0.1"), JsonEscape(prompt), address, 5, 5);
+
+        QJsonParseError error{};
+        const QJsonDocument body =
+            QJsonDocument::fromJson(QByteArray::fromStdString(server.onlyRequest().body), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << service << ": " << error.errorString().toStdString();
+        QStringList strings;
+        collectStrings(body.object(), strings);
+        EXPECT_TRUE(strings.contains(prompt)) << service;
+        EXPECT_TRUE(strings.contains(address)) << service;
+        EXPECT_FALSE(body.object().contains(QStringLiteral("injected")));
+    }
 }
 
 TEST(RequestTest, FileToBase64_EncodesTheWholeFileOnOneLine)

@@ -175,6 +175,18 @@ TEST_F(ModelListButtonTest, NeitherAddressHasAList_ShowsSecondBodyAsErrorAndKeep
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(ModelListButtonTest, HtmlErrorPage_IsShownAsPlainTextNotRendered)
+{
+    LoopbackService service({});
+
+    refresh(QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    const Dialogs::ShownDialog &shown = Dialogs::shownDialogs().constFirst();
+    EXPECT_EQ(shown.message, QStringLiteral("<html><body>404 page not found</body></html>"));
+    EXPECT_EQ(shown.textFormat, Qt::PlainText);
+}
+
 TEST_F(ModelListButtonTest, ServerNotRunning_ShowsOneErrorForTheSecondAttempt)
 {
     refresh(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
@@ -182,6 +194,7 @@ TEST_F(ModelListButtonTest, ServerNotRunning_ShowsOneErrorForTheSecondAttempt)
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().windowCaption, QStringLiteral("ERROR"));
     EXPECT_FALSE(Dialogs::shownDialogs().constFirst().message.isEmpty());
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().textFormat, Qt::PlainText);
     EXPECT_EQ(items(), (QStringList{QStringLiteral("old-1"), QStringLiteral("old-2")}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
