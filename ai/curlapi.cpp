@@ -27,6 +27,7 @@ CurlApi load()
     resolve(library, api.easy_cleanup, "curl_easy_cleanup");
     resolve(library, api.easy_setopt, "curl_easy_setopt");
     resolve(library, api.easy_getinfo, "curl_easy_getinfo");
+    resolve(library, api.easy_perform, "curl_easy_perform");
     resolve(library, api.easy_strerror, "curl_easy_strerror");
     resolve(library, api.multi_init, "curl_multi_init");
     resolve(library, api.multi_cleanup, "curl_multi_cleanup");

@@ -1,5 +1,7 @@
 // The "[URL=" source: one GET over libcurl that never fails loudly. Whatever arrived before an error,
 // a time-out or the end of the transfer is the page.
+#include "ai/curlapi.h"
+#include "config/error.h"
 #include "jobs/promptsource.h"
 
 #include <curl/curl.h>
@@ -11,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 
 struct EasyDeleter
 {
-    void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL *easy) const { curlApi().easy_cleanup(easy); }
 };
 
 size_t appendToBody(char *data, size_t size, size_t count, void *target)
@@ -40,11 +42,11 @@ struct Silence
         curl_off_t connected = 0;
         curl_off_t requested = 0;
         long headerBytes = 0;
-        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
-        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
-        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &requested);
+        curlApi().easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        curlApi().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curlApi().easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+        curlApi().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+        curlApi().easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &requested);
         return sent + received + headerBytes + (connected > 0 ? 1 : 0) + (requested > 0 ? 1 : 0);
     }
 };
@@ -82,8 +84,13 @@ QByteArray proxyExemptions()
 
 QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLimit)
 {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    const std::unique_ptr<CURL, EasyDeleter> handle(initialised == CURLE_OK ? curl_easy_init() : nullptr);
+    const CurlApi *api = nullptr;
+    try {
+        api = &curlApi();
+    } catch (const AppError &) {
+        return {}; // no HTTP client: nothing arrives, as for an address that cannot be reached
+    }
+    const std::unique_ptr<CURL, EasyDeleter> handle(api->easy_init());
     if (!handle) {
         return {};
     }
@@ -94,28 +101,28 @@ QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLi
     QByteArray body;
     Silence silence{easy, silenceLimit};
 
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    api->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(easy, CURLOPT_URL, url.constData());
     // An address without a scheme is an http address; every other scheme is refused.
-    curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_WHATEVER));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0");
+    api->easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
+    api->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    api->easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    api->easy_setopt(easy, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_WHATEVER));
+    api->easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0");
     // An empty list names every content coding libcurl can decode, and decodes the answer.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, checkSilence);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &silence);
+    api->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    api->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    api->easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
+    api->easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
+    api->easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    api->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    api->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, checkSilence);
+    api->easy_setopt(easy, CURLOPT_XFERINFODATA, &silence);
 
     // The outcome is not judged: a refused address, a time-out or an error page all give what came.
-    curl_easy_perform(easy);
+    api->easy_perform(easy);
     return decodeSourceText(body);
 }

@@ -98,7 +98,7 @@ private:
     void record(const httplib::Request &request)
     {
         const std::lock_guard lock(m_mutex);
-        testsupport::RecordedRequest recorded{request.method, request.path, {}, request.body};
+        testsupport::RecordedRequest recorded{request.method, request.path, {}, request.body, request.target};
         for (const auto &[name, value] : request.headers) {
             recorded.headers.emplace_back(name, value);
         }
