@@ -181,6 +181,10 @@ std::optional<int> runCommandLine(int argc, char **argv, void (*prepareWidgets)(
     std::unique_ptr<QCoreApplication> application;
     if (widgets) {
         prepareWidgets();
+        // The browser engine's start-up report says nothing a command's user could act on.
+        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+            qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+        }
         application = std::make_unique<QApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
