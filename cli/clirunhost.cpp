@@ -1,12 +1,12 @@
 #include "cli/clirunhost.h"
 
+#include "app/windowmodule.h"
+#include "cli/commandline.h"
 #include "config/error.h"
 #include "config/settings.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
-#include "ui/browsertab.h"
 
-#include <QApplication>
 #include <QLocale>
 
 namespace cli {
@@ -30,21 +30,15 @@ void CliRunHost::showBrowserAddress(const QString &)
 
 BrowserCaptureSteps CliRunHost::browserCapture()
 {
-    if (!m_browser) {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
-            throw AppError(QStringLiteral("The built-in browser is not available in this command"));
-        }
-        // Never shown: the platform is the offscreen one, and the page loads all the same.
-        m_browser = std::make_unique<BrowserTab>();
-        m_browser->setDataFolder(m_dataFolder);
+    const WindowModule *widgets = widgetsModule();
+    if (widgets == nullptr) {
+        throw AppError(QStringLiteral("The built-in browser is not available in this command"));
     }
-    BrowserTab *browser = m_browser.get();
-    BrowserCaptureSteps steps;
-    steps.navigate = [browser](const QString &address) { browser->navigate(address); };
-    steps.clearCapturedPage = [browser] { browser->CapturedPage.clear(); };
-    steps.runCaptureScript = [browser] { browser->runCaptureScript(); };
-    steps.capturedPage = [browser] { return browser->CapturedPage; };
-    return steps;
+    if (!m_browser) {
+        // Never shown: the platform is the offscreen one, and the page loads all the same.
+        m_browser.reset(widgets->createBrowser(m_dataFolder));
+    }
+    return widgets->browserSteps(m_browser.get());
 }
 
 void CliRunHost::setLength(const QString &queueId, const QString &length)

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-class BrowserTab;
 class RunQueue;
 
 namespace cli {
@@ -37,7 +36,7 @@ private:
     QString m_dataFolder;
     bool m_answerToStdout;
     QElapsedTimer m_started;
-    std::unique_ptr<BrowserTab> m_browser;
+    std::unique_ptr<QObject> m_browser; // from the widgets module
 };
 
 } // namespace cli

@@ -1,12 +1,13 @@
 #include "cli/commandline.h"
 
+#include "app/windowmodule.h"
 #include "config/datafolder.h"
 #include "config/error.h"
 #include "config/identity.h"
 #include "jobs/promptsource.h"
 
 #include <cstdio>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -14,6 +15,8 @@
 namespace cli {
 
 namespace {
+
+const WindowModule *loadedWidgets = nullptr;
 
 const QStringList Commands = {QStringLiteral("run"), QStringLiteral("serve"), QStringLiteral("tasks"),
                               QStringLiteral("models")};
@@ -151,7 +154,12 @@ QString dataFolder(const Arguments &arguments)
     return ChooseDataFolder(QCoreApplication::applicationDirPath(), identity.CompanyName, identity.ProductName);
 }
 
-std::optional<int> runCommandLine(int argc, char **argv, void (*prepareWidgets)())
+const WindowModule *widgetsModule()
+{
+    return loadedWidgets;
+}
+
+std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*loadWidgets)())
 {
     std::optional<Arguments> arguments;
     try {
@@ -180,12 +188,18 @@ std::optional<int> runCommandLine(int argc, char **argv, void (*prepareWidgets)(
         command == QLatin1StringView("serve") || parsePromptMarker(prompt).kind == PromptMarker::Kind::Browser;
     std::unique_ptr<QCoreApplication> application;
     if (widgets) {
-        prepareWidgets();
+        try {
+            loadedWidgets = &loadWidgets();
+        } catch (const AppError &error) {
+            reportError(command, error.message());
+            return ExitFailed;
+        }
+        loadedWidgets->prepareProcess();
         // The browser engine's start-up report says nothing a command's user could act on.
         if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
             qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
         }
-        application = std::make_unique<QApplication>(argc, argv);
+        application.reset(loadedWidgets->createApplication(argc, argv));
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ModelStore;
+struct WindowModule;
 
 namespace cli {
 
@@ -43,8 +44,11 @@ std::optional<Arguments> parseArguments(int argc, char **argv);
 QString helpText(const QString &command);
 
 // Runs the subcommand named in argv and returns its exit status, or nullopt when there is none.
-// prepareWidgets runs before the application object of a subcommand that may show the browser.
-std::optional<int> runCommandLine(int argc, char **argv, void (*prepareWidgets)());
+// loadWidgets gives the module with the widgets (loaded only for a subcommand that may need the browser).
+std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*loadWidgets)());
+
+// The widgets module once a subcommand has loaded it, or nullptr.
+const WindowModule *widgetsModule();
 
 // Standard output and standard error as UTF-8, flushed at once (serve's lines go to a journal).
 void printOut(const QString &text);
