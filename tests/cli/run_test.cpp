@@ -92,6 +92,11 @@ struct FailureCase
     const char *message; // a part of the one line on standard error
 };
 
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class RunFailureTest : public RunCommandTest, public ::testing::WithParamInterface<FailureCase>
 {
 };

@@ -16,6 +16,11 @@ struct DialectCase
     QJsonValue outputTokens;
 };
 
+void PrintTo(const DialectCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class RunRecordTest : public CliTest, public ::testing::WithParamInterface<DialectCase>
 {
 };
