@@ -101,17 +101,30 @@ QString chatCompletionText(const json::Value *document, QStringView model)
     return content->text();
 }
 
-// The counts in their fixed order; the first one missing ends the reading.
-void readUsage(const json::Value *document, TOpenAIResponse &result)
+// The counts under each dialect's own names, in their fixed order; the first one missing ends the
+// reading. Anthropic names no total, so its total is the sum of the two counts it gives.
+void readUsage(ApiDialect dialect, const json::Value *document, TOpenAIResponse &result)
 {
     const json::Value *usage = document != nullptr ? document->member(u"usage") : nullptr;
     if (usage == nullptr || !usage->isObject()) {
         return;
     }
-    const std::pair<QStringView, QString *> counts[] = {{u"prompt_tokens", &result.FPromptTokens},
-                                                        {u"completion_tokens", &result.FCompletionTokens},
-                                                        {u"total_tokens", &result.FTotalTokens}};
+    const bool chat = dialect == ApiDialect::GeminiChatCompletions;
+    const std::pair<QStringView, QString *> counts[] = {
+        {chat ? u"prompt_tokens" : u"input_tokens", &result.FPromptTokens},
+        {chat ? u"completion_tokens" : u"output_tokens", &result.FCompletionTokens},
+        {u"total_tokens", &result.FTotalTokens}};
     for (const auto &[name, field] : counts) {
+        if (dialect == ApiDialect::AnthropicMessages && field == &result.FTotalTokens) {
+            bool inputOk = false;
+            bool outputOk = false;
+            const qint64 input = result.FPromptTokens.toLongLong(&inputOk);
+            const qint64 output = result.FCompletionTokens.toLongLong(&outputOk);
+            if (inputOk && outputOk) {
+                result.FTotalTokens = QString::number(input + output);
+            }
+            return;
+        }
         const json::Value *count = usage->member(name);
         if (count == nullptr) {
             return;
@@ -162,7 +175,7 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
             result.FResponse = chatCompletionText(document, model);
             break;
         }
-        readUsage(document, result);
+        readUsage(dialect, document, result);
     }
     // The document is gone, so the answer text is no longer shared and is trimmed without a copy.
     result.FResponse = trimControls(std::move(result.FResponse));

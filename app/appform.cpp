@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "platform/autostart.h"
+#include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
 #include "ui/hometab.h"
@@ -78,6 +79,10 @@ void TAppForm::buildWindow()
     StatusBar1Panel->setMinimumWidth(50);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(StatusBar1Panel, 1);
+    StatusBarSchedulerPanel = new QLabel(QStringLiteral("Scheduled tasks are run by promptwright serve"), this);
+    StatusBarSchedulerPanel->setObjectName(QStringLiteral("StatusBarSchedulerPanel"));
+    StatusBarSchedulerPanel->hide();
+    statusBar()->addPermanentWidget(StatusBarSchedulerPanel);
 
     menu.build(menuBar());
     connectMenu();
@@ -139,6 +144,11 @@ void TAppForm::buildTabs()
 
     m_queue = std::make_unique<RunQueue>(*queueTab->model());
     m_runHost = new WindowRunHost(*this);
+    m_queueRunner =
+        new QueueRunner(*m_queue, m_runHost, m_runHost, m_dataFolder, QCoreApplication::applicationDirPath(), this);
+    m_queueRunner->runEnded = [this](TRunnerThread &runner) {
+        SlotGuard::guarded([&] { MyThreadTerminate(&runner); });
+    };
     connect(homeTab, &HomeTab::addToQueueRequested, this, SlotGuard::slot(this, &TAppForm::ButtonAddToQClick));
     connect(homeTab, &HomeTab::scheduleRequested, this, SlotGuard::slot(this, &TAppForm::ButtonScheduleClick));
     connect(tasksTab, &TasksTab::runTaskRequested, this, SlotGuard::slot(this, &TAppForm::ButtonRunTaskClick));

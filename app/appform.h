@@ -23,6 +23,7 @@ class QLabel;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
+class QueueRunner;
 class QueueTab;
 class RunQueue;
 class Settings;
@@ -60,7 +61,7 @@ public:
     // The queue tick, as Timer1 runs it every second.
     void Timer1Timer();
     // The run in progress, if any.
-    TRunnerThread *runner() const { return m_runner; }
+    TRunnerThread *runner() const;
 
     void HistoryEkle(const QString &address);
     void RefreshModelList();
@@ -83,6 +84,7 @@ public:
     QueueTab *queueTab = nullptr;
     BrowserTab *browserTab = nullptr;
     QLabel *StatusBar1Panel = nullptr;
+    QLabel *StatusBarSchedulerPanel = nullptr; // shown while "promptwright serve" holds the data folder
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     MainMenu menu;
@@ -112,7 +114,6 @@ private:
 
     void WMDropFiles(const QList<QUrl> &urls);
     // Queue tick steps (app/queuedispatch.cpp).
-    void startRun(int row, const TModelConfig &model);
     void MyThreadTerminate(TRunnerThread *sender);
     void ButtonAddToQClick();
     void ButtonScheduleClick();
@@ -148,7 +149,7 @@ private:
     std::unique_ptr<TaskStore> m_tasks;
     std::unique_ptr<RunQueue> m_queue;
     WindowRunHost *m_runHost = nullptr;
-    QPointer<TRunnerThread> m_runner;
+    QueueRunner *m_queueRunner = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     UpdateCheck *m_updateCheck = nullptr;
 };

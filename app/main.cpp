@@ -1,22 +1,22 @@
-// Program entry: the named marker, the application object and the main window.
-#include "app/appform.h"
-#include "app/application.h"
-#include "platform/instancemarker.h"
+// Program entry: a subcommand runs on the core libraries alone; otherwise the window module opens
+// the window.
+#include "app/windowmodule.h"
+#include "cli/commandline.h"
+#include "config/error.h"
+
+#include <cstdio>
+#include <QCoreApplication>
 
 int main(int argc, char **argv)
 {
-    // Announces the instance; a second one starts all the same and shares the data folder.
-    createInstanceMarker(QStringLiteral("BRALMEN_Promptwright"));
-    prepareProcess();
-    PromptwrightApplication app(argc, argv);
     try {
-        TAppForm form(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
-        // The autostart entry passes "/auto"; only then may "Minimize at Startup" apply.
-        form.showAtStart(QCoreApplication::arguments().contains(QStringLiteral("/auto")));
-        form.startUpdateCheck();
-        return app.exec();
-    } catch (const std::exception &error) {
-        PromptwrightApplication::showException(error);
+        // "promptwright run|serve|tasks|models" work without the window (and without a display).
+        if (const std::optional<int> status = cli::runCommandLine(argc, argv, loadWindowModule)) {
+            return *status;
+        }
+        return loadWindowModule().windowMain(argc, argv);
+    } catch (const AppError &error) {
+        std::fprintf(stderr, "promptwright: %s\n", qUtf8Printable(error.message()));
         return 1;
     }
 }

@@ -1,10 +1,13 @@
 // The window's run queue: the buttons that queue prompts, the once-a-second tick that starts the
-// next waiting row or else runs the scheduler, and the report of a run that ended with an error.
+// next waiting row or else runs the scheduler (unless a headless scheduler holds the data folder), and
+// the report of a run that ended with an error.
 #include "app/appform.h"
 #include "app/windowrunhost.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "jobs/runnerthread.h"
+#include "platform/schedulerlock.h"
+#include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 #include "queue/scheduler.h"
 #include "ui/dialogs.h"
@@ -17,8 +20,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,7 +44,7 @@ void TAppForm::Timer1Timer()
         return;
     }
 
-    const auto modelNotFound = [this](const QString &name) {
+    const auto modelNotFound = [this](int, const QString &name) {
         if (!menu.ShowErrors1->isChecked()) {
             return;
         }
@@ -50,29 +53,27 @@ void TAppForm::Timer1Timer()
         Dialogs::error(QStringLiteral("Model not found!\r\r") + name);
         Timer1->start();
     };
-    const auto start = [this](int row, const TModelConfig &model) { startRun(row, model); };
-    if (m_queue->dispatch(*m_models, modelNotFound, start)) {
+    const auto beforeStart = [this](int) {
+        setStatusText(QStringLiteral("Working..."));
+        setBusyCursor(true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    if (m_queueRunner->dispatch(*m_models, modelNotFound, beforeStart)) {
         return;
     }
 
+    // Hand-queued rows still run while "promptwright serve" schedules this folder's tasks.
+    const bool schedulerElsewhere = SchedulerLock::isHeld(m_dataFolder);
+    StatusBarSchedulerPanel->setVisible(schedulerElsewhere);
+    if (schedulerElsewhere) {
+        return;
+    }
     runSchedulerPhase(*m_tasks, *m_queue, m_clock(), [this] { RefreshTaskList(); });
 }
 
-void TAppForm::startRun(int row, const TModelConfig &model)
+TRunnerThread *TAppForm::runner() const
 {
-    setStatusText(QStringLiteral("Working..."));
-    setBusyCursor(true);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-    const QueueEntry &entry = m_queue->rows().entry(row);
-    auto *runner = new TRunnerThread(m_runHost, m_runHost, m_dataFolder, QCoreApplication::applicationDirPath());
-    runner->setInputs(entry, model);
-    connect(runner, &QThread::finished, this, [this, runner] {
-        SlotGuard::guarded([&] { MyThreadTerminate(runner); });
-        runner->deleteLater();
-    });
-    m_runner = runner;
-    runner->start();
+    return m_queueRunner != nullptr ? m_queueRunner->runner() : nullptr;
 }
 
 void TAppForm::MyThreadTerminate(TRunnerThread *sender)
@@ -80,8 +81,8 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
     if (!sender->failed()) {
         return;
     }
+    // The queue runner has already turned the "Working" rows into "Failed" ones.
     setStatusText(QStringLiteral("Failed"));
-    m_queue->failWorkingRows();
     setBusyCursor(false);
     if (menu.ShowErrors1->isChecked()) {
         Dialogs::error(sender->FatalException());
@@ -91,25 +92,14 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
 void TAppForm::abandonRun()
 {
     Timer1->stop();
-    TRunnerThread *runner = m_runner;
-    if (runner == nullptr) {
+    if (runner() == nullptr) {
         return;
     }
     // The host goes with this window: the run stops at its next UI step. Steps already queued must
-    // still be let through (they fail at once), so events are processed while waiting.
-    disconnect(runner, &QThread::finished, this, nullptr);
+    // still be let through (they fail at once), which the queue runner does while it waits.
     delete m_runHost;
     m_runHost = nullptr;
-    QDeadlineTimer deadline(3000);
-    while (!runner->wait(QDeadlineTimer(20)) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (runner->isFinished()) {
-        delete runner;
-    } else {
-        // A request still in progress keeps its thread until it ends; the thread object stays with it.
-        runner->setParent(nullptr);
-    }
+    m_queueRunner->abandon();
     setBusyCursor(false);
 }
 

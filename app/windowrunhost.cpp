@@ -1,6 +1,7 @@
 #include "app/windowrunhost.h"
 
 #include "app/appform.h"
+#include "jobs/runrecord.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
 #include "ui/queuetab.h"
@@ -140,12 +141,7 @@ void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &respon
         queue.setOutcome(row, response.FStatus);
         changeRow(queueId, [&](QueueEntry &entry) {
             entry.Elapsed = ElapsedStr + QStringLiteral(" sec");
-            if (!response.FPromptTokens.isEmpty() || !response.FCompletionTokens.isEmpty()) {
-                entry.Tokens =
-                    QStringLiteral("Input tokens: %1, output tokens: %2")
-                        .arg(response.FPromptTokens.isEmpty() ? QStringLiteral("-") : response.FPromptTokens,
-                             response.FCompletionTokens.isEmpty() ? QStringLiteral("-") : response.FCompletionTokens);
-            }
+            entry.Tokens = tokenSummary(response);
         });
     }
     m_form.setStatusText(QStringLiteral("Finished (") + shortDateLongTime(QDateTime::currentDateTime()) +

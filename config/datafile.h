@@ -12,6 +12,14 @@
 
 namespace datafile {
 
+// What a data file on disk holds, as a store would find it on loading.
+enum class FileState
+{
+    Missing,   // no such file
+    Loadable,  // a list the store can load
+    Unreadable // present, but not readable as the store's list
+};
+
 // The file's bytes; nullopt when it does not exist or cannot be read.
 std::optional<QByteArray> read(const QString &path);
 

@@ -107,6 +107,24 @@ QString NormalizedTemperature(const QString &temperature)
 
 ModelStore::ModelStore(QString modelsFile) : m_modelsFile(std::move(modelsFile)) {}
 
+datafile::FileState ModelStore::ModelsFileState() const
+{
+    if (!QFile::exists(m_modelsFile)) {
+        return datafile::FileState::Missing;
+    }
+    const std::optional<QByteArray> bytes = datafile::read(m_modelsFile);
+    const std::optional<json::Value> doc = bytes ? json::parse(QByteArrayView(*bytes)) : std::nullopt;
+    if (!doc || !doc->isArray()) {
+        return datafile::FileState::Unreadable;
+    }
+    for (const json::Value &element : doc->elements()) {
+        if (!readModel(element)) {
+            return datafile::FileState::Unreadable;
+        }
+    }
+    return datafile::FileState::Loadable;
+}
+
 void ModelStore::LoadModels()
 {
     try {

@@ -13,6 +13,8 @@
 // ("+0.5" and ".5" become "0.5", "5." becomes "5", "007" becomes "7"), and the list takes that form.
 #pragma once
 
+#include "config/datafile.h"
+
 #include <QList>
 #include <QString>
 
@@ -43,6 +45,9 @@ public:
 
     // Silent on every failure; a file that is not JSON is preserved and replaced by the presets.
     void LoadModels();
+    // Looks at models.json without loading or writing anything, for callers that must report a file
+    // that LoadModels would silently pass over.
+    datafile::FileState ModelsFileState() const;
     // Throws AppError: "'%s' is not a valid floating point value", or a write failure.
     void SaveModels();
     void CreateDefaultModels();

@@ -110,6 +110,24 @@ std::optional<TTaskConfig> readTask(const json::Value &element)
 
 TaskStore::TaskStore(QString tasksFile) : m_tasksFile(std::move(tasksFile)) {}
 
+datafile::FileState TaskStore::TasksFileState() const
+{
+    if (!QFile::exists(m_tasksFile)) {
+        return datafile::FileState::Missing;
+    }
+    const std::optional<QByteArray> bytes = datafile::read(m_tasksFile);
+    const std::optional<json::Value> doc = bytes ? json::parse(QByteArrayView(*bytes)) : std::nullopt;
+    if (!doc || !doc->isArray()) {
+        return datafile::FileState::Unreadable;
+    }
+    for (const json::Value &element : doc->elements()) {
+        if (!readTask(element)) {
+            return datafile::FileState::Unreadable;
+        }
+    }
+    return datafile::FileState::Loadable;
+}
+
 void TaskStore::LoadTasks()
 {
     m_tasks.clear();

@@ -5,6 +5,8 @@
 // still recover the tasks it held.
 #pragma once
 
+#include "config/datafile.h"
+
 #include <optional>
 #include <QDateTime>
 #include <QList>
@@ -45,6 +47,8 @@ public:
     TTaskConfig &task(int index) { return m_tasks[index]; } // the scheduler stamps LastRun in place
 
     void LoadTasks(); // silent on every failure: the list stays empty and the file untouched
+    // Looks at tasks.json without loading or writing anything.
+    datafile::FileState TasksFileState() const;
     void SaveTasks(); // throws AppError on a write failure
 
     void AddTask(const TTaskConfig &task);

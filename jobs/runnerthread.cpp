@@ -46,7 +46,7 @@ void TRunnerThread::run()
     const QDateTime start = QDateTime::currentDateTime();
     QElapsedTimer elapsed;
     elapsed.start();
-    m_written = ThreadOutputFile;
+    m_written = plainOutputPath(ThreadOutputFile);
     try {
         Execute();
     } catch (const AppError &error) {
@@ -59,7 +59,8 @@ void TRunnerThread::run()
         m_failed = true;
         m_fatal = QStringLiteral("Unknown error");
     }
-    appendRecord(start, elapsed.elapsed());
+    m_elapsedMs = elapsed.elapsed();
+    appendRecord(start, m_elapsedMs);
 }
 
 void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
@@ -78,6 +79,9 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     }
     record.output = m_written;
     record.error = m_fatal;
+    if (!m_failed && serviceFailed) {
+        record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
+    }
     QString error;
     if (!appendRunRecord(m_dataFolder, record, &error)) {
         qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));

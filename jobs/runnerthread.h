@@ -54,7 +54,12 @@ public:
     const QString &FatalException() const { return m_fatal; }
     bool failed() const { return m_failed; }
 
-    // Runs the whole road in the calling thread (the command line has no window to wait for).
+    // How long run() took, and the output path it wrote (or would have written; empty when the host
+    // took the answer itself). Read after finished().
+    qint64 elapsedMs() const { return m_elapsedMs; }
+    const QString &writtenFile() const { return m_written; }
+
+    // The road itself, without the record; run() calls it on the worker thread.
     void Execute();
 
 protected:
@@ -78,4 +83,5 @@ private:
     bool m_failed = false;
     std::optional<TOpenAIResponse> m_response;
     QString m_written; // the output path actually used
+    qint64 m_elapsedMs = 0;
 };

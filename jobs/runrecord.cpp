@@ -2,14 +2,61 @@
 
 #include "platform/appendfile.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 std::optional<qint64> tokenCount(const QString &text)
 {
     bool ok = false;
     const qint64 count = text.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(count) : std::nullopt;
+}
+
+QString plainOutputPath(const QString &queued)
+{
+    return queued.startsWith(QLatin1Char('!')) ? queued.mid(1) : queued;
+}
+
+QString isoWithOffset(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc();
+    const int minutes = (offset < 0 ? -offset : offset) / 60;
+    return when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char(offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString serviceErrorLine(const QString &body, const QString &key)
+{
+    QString line = body;
+    if (!key.isEmpty()) {
+        line.replace(key, QStringLiteral("***"));
+    }
+    for (QChar &c : line) {
+        if (c.unicode() < 32) {
+            c = QLatin1Char(' ');
+        }
+    }
+    line = line.simplified();
+    if (line.size() > 300) {
+        line = line.left(299) + QChar(0x2026);
+    }
+    return QStringLiteral("The service answered with an error: ") + line;
+}
+
+QString tokenSummary(const TOpenAIResponse &response)
+{
+    if (response.FPromptTokens.isEmpty() && response.FCompletionTokens.isEmpty()) {
+        return {};
+    }
+    const auto count = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    QString summary = QStringLiteral("Input tokens: %1, output tokens: %2")
+                          .arg(count(response.FPromptTokens), count(response.FCompletionTokens));
+    if (!response.FTotalTokens.isEmpty()) {
+        summary += QStringLiteral(", total tokens: ") + response.FTotalTokens;
+    }
+    return summary;
 }
 
 namespace {
@@ -28,19 +75,28 @@ QJsonValue countOrNull(const std::optional<qint64> &count)
 
 QByteArray runRecordLine(const RunRecord &record)
 {
-    const QJsonObject object{
-        {QStringLiteral("start"), record.start.toOffsetFromUtc(record.start.offsetFromUtc()).toString(Qt::ISODate)},
-        {QStringLiteral("origin"), record.origin},
-        {QStringLiteral("task"), textOrNull(record.task)},
-        {QStringLiteral("model"), record.model},
-        {QStringLiteral("status"), record.status},
-        {QStringLiteral("elapsedMs"), record.elapsedMs},
-        {QStringLiteral("inputTokens"), countOrNull(record.inputTokens)},
-        {QStringLiteral("outputTokens"), countOrNull(record.outputTokens)},
-        {QStringLiteral("output"), record.output},
-        {QStringLiteral("error"), textOrNull(record.error)},
+    // Written member by member, so that every line keeps the same order of fields.
+    const std::pair<const char *, QJsonValue> fields[] = {
+        {"start", isoWithOffset(record.start)},
+        {"origin", record.origin},
+        {"task", textOrNull(record.task)},
+        {"model", record.model},
+        {"status", record.status},
+        {"elapsedMs", record.elapsedMs},
+        {"inputTokens", countOrNull(record.inputTokens)},
+        {"outputTokens", countOrNull(record.outputTokens)},
+        {"output", textOrNull(record.output)},
+        {"error", textOrNull(record.error)},
     };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line = "{";
+    for (const auto &[name, value] : fields) {
+        if (line.size() > 1) {
+            line += ',';
+        }
+        const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        line += '"' + QByteArray(name) + "\":" + json.mid(1, json.size() - 2);
+    }
+    return line + "}\n";
 }
 
 bool appendRunRecord(const QString &dataFolder, const RunRecord &record, QString *error)

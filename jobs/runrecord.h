@@ -2,6 +2,8 @@
 // window, the scheduler service and the command line alike. It never holds a key or a prompt.
 #pragma once
 
+#include "ai/response.h"
+
 #include <optional>
 #include <QDateTime>
 #include <QString>
@@ -16,7 +18,7 @@ struct RunRecord
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
-    QString output; // the path written, or that would have been written
+    QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
 };
 
@@ -25,6 +27,20 @@ inline const QString Window = QStringLiteral("window");
 inline const QString Task = QStringLiteral("task");
 inline const QString Cli = QStringLiteral("cli");
 } // namespace RunOrigin
+
+// An output path as queued without its overwrite marker "!".
+QString plainOutputPath(const QString &queued);
+
+// A moment in ISO 8601 to the second with its offset from UTC ("+00:00" rather than "Z").
+QString isoWithOffset(const QDateTime &when);
+
+// The service's error answer as one line for the record: at most 300 characters, line breaks and tabs
+// as blanks, and the key (when one is given) never in it.
+QString serviceErrorLine(const QString &body, const QString &key);
+
+// The token counts of an answer as the queue row's tooltip and the command line show them, or ""
+// when the answer had none.
+QString tokenSummary(const TOpenAIResponse &response);
 
 // A token count as the answer record holds it (decimal text, empty when the answer had none).
 std::optional<qint64> tokenCount(const QString &text);

@@ -70,7 +70,7 @@ int RunQueue::workingRow()
     return row < m_rows.rowCount() && m_rows.entry(row).Status == QueueStatus::Working ? row : -1;
 }
 
-bool RunQueue::dispatch(const ModelStore &models, const std::function<void(const QString &)> &modelNotFound,
+bool RunQueue::dispatch(const ModelStore &models, const std::function<void(int, const QString &)> &modelNotFound,
                         const std::function<void(int, const TModelConfig &)> &start)
 {
     // The row count is read anew at every step: a dialog shown for a missing model lets the list change.
@@ -82,7 +82,7 @@ bool RunQueue::dispatch(const ModelStore &models, const std::function<void(const
         const int index = models.FindModelIndex(name);
         if (index < 0) {
             setStatus(row, QueueStatus::Failed, QueueImage::Exclamation);
-            modelNotFound(name);
+            modelNotFound(row, name);
             continue;
         }
         setStatus(row, QueueStatus::Working, QueueImage::Gear);

@@ -28,9 +28,9 @@ public:
     int workingRow();
 
     // Walks the rows from the first: a "Waiting" row whose model is missing becomes "Failed" and
-    // modelNotFound hears its name (then the walk goes on); the first one whose model exists becomes
+    // modelNotFound hears its position and name (then the walk goes on); the first one whose model exists becomes
     // "Working" and start gets its position and a copy of the model. True when a row was started.
-    bool dispatch(const ModelStore &models, const std::function<void(const QString &model)> &modelNotFound,
+    bool dispatch(const ModelStore &models, const std::function<void(int row, const QString &model)> &modelNotFound,
                   const std::function<void(int row, const TModelConfig &model)> &start);
 
     void setOutcome(int row, const QString &status);

@@ -9,7 +9,7 @@ cmake --build "$build" --target promptwright window_grab >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/promptwright" "$work/"
+cp "$build/promptwright" "$build/promptwright-window.so" "$work/"
 mkdir -m 0700 "$work/runtime"
 
 cat >"$work/session.sh" <<'SESSION'

@@ -124,7 +124,7 @@ void queueFigures(const QString &folder)
             const double addUs = double(timer.nsecsElapsed()) / 1e3;
             timer.restart();
             queue.dispatch(
-                models, [](const QString &) {}, [](int, const TModelConfig &) {});
+                models, [](int, const QString &) {}, [](int, const TModelConfig &) {});
             const int working = queue.workingRow();
             const double tickUs = double(timer.nsecsElapsed()) / 1e3;
             queue.setOutcome(working, QueueStatus::Finished);

@@ -34,14 +34,17 @@ struct AnswerCase
     const char *totalTokens = "";
 };
 
+// Each dialect's documented usage shape.
 const char *const Usage = R"("usage": {"prompt_tokens": 12, "completion_tokens": 0.50, "total_tokens": "62"})";
+const char *const ResponsesUsage = R"("usage": {"input_tokens": 12, "input_tokens_details": {"cached_tokens": 0},
+    "output_tokens": 0.50, "output_tokens_details": {"reasoning_tokens": 0}, "total_tokens": "62"})";
 
 const AnswerCase AnswerCases[] = {
     {"ResponsesFirstMessageItemFirstPart", "", "gpt-4.1", 200, "application/json",
      std::string(R"({"output": [{"type": "reasoning", "summary": []},
         {"type": "message", "content": [{"type": "output_text", "text": "  first\r\n"}, {"type": "output_text", "text": "second"}]},
         {"type": "message", "content": [{"text": "other"}]}], )") +
-         Usage + "}",
+         ResponsesUsage + "}",
      Outcome::Finished, "first", "12", "0.50", "62"},
     {"ResponsesNoMessageItemGivesEmptyText", "", "gpt-4.1", 200, "application/json",
      R"({"output": [{"type": "reasoning"}]})", Outcome::Finished, ""},
@@ -73,8 +76,12 @@ const AnswerCase AnswerCases[] = {
     {"ChatNotJsonRaises", "/googleapis.com", "g", 200, "text/plain", "busy", Outcome::Raises},
     {"AnthropicTextBlocksJoined", "/anthropic.com", "claude", 200, "application/json",
      R"({"content": [{"type": "text", "text": "Hello, "}, {"type": "tool_use", "text": "no"}, {"type": "text", "text": "world"}],
-        "usage": {"input_tokens": 5, "output_tokens": 7}})",
-     Outcome::Finished, "Hello, world"},
+        "usage": {"input_tokens": 5, "cache_read_input_tokens": 0, "output_tokens": 7}})",
+     Outcome::Finished, "Hello, world", "5", "7", "12"},
+    {"ResponsesAnswerIgnoresTheChatUsageNames", "", "gpt-4.1", 200, "application/json",
+     std::string(R"({"output": [], )") + Usage + "}", Outcome::Finished, ""},
+    {"AnthropicAnswerIgnoresTheChatUsageNames", "/anthropic.com", "claude", 200, "application/json",
+     std::string(R"({"content": [], )") + Usage + "}", Outcome::Finished, ""},
     {"AnthropicNotJsonGivesEmptyText", "/anthropic.com", "claude", 200, "text/plain", "overloaded", Outcome::Finished,
      ""},
     {"AnthropicContentElementNotObjectRaises", "/anthropic.com", "claude", 200, "application/json",
@@ -88,9 +95,9 @@ const AnswerCase AnswerCases[] = {
     {"StatusOtherThan200Fails", "", "m", 201, "application/json", R"({"output": []})", Outcome::Failed,
      R"({"output": []})"},
     {"UsageStopsAtFirstMissingCount", "", "m", 200, "application/json",
-     R"({"output": [], "usage": {"prompt_tokens": 3, "total_tokens": 9}})", Outcome::Finished, "", "3"},
-    {"UsageWithoutPromptTokensLeavesAllEmpty", "", "m", 200, "application/json",
-     R"({"output": [], "usage": {"completion_tokens": 3, "total_tokens": 9}})", Outcome::Finished, ""},
+     R"({"output": [], "usage": {"input_tokens": 3, "total_tokens": 9}})", Outcome::Finished, "", "3"},
+    {"UsageWithoutInputTokensLeavesAllEmpty", "", "m", 200, "application/json",
+     R"({"output": [], "usage": {"output_tokens": 3, "total_tokens": 9}})", Outcome::Finished, ""},
     {"Latin1AnswerIsDecoded", "", "m", 200, "text/plain; charset=ISO-8859-1", "caf\xe9 cr\xe8me", Outcome::Finished,
      "caf\xc3\xa9 cr\xc3\xa8me"},
     {"QuotedUtf8CharsetIsRead", "", "m", 200, "application/json; charset=\"UTF-8\"",

@@ -2,6 +2,7 @@
 // and the output file, and scheduled tasks that run by themselves.
 #include "config/modelstore.h"
 #include "config/taskstore.h"
+#include "platform/schedulerlock.h"
 #include "queue/queuemodel.h"
 #include "queue/runqueue.h"
 #include "tests/ai/loopbackserver.h"
@@ -283,6 +284,74 @@ TEST_F(RunTest, RunTaskStampsAndQueuesTheEditorAndScheduleMakesANewTask)
     form->tasksTab->ButtonRunTask->click();
     EXPECT_EQ(Dialogs::shownDialogs().constLast().message, QStringLiteral("Please select a task to run."));
     EXPECT_EQ(form->runQueue().rows().rowCount(), 1);
+}
+
+TEST_F(RunTest, WindowAndTaskRunsAreRecordedWithTheirCountsShownInTheRowsTooltip)
+{
+    {
+        TaskStore tasks(dataFile("tasks.json"));
+        tasks.AddTask({QStringLiteral("Daily"),
+                       QStringLiteral("Local"),
+                       QStringLiteral("report"),
+                       {},
+                       out("daily.txt"),
+                       60,
+                       QStringLiteral("2001-01-01 00:00")});
+        tasks.SaveTasks();
+    }
+    auto form = startWithModel();
+    run(*form, QStringLiteral("Say hello"), out("r.txt"));
+    tickAndFinish(*form);
+    form->Timer1Timer(); // idle: the scheduler queues the task
+    tickAndFinish(*form);
+
+    const QueueModel &rows = form->runQueue().rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_TRUE(rows.data(rows.index(0, 0), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Input tokens: 3, output tokens: 2, total tokens: 5")));
+    const QList<QByteArray> lines = readFile(dataFile("runs.jsonl")).split('\n');
+    ASSERT_EQ(lines.size(), 3); // two lines and the end of the last
+    EXPECT_TRUE(lines[0].contains(R"("origin":"window","task":null,"model":"Local","status":"Finished")"));
+    EXPECT_TRUE(lines[0].contains(R"("inputTokens":3,"outputTokens":2)"));
+    EXPECT_TRUE(lines[0].contains(R"("output":")" + out("r.txt").toUtf8() + '"'));
+    EXPECT_TRUE(lines[1].contains(R"("origin":"task","task":"Daily","model":"Local","status":"Finished")"));
+    EXPECT_FALSE(lines[0].contains("Say hello"));
+    EXPECT_FALSE(lines[0].contains("\"key\""));
+}
+
+TEST_F(RunTest, WhileServeHoldsTheFolderTheWindowRunsOnlyHandQueuedRowsAndSaysSo)
+{
+    {
+        TaskStore tasks(dataFile("tasks.json"));
+        tasks.AddTask({QStringLiteral("Daily"),
+                       QStringLiteral("Local"),
+                       QStringLiteral("report"),
+                       {},
+                       out("daily.txt"),
+                       60,
+                       QStringLiteral("2001-01-01 00:00")});
+        tasks.SaveTasks();
+    }
+    auto form = startWithModel();
+    auto lock = std::make_unique<SchedulerLock>();
+    ASSERT_TRUE(lock->tryAcquire(form->DataFolder()));
+
+    form->Timer1Timer();
+    EXPECT_EQ(form->runQueue().rows().rowCount(), 0);
+    EXPECT_FALSE(form->StatusBarSchedulerPanel->isHidden());
+    EXPECT_EQ(form->StatusBarSchedulerPanel->text(), QStringLiteral("Scheduled tasks are run by promptwright serve"));
+    EXPECT_EQ(form->tasks().TaskList().at(0).LastRun, QStringLiteral("2001-01-01 00:00"));
+
+    run(*form, QStringLiteral("Say hello"), out("r.txt"));
+    tickAndFinish(*form);
+    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Finished"));
+
+    lock.reset();
+    form->Timer1Timer();
+    EXPECT_TRUE(form->StatusBarSchedulerPanel->isHidden());
+    ASSERT_EQ(form->runQueue().rows().rowCount(), 2);
+    EXPECT_EQ(row(*form, 1).TaskName, QStringLiteral("Daily"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The task store against real files, and the text form of a task's last start.
+#include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "tests/support/testsupport.h"
 
@@ -95,6 +96,39 @@ TEST(TaskStore, UnusableFile_GivesAnEmptyListAndIsKeptByTheNextSave)
         EXPECT_EQ(readFile(folder.file(QStringLiteral("tasks.json.unreadable"))), c.content) << c.name;
         store.LoadTasks();
         EXPECT_EQ(names(store), QStringLiteral("B")) << c.name;
+    }
+}
+
+TEST(DataFileState, TellsAMissingFileFromAnUnreadableOneWithoutTouchingEither)
+{
+    const struct
+    {
+        const char *content; // nullptr: no file
+        datafile::FileState tasks;
+        datafile::FileState models;
+    } cases[] = {
+        {nullptr, datafile::FileState::Missing, datafile::FileState::Missing},
+        {"[]", datafile::FileState::Loadable, datafile::FileState::Loadable},
+        {"[{\"name\": ", datafile::FileState::Unreadable, datafile::FileState::Unreadable},
+        {"{}", datafile::FileState::Unreadable, datafile::FileState::Unreadable},
+        {"[{\"name\": \"x\"}]", datafile::FileState::Unreadable, datafile::FileState::Unreadable},
+        {R"([{"name": "t", "model": "m", "prompt": "p", "inputImageAudio": "", "outputFile": "o", "minutes": 5,
+             "lastRun": ""}])",
+         datafile::FileState::Loadable, datafile::FileState::Unreadable},
+    };
+    for (const auto &c : cases) {
+        TempFolder folder;
+        const QString path = folder.file(QStringLiteral("data.json"));
+        if (c.content != nullptr) {
+            writeFile(path, c.content);
+        }
+        EXPECT_EQ(TaskStore(path).TasksFileState(), c.tasks) << (c.content ? c.content : "no file");
+        EXPECT_EQ(ModelStore(path).ModelsFileState(), c.models) << (c.content ? c.content : "no file");
+        EXPECT_EQ(QFile::exists(path), c.content != nullptr);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), c.content != nullptr ? 1 : 0);
+        if (c.content != nullptr) {
+            EXPECT_EQ(readFile(path), QByteArray(c.content));
+        }
     }
 }
 

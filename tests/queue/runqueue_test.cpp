@@ -22,7 +22,7 @@ struct QueueFixture : ::testing::Test
     {
         int started = -1;
         queue.dispatch(
-            models, [&](const QString &name) { missing ? missing->append(name) : void(); },
+            models, [&](int, const QString &name) { missing ? missing->append(name) : void(); },
             [&](int row, const TModelConfig &) { started = row; });
         return started;
     }

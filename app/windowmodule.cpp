@@ -1,0 +1,60 @@
+// The window module's entry point: the program's window entry and the widgets the command line
+// borrows for a browser capture.
+#include "app/windowmodule.h"
+
+#include "app/appform.h"
+#include "app/application.h"
+#include "platform/instancemarker.h"
+#include "ui/browsertab.h"
+
+namespace {
+
+int windowMain(int argc, char **argv)
+{
+    // Announces the instance; a second one starts all the same and shares the data folder.
+    createInstanceMarker(QStringLiteral("BRALMEN_Promptwright"));
+    prepareProcess();
+    PromptwrightApplication app(argc, argv);
+    try {
+        TAppForm form(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
+        // The autostart entry passes "/auto"; only then may "Minimize at Startup" apply.
+        form.showAtStart(QCoreApplication::arguments().contains(QStringLiteral("/auto")));
+        form.startUpdateCheck();
+        return app.exec();
+    } catch (const std::exception &error) {
+        PromptwrightApplication::showException(error);
+        return 1;
+    }
+}
+
+QCoreApplication *createApplication(int &argc, char **argv)
+{
+    return new QApplication(argc, argv);
+}
+
+QObject *createBrowser(const QString &dataFolder)
+{
+    auto *browser = new BrowserTab;
+    browser->setDataFolder(dataFolder);
+    return browser;
+}
+
+BrowserCaptureSteps browserSteps(QObject *object)
+{
+    auto *browser = static_cast<BrowserTab *>(object);
+    BrowserCaptureSteps steps;
+    steps.navigate = [browser](const QString &address) { browser->navigate(address); };
+    steps.clearCapturedPage = [browser] { browser->CapturedPage.clear(); };
+    steps.runCaptureScript = [browser] { browser->runCaptureScript(); };
+    steps.capturedPage = [browser] { return browser->CapturedPage; };
+    return steps;
+}
+
+const WindowModule Module{windowMain, prepareProcess, createApplication, createBrowser, browserSteps};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const WindowModule *pw_windowModule()
+{
+    return &Module;
+}

@@ -1,0 +1,103 @@
+#include "cli/clirunhost.h"
+
+#include "app/windowmodule.h"
+#include "cli/commandline.h"
+#include "config/error.h"
+#include "config/settings.h"
+#include "jobs/runrecord.h"
+#include "queue/runqueue.h"
+
+#include <QLocale>
+
+namespace cli {
+
+CliRunHost::CliRunHost(RunQueue &queue, QString dataFolder, bool answerToStdout)
+    : m_queue(queue), m_dataFolder(std::move(dataFolder)), m_answerToStdout(answerToStdout)
+{
+}
+
+CliRunHost::~CliRunHost() = default;
+
+void CliRunHost::runStarted()
+{
+    m_started.start();
+}
+
+void CliRunHost::showBrowserAddress(const QString &)
+{
+    // The window's address box and history belong to the window; a command-line run leaves them alone.
+}
+
+BrowserCaptureSteps CliRunHost::browserCapture()
+{
+    const WindowModule *widgets = widgetsModule();
+    if (widgets == nullptr) {
+        throw AppError(QStringLiteral("The built-in browser is not available in this command"));
+    }
+    if (!m_browser) {
+        // Never shown: the platform is the offscreen one, and the page loads all the same.
+        m_browser.reset(widgets->createBrowser(m_dataFolder));
+    }
+    return widgets->browserSteps(m_browser.get());
+}
+
+void CliRunHost::setLength(const QString &queueId, const QString &length)
+{
+    const int row = m_queue.findRow(queueId);
+    if (row >= 0) {
+        QueueEntry entry = m_queue.rows().entry(row);
+        entry.Length = length;
+        m_queue.rows().setEntry(row, entry);
+    }
+}
+
+bool CliRunHost::convertAudioFiles()
+{
+    // Read at every run, so that a change made in the window applies to the next one.
+    return Settings(m_dataFolder + QStringLiteral("settings.ini")).convertAudioFiles();
+}
+
+ConsoleLog CliRunHost::consoleLog()
+{
+    // ffmpeg's chatter has no place among the answer and the run lines; its failure still reaches the run.
+    return [](const QString &) {};
+}
+
+std::optional<QString> CliRunHost::outputFile(const QString &queueId)
+{
+    const int row = m_queue.findRow(queueId);
+    if (row < 0) {
+        return std::nullopt;
+    }
+    const QString path = m_queue.rows().entry(row).OutputFile;
+    if (path.isEmpty() && m_answerToStdout) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+void CliRunHost::setOutputFile(const QString &queueId, const QString &path)
+{
+    const int row = m_queue.findRow(queueId);
+    if (row >= 0) {
+        QueueEntry entry = m_queue.rows().entry(row);
+        entry.OutputFile = path;
+        m_queue.rows().setEntry(row, entry);
+    }
+}
+
+void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
+{
+    const int row = m_queue.findRow(queueId);
+    if (row < 0) {
+        return;
+    }
+    m_queue.setOutcome(row, response.FStatus);
+    QueueEntry entry = m_queue.rows().entry(row);
+    QLocale c = QLocale::c();
+    entry.Elapsed = c.toString(double(m_started.elapsed()) / 1000.0, 'f', 1) + QStringLiteral(" sec");
+    entry.Tokens = tokenSummary(response);
+    m_queue.rows().setEntry(row, entry);
+}
+
+} // namespace cli

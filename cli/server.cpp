@@ -1,0 +1,190 @@
+#include "cli/server.h"
+
+#include "cli/commandline.h"
+#include "config/error.h"
+#include "jobs/runnerthread.h"
+#include "jobs/runrecord.h"
+#include "platform/stopsignals.h"
+#include "queue/scheduler.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSocketNotifier>
+
+namespace cli {
+
+namespace {
+
+const QString Serve = QStringLiteral("serve");
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+} // namespace
+
+Server::Server(const QString &dataFolder)
+    : m_dataFolder(dataFolder), m_models(dataFolder + QStringLiteral("models.json")),
+      m_tasks(dataFolder + QStringLiteral("tasks.json")), m_queue(m_rows), m_host(m_queue, dataFolder, false),
+      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath())
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        try {
+            tick();
+        } catch (const std::exception &error) {
+            reportError(Serve, QString::fromLocal8Bit(error.what()));
+        }
+    });
+    m_runner.runEnded = [this](TRunnerThread &runner) { runEnded(runner); };
+}
+
+Server::~Server() = default;
+
+Server::FileStamp Server::stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? FileStamp{info.size(), info.lastModified()} : FileStamp{};
+}
+
+void Server::open()
+{
+    if (!m_lock.tryAcquire(m_dataFolder)) {
+        throw UsageError{QStringLiteral("another scheduler already serves %1 (%2 is held)")
+                             .arg(m_dataFolder, SchedulerLock::lockFile(m_dataFolder))};
+    }
+    loadModelsOrFail(m_models);
+    m_modelsStamp = stampOf(m_models.ModelsFile());
+    m_tasksStamp = FileStamp{-2, {}}; // read at the first tick
+}
+
+int Server::exec()
+{
+    m_stopNotifier = new QSocketNotifier(stopSignalDescriptor(), QSocketNotifier::Read, this);
+    connect(m_stopNotifier, &QSocketNotifier::activated, this, [this] { stopRequested(); });
+    m_timer.start();
+    QTimer::singleShot(0, this, [this] {
+        try {
+            tick();
+        } catch (const std::exception &error) {
+            reportError(Serve, QString::fromLocal8Bit(error.what()));
+        }
+    });
+    return QCoreApplication::exec();
+}
+
+void Server::stopRequested()
+{
+    drainStopSignals(int(m_stopNotifier->socket()));
+    if (m_stopping) {
+        return;
+    }
+    m_stopping = true;
+    m_timer.stop();
+    if (!m_running) {
+        QCoreApplication::exit(ExitOk);
+        return;
+    }
+    const int row = m_queue.workingRow();
+    reportError(Serve, QStringLiteral("stopping after run %1").arg(row >= 0 ? m_rows.entry(row).ID : QString()));
+}
+
+void Server::reloadChangedFiles()
+{
+    if (const FileStamp stamp = stampOf(m_models.ModelsFile()); stamp != m_modelsStamp) {
+        m_modelsStamp = stamp;
+        // A file caught half-written or broken by hand keeps the last good list until it is fixed.
+        if (m_models.ModelsFileState() == datafile::FileState::Unreadable) {
+            reportError(
+                Serve,
+                QStringLiteral("%1 cannot be read; the models read before stay in use").arg(m_models.ModelsFile()));
+        } else {
+            m_models.LoadModels();
+        }
+    }
+    if (const FileStamp stamp = stampOf(m_tasks.TasksFile()); stamp != m_tasksStamp) {
+        m_tasksStamp = stamp;
+        if (m_tasks.TasksFileState() == datafile::FileState::Unreadable) {
+            reportError(Serve,
+                        QStringLiteral("%1 cannot be read; no task is due until it is fixed").arg(m_tasks.TasksFile()));
+        }
+        m_tasks.LoadTasks();
+    }
+}
+
+void Server::tick()
+{
+    if (m_stopping || m_running) {
+        return;
+    }
+    reloadChangedFiles();
+    const auto modelNotFound = [this](int row, const QString &name) {
+        reportError(Serve, QStringLiteral("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
+    };
+    if (m_runner.dispatch(m_models, modelNotFound)) {
+        m_running = true;
+        return;
+    }
+    const int before = m_rows.rowCount();
+    try {
+        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {});
+    } catch (const AppError &error) {
+        reportError(Serve, error.message());
+    }
+    // Our own save is no hand edit.
+    m_tasksStamp = stampOf(m_tasks.TasksFile());
+    for (int row = before; row < m_rows.rowCount(); ++row) {
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
+    }
+    if (m_rows.rowCount() > before) {
+        tick(); // the first of them starts now rather than a second later
+    }
+}
+
+void Server::runEnded(TRunnerThread &runner)
+{
+    m_running = false;
+    const int row = m_queue.findRow(runner.ThreadQueueID);
+    if (row >= 0) {
+        if (runner.failed()) {
+            reportError(Serve, QStringLiteral("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
+        } else if (m_rows.entry(row).Status == QueueStatus::Failed && runner.response()) {
+            reportError(Serve, QStringLiteral("run %1: %2")
+                                   .arg(runner.ThreadQueueID,
+                                        serviceErrorLine(runner.response()->FResponse, runner.ThreadKey)));
+        }
+        printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'),
+                 runner.writtenFile());
+    }
+    if (m_stopping) {
+        QCoreApplication::exit(ExitOk);
+    }
+}
+
+void Server::printRow(int row, const QString &elapsed, const QString &output)
+{
+    const QueueEntry &entry = m_rows.entry(row);
+    QStringList fields{isoWithOffset(QDateTime::currentDateTime()),
+                       entry.ID,
+                       orDash(entry.TaskName),
+                       entry.Model,
+                       entry.Status,
+                       elapsed,
+                       orDash(output)};
+    for (QString &field : fields) {
+        field.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    printOut(fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+}
+
+int serveCommand(const Arguments &arguments)
+{
+    Server server(dataFolder(arguments));
+    server.open();
+    return server.exec();
+}
+
+} // namespace cli

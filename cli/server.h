@@ -1,0 +1,70 @@
+// "promptwright serve": the window's queue tick without the window. Due tasks are queued and run one
+// at a time through the shared queue runner; hand edits of tasks.json and models.json are read again;
+// a stop request lets the running run end first.
+#pragma once
+
+#include "cli/clirunhost.h"
+#include "config/modelstore.h"
+#include "config/taskstore.h"
+#include "platform/schedulerlock.h"
+#include "queue/queuemodel.h"
+#include "queue/queuerunner.h"
+#include "queue/runqueue.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+class TRunnerThread;
+
+namespace cli {
+
+class Server final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Server(const QString &dataFolder);
+    ~Server() override;
+
+    // Takes the data folder's scheduler lock and loads the stores. Throws UsageError when another
+    // scheduler holds the folder or models.json cannot be read.
+    void open();
+    // Runs until a stop request has been honoured; returns the exit status.
+    int exec();
+
+private:
+    // The size and modification time of a file, to notice a change made by hand.
+    struct FileStamp
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const FileStamp &) const = default;
+    };
+    static FileStamp stampOf(const QString &path);
+
+    void tick();
+    void reloadChangedFiles();
+    void stopRequested();
+    void runEnded(TRunnerThread &runner);
+    // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.
+    void printRow(int row, const QString &elapsed, const QString &output);
+
+    QString m_dataFolder;
+    SchedulerLock m_lock;
+    ModelStore m_models;
+    TaskStore m_tasks;
+    QueueModel m_rows;
+    RunQueue m_queue;
+    CliRunHost m_host;
+    QueueRunner m_runner;
+    QTimer m_timer;
+    QSocketNotifier *m_stopNotifier = nullptr;
+    FileStamp m_modelsStamp;
+    FileStamp m_tasksStamp;
+    bool m_running = false; // from a row's start until its runEnded
+    bool m_stopping = false;
+};
+
+} // namespace cli

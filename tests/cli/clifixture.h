@@ -1,0 +1,99 @@
+// The built program started as a command, in temporary data folders, against loopback services.
+#pragma once
+
+#include "config/modelstore.h"
+#include "tests/ai/loopbackserver.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+
+struct CommandResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class CliTest : public ::testing::Test
+{
+protected:
+    // The environment of a machine without a display.
+    static QProcessEnvironment headless()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.webenginecontext.info=false"));
+        return env;
+    }
+
+    void startProgram(QProcess &process, const QStringList &arguments) const
+    {
+        QProcessEnvironment env = headless();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_folder.path());
+        process.start(QString::fromUtf8(PW_PROGRAM_FILE), arguments);
+    }
+
+    // Runs the program to its end with the given standard input.
+    CommandResult promptwright(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        QProcess process;
+        startProgram(process, arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        CommandResult result;
+        if (!process.waitForFinished(90000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    QString data() const { return m_folder.path(); }
+    QString file(const QString &name) const { return m_folder.file(name); }
+
+    void writeModel(const QString &name, const QString &url, const QString &key = QStringLiteral("sk-secret-key"))
+    {
+        ModelStore store(m_folder.file(QStringLiteral("models.json")));
+        if (QFile::exists(store.ModelsFile())) {
+            store.LoadModels();
+        }
+        store.AddModel(TModelConfig{name, url, key, QStringLiteral("tiny"), QStringLiteral("0.5"), 100, 5, 10});
+        store.SaveModels();
+    }
+
+    // The lines of runs.jsonl as JSON objects.
+    QList<QJsonObject> records() const
+    {
+        QList<QJsonObject> objects;
+        const QByteArray text = testsupport::readFile(m_folder.file(QStringLiteral("runs.jsonl")));
+        for (const QByteArray &line : text.split('\n')) {
+            if (!line.isEmpty()) {
+                objects.append(QJsonDocument::fromJson(line).object());
+            }
+        }
+        return objects;
+    }
+
+    testsupport::TempFolder m_folder;
+    testsupport::TempFolder m_runtime;
+};
+
+inline const std::string ResponsesAnswer =
+    R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "Hello there"}]}],
+        "usage": {"input_tokens": 11, "output_tokens": 4, "total_tokens": 15}})";

@@ -1,0 +1,151 @@
+// "promptwright serve" on a machine without a display: due tasks run and are stamped, tasks.json edited
+// on disk is picked up, SIGTERM waits for the running run, and a second serve on the folder refuses.
+#include "config/taskstore.h"
+#include "platform/schedulerlock.h"
+#include "tests/cli/clifixture.h"
+
+#include <csignal>
+
+using testsupport::CannedReply;
+using testsupport::LoopbackServer;
+using testsupport::waitUntil;
+
+namespace {
+
+class ServeTest : public CliTest
+{
+protected:
+    void SetUp() override
+    {
+        m_server.reply(CannedReply{200, ResponsesAnswer});
+        writeModel(QStringLiteral("Local"), m_server.url());
+    }
+    void TearDown() override
+    {
+        if (m_serve.state() != QProcess::NotRunning) {
+            m_serve.kill();
+            m_serve.waitForFinished();
+        }
+    }
+
+    // A task that is due at once (or never, without a last run).
+    void writeTasks(const QString &output, bool due = true)
+    {
+        testsupport::writeFile(file(QStringLiteral("tasks.json")),
+                               QStringLiteral(R"([{"name": "Morning news", "model": "Local", "prompt": "news",
+                                   "inputImageAudio": "", "outputFile": "%1", "minutes": 5, "lastRun": "%2"}])")
+                                   .arg(output, due ? QStringLiteral("2020-01-01 00:00") : QString())
+                                   .toUtf8());
+    }
+
+    void startServe()
+    {
+        startProgram(m_serve, {QStringLiteral("serve"), QStringLiteral("--data"), data()});
+        ASSERT_TRUE(m_serve.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return SchedulerLock::isHeld(data() + QLatin1Char('/')); }, 30000));
+    }
+
+    // Standard output read so far, line by line.
+    QStringList outputLines()
+    {
+        m_out += m_serve.readAllStandardOutput();
+        return QString::fromUtf8(m_out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool hasLine(const QString &status)
+    {
+        for (const QString &line : outputLines()) {
+            if (line.split(QLatin1Char('\t')).value(4) == status) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Sends SIGTERM and returns the exit status.
+    int stop()
+    {
+        ::kill(pid_t(m_serve.processId()), SIGTERM);
+        if (!m_serve.waitForFinished(30000) || m_serve.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return m_serve.exitCode();
+    }
+
+    LoopbackServer m_server;
+    QProcess m_serve;
+    QByteArray m_out;
+};
+
+TEST_F(ServeTest, Serve_RunsADueTaskWithoutADisplayAndStampsItLikeTheWindow)
+{
+    writeTasks(QStringLiteral("!out/news.txt"));
+    startServe();
+    ASSERT_TRUE(waitUntil([&] { return hasLine(QStringLiteral("Finished")); }, 30000)) << m_out.toStdString();
+
+    const QStringList lines = outputLines();
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList queued = lines[0].split(QLatin1Char('\t'));
+    const QStringList finished = lines[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(queued.size(), 7);
+    ASSERT_EQ(finished.size(), 7);
+    EXPECT_TRUE(QDateTime::fromString(queued[0], Qt::ISODate).isValid());
+    EXPECT_EQ(queued.mid(1),
+              QStringList({QStringLiteral("1"), QStringLiteral("Morning news"), QStringLiteral("Local"),
+                           QStringLiteral("Waiting"), QStringLiteral("-"), QStringLiteral("out/news.txt")}));
+    EXPECT_EQ(finished.mid(1, 4), QStringList({QStringLiteral("1"), QStringLiteral("Morning news"),
+                                               QStringLiteral("Local"), QStringLiteral("Finished")}));
+    EXPECT_TRUE(finished[5].endsWith(QLatin1Char('s')));
+    EXPECT_EQ(finished[6], QStringLiteral("out/news.txt"));
+
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("out/news.txt"))), "Hello there\r\n");
+    const QByteArray tasks = testsupport::readFile(file(QStringLiteral("tasks.json")));
+    EXPECT_TRUE(tasks.startsWith("\xEF\xBB\xBF[\r\n  {\r\n")); // saved by the task store, as the window saves it
+    EXPECT_FALSE(tasks.contains("2020-01-01 00:00"));
+    EXPECT_TRUE(tasks.contains(FormatLastRun(QDateTime::currentDateTime()).left(10).toUtf8()));
+
+    const QList<QJsonObject> runs = records();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].value(QStringLiteral("origin")).toString(), QStringLiteral("task"));
+    EXPECT_EQ(runs[0].value(QStringLiteral("task")).toString(), QStringLiteral("Morning news"));
+    EXPECT_EQ(runs[0].value(QStringLiteral("inputTokens")).toInt(), 11);
+    EXPECT_EQ(runs[0].value(QStringLiteral("outputTokens")).toInt(), 4);
+
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(ServeTest, Serve_PicksUpTasksJsonEditedOnDisk)
+{
+    writeTasks(QStringLiteral("!out/news.txt"), false);
+    startServe();
+    writeTasks(QStringLiteral("!out/edited.txt"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file(QStringLiteral("out/edited.txt"))); }, 30000))
+        << m_serve.readAllStandardError().toStdString();
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(ServeTest, Serve_OnSigtermLetsTheRunningRowFinishThenExitsZero)
+{
+    m_server.reply(CannedReply{200, ResponsesAnswer, "application/json", std::chrono::milliseconds(2500)});
+    writeTasks(QStringLiteral("!out/slow.txt"));
+    startServe();
+    ASSERT_TRUE(waitUntil([&] { return !m_server.requests().empty(); }, 30000));
+
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("out/slow.txt"))), "Hello there\r\n");
+    EXPECT_TRUE(hasLine(QStringLiteral("Finished"))) << m_out.toStdString();
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_EQ(records()[0].value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
+}
+
+TEST_F(ServeTest, Serve_RefusesASecondServeOnTheSameDataFolder)
+{
+    startServe();
+    const CommandResult second = promptwright({QStringLiteral("serve"), QStringLiteral("--data"), data()});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_TRUE(second.err.endsWith("\n"));
+    EXPECT_TRUE(second.err.contains("promptwright serve: another scheduler already serves"))
+        << second.err.toStdString();
+    EXPECT_EQ(stop(), 0);
+}
+
+} // namespace
