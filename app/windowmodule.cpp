@@ -41,13 +41,7 @@ QObject *createBrowser(const QString &dataFolder)
 
 BrowserCaptureSteps browserSteps(QObject *object)
 {
-    auto *browser = static_cast<BrowserTab *>(object);
-    BrowserCaptureSteps steps;
-    steps.navigate = [browser](const QString &address) { browser->navigate(address); };
-    steps.clearCapturedPage = [browser] { browser->CapturedPage.clear(); };
-    steps.runCaptureScript = [browser] { browser->runCaptureScript(); };
-    steps.capturedPage = [browser] { return browser->CapturedPage; };
-    return steps;
+    return static_cast<BrowserTab *>(object)->captureSteps();
 }
 
 const WindowModule Module{windowMain, prepareProcess, createApplication, createBrowser, browserSteps};

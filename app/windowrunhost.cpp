@@ -77,13 +77,7 @@ void WindowRunHost::showBrowserAddress(const QString &address)
 
 BrowserCaptureSteps WindowRunHost::browserCapture()
 {
-    BrowserTab *browser = m_form.browserTab;
-    BrowserCaptureSteps steps;
-    steps.navigate = [browser](const QString &address) { browser->navigate(address); };
-    steps.clearCapturedPage = [browser] { browser->CapturedPage.clear(); };
-    steps.runCaptureScript = [browser] { browser->runCaptureScript(); };
-    steps.capturedPage = [browser] { return browser->CapturedPage; };
-    return steps;
+    return m_form.browserTab->captureSteps();
 }
 
 void WindowRunHost::setLength(const QString &queueId, const QString &length)

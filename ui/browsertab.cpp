@@ -148,6 +148,16 @@ void BrowserTab::runCaptureScript()
         });
 }
 
+BrowserCaptureSteps BrowserTab::captureSteps()
+{
+    BrowserCaptureSteps steps;
+    steps.navigate = [this](const QString &address) { navigate(address); };
+    steps.clearCapturedPage = [this] { CapturedPage.clear(); };
+    steps.runCaptureScript = [this] { runCaptureScript(); };
+    steps.capturedPage = [this] { return CapturedPage; };
+    return steps;
+}
+
 void BrowserTab::EdgeBrowser1ExecuteScript(const QString &jsonResult)
 {
     if (std::optional<QString> page = decodeCapturedResult(jsonResult)) {

@@ -3,6 +3,8 @@
 // not start the browser engine.
 #pragma once
 
+#include "jobs/promptsource.h"
+
 #include <memory>
 #include <QLatin1StringView>
 #include <QWidget>
@@ -41,6 +43,8 @@ public:
     // markup is asked for with runCaptureScript; its result reaches EdgeBrowser1ExecuteScript as
     // JSON text and, when it is a page, fills CapturedPage. Without a web view no result comes.
     void runCaptureScript();
+    // The browser's side of a page capture, each step to be run on this tab's thread.
+    BrowserCaptureSteps captureSteps();
     void EdgeBrowser1ExecuteScript(const QString &jsonResult);
     QString CapturedPage;
 
