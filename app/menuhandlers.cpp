@@ -1,9 +1,10 @@
 // The main menu's commands: the settings switches, autostart, Reset to Defaults, help and exit.
 #include "app/appform.h"
-#include "config/makeraddresses.h"
 #include "config/error.h"
+#include "config/makeraddresses.h"
 #include "config/settings.h"
 #include "i18n/language.h"
+#include "i18n/translateform.h"
 #include "platform/autostart.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"
@@ -94,11 +95,7 @@ void TAppForm::Autostartatstartup1Click()
 
 void TAppForm::ResettoDefaults1Click()
 {
-    const int answer = Dialogs::CaptionedMessageDlg(
-        Translate(QStringLiteral("Restart Application?")), Dialogs::DialogType::Confirmation,
-        QMessageBox::Yes | QMessageBox::No, {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))},
-        Translate(QStringLiteral("Confirmation")));
-    if (answer != Dialogs::mrYes) {
+    if (!askRestartApplication()) {
         return;
     }
     // A file left behind would come back in the new instance: say so, and keep this one running.

@@ -1,9 +1,9 @@
 #include "i18n/translateform.h"
 
+#include "config/error.h"
 #include "config/makeraddresses.h"
 #include "i18n/flags.h"
 #include "i18n/language.h"
-#include "config/error.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"
 #include "ui/dialogs.h"
@@ -199,6 +199,14 @@ void TTranslateForm::ComboBox1Change()
     RichEdit1->setPlainText(names.join(QLatin1Char('\n')));
 }
 
+bool askRestartApplication()
+{
+    return Dialogs::CaptionedMessageDlg(Translate(QStringLiteral("Restart Application?")),
+                                        Dialogs::DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,
+                                        {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))},
+                                        Translate(QStringLiteral("Confirmation"))) == Dialogs::mrYes;
+}
+
 void TTranslateForm::Button1Click()
 {
     const QString selected = ComboBox1->currentText();
@@ -206,11 +214,7 @@ void TTranslateForm::Button1Click()
         close();
         return;
     }
-    const int answer = Dialogs::CaptionedMessageDlg(
-        Translate(QStringLiteral("Restart Application?")), Dialogs::DialogType::Confirmation,
-        QMessageBox::Yes | QMessageBox::No, {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))},
-        Translate(QStringLiteral("Confirmation")));
-    if (answer != Dialogs::mrYes) {
+    if (!askRestartApplication()) {
         return;
     }
     m_setLanguageFile(selected + QStringLiteral(".lang.txt"));

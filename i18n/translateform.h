@@ -14,6 +14,9 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
+// The translated question "Restart Application?" with Yes and No; true for Yes.
+bool askRestartApplication();
+
 class TTranslateForm final : public QDialog
 {
     Q_OBJECT

@@ -76,6 +76,20 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return form.runner() == nullptr; }, 15000));
     }
 
+    // tasks.json with one hourly task, "Daily", last run long ago.
+    void writeDueTask()
+    {
+        TaskStore tasks(dataFile("tasks.json"));
+        tasks.AddTask({QStringLiteral("Daily"),
+                       QStringLiteral("Local"),
+                       QStringLiteral("report"),
+                       {},
+                       out("daily.txt"),
+                       60,
+                       QStringLiteral("2001-01-01 00:00")});
+        tasks.SaveTasks();
+    }
+
     static const QueueEntry &row(TAppForm &form, int index) { return form.runQueue().rows().entry(index); }
     static QString status(TAppForm &form) { return form.StatusBar1Panel->text(); }
 
@@ -234,17 +248,7 @@ TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheRunWithoutWritingIt)
 
 TEST_F(RunTest, DueTaskRunsByItselfAndIsStamped)
 {
-    {
-        TaskStore tasks(dataFile("tasks.json"));
-        tasks.AddTask({QStringLiteral("Daily"),
-                       QStringLiteral("Local"),
-                       QStringLiteral("report"),
-                       {},
-                       out("daily.txt"),
-                       60,
-                       QStringLiteral("2001-01-01 00:00")});
-        tasks.SaveTasks();
-    }
+    writeDueTask();
     auto form = startWithModel();
     const QDateTime now(QDate(2026, 12, 15), QTime(9, 41, 30));
     form->setClock([now] { return now; });
@@ -288,17 +292,7 @@ TEST_F(RunTest, RunTaskStampsAndQueuesTheEditorAndScheduleMakesANewTask)
 
 TEST_F(RunTest, WindowAndTaskRunsAreRecordedWithTheirCountsShownInTheRowsTooltip)
 {
-    {
-        TaskStore tasks(dataFile("tasks.json"));
-        tasks.AddTask({QStringLiteral("Daily"),
-                       QStringLiteral("Local"),
-                       QStringLiteral("report"),
-                       {},
-                       out("daily.txt"),
-                       60,
-                       QStringLiteral("2001-01-01 00:00")});
-        tasks.SaveTasks();
-    }
+    writeDueTask();
     auto form = startWithModel();
     run(*form, QStringLiteral("Say hello"), out("r.txt"));
     tickAndFinish(*form);
@@ -322,17 +316,7 @@ TEST_F(RunTest, WindowAndTaskRunsAreRecordedWithTheirCountsShownInTheRowsTooltip
 
 TEST_F(RunTest, WhileServeHoldsTheFolderTheWindowRunsOnlyHandQueuedRowsAndSaysSo)
 {
-    {
-        TaskStore tasks(dataFile("tasks.json"));
-        tasks.AddTask({QStringLiteral("Daily"),
-                       QStringLiteral("Local"),
-                       QStringLiteral("report"),
-                       {},
-                       out("daily.txt"),
-                       60,
-                       QStringLiteral("2001-01-01 00:00")});
-        tasks.SaveTasks();
-    }
+    writeDueTask();
     auto form = startWithModel();
     auto lock = std::make_unique<SchedulerLock>();
     ASSERT_TRUE(lock->tryAcquire(form->DataFolder()));
