@@ -271,6 +271,11 @@ QByteArray noProxyHosts(QByteArrayView userNoProxy)
     return hosts;
 }
 
+QByteArray environmentNoProxyHosts()
+{
+    return noProxyHosts(userNoProxy());
+}
+
 void HttpClient::setHeader(const QString &name, const QString &value)
 {
     const QByteArray nameBytes = name.toUtf8();
@@ -308,7 +313,7 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     HttpResponse response;
     BodySink sink{&response.body, m_answerLimit};
     const Url address = addressWithoutCredentials(url.toUtf8());
-    const QByteArray noProxy = noProxyHosts(userNoProxy());
+    const QByteArray noProxy = environmentNoProxyHosts();
     const Slist headers = headerList(m_headers, body != nullptr);
     Transfer transfer;
     CURL *easy = transfer.easy();

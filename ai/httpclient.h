@@ -22,6 +22,9 @@ inline constexpr qint64 DefaultAnswerLimit = qint64(256) * 1024 * 1024;
 // The hosts that never go through a proxy: localhost, 127.0.0.0/8 and ::1, then the user's own
 // no_proxy list as given ("*" alone stays alone: no proxy at all).
 QByteArray noProxyHosts(QByteArrayView userNoProxy);
+// The same for the user's own list in the environment (no_proxy, else NO_PROXY): what every request
+// of the program hands to libcurl.
+QByteArray environmentNoProxyHosts();
 
 class HttpClient final
 {

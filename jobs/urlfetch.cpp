@@ -1,6 +1,7 @@
 // The "[URL=" source: one GET over libcurl that never fails loudly. Whatever arrived before an error,
 // a time-out or the end of the transfer is the page.
 #include "ai/curlapi.h"
+#include "ai/httpclient.h"
 #include "config/error.h"
 #include "jobs/promptsource.h"
 
@@ -63,23 +64,6 @@ int checkSilence(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return now - silence->lastActivity >= silence->limit ? 1 : 0;
 }
 
-// Loopback traffic never goes through a proxy named in the environment: the hosts the environment
-// already exempts stay exempt, and the loopback names and addresses are added.
-QByteArray proxyExemptions()
-{
-    QByteArray hosts = qgetenv("no_proxy");
-    if (hosts.isEmpty()) {
-        hosts = qgetenv("NO_PROXY");
-    }
-    if (hosts.trimmed() == "*") {
-        return "*";
-    }
-    if (!hosts.isEmpty()) {
-        hosts += ',';
-    }
-    return hosts + "localhost,127.0.0.0/8,::1";
-}
-
 } // namespace
 
 QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLimit)
@@ -97,7 +81,8 @@ QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLi
     CURL *easy = handle.get();
     // Everything the handle points at lives until the transfer has ended.
     const QByteArray url = address.toUtf8();
-    const QByteArray noProxy = proxyExemptions();
+    // Loopback traffic never goes through a proxy named in the environment.
+    const QByteArray noProxy = environmentNoProxyHosts();
     QByteArray body;
     Silence silence{easy, silenceLimit};
 
