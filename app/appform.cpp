@@ -5,6 +5,7 @@
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "platform/autostart.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
@@ -39,6 +40,8 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
 
     m_dataFolder = ChooseDataFolder(programFolder, m_identity.CompanyName, m_identity.ProductName);
     m_settings = std::make_unique<Settings>(m_dataFolder + QStringLiteral("settings.ini"));
+    // Before the first control is made, so that every text is made in the chosen language.
+    loadLanguage();
 
     // The window's controls in the states of a fresh window; the steps below fill them.
     buildWindow();
@@ -57,7 +60,6 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
 
     CpuGoster();
     RamGoster();
-    loadLanguage();
 
     Timer1->start();
 }
@@ -79,7 +81,7 @@ void TAppForm::buildWindow()
     StatusBar1Panel->setMinimumWidth(50);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(StatusBar1Panel, 1);
-    StatusBarSchedulerPanel = new QLabel(QStringLiteral("Scheduled tasks are run by promptwright serve"), this);
+    StatusBarSchedulerPanel = new QLabel(Tr("Scheduled tasks are run by promptwright serve"), this);
     StatusBarSchedulerPanel->setObjectName(QStringLiteral("StatusBarSchedulerPanel"));
     StatusBarSchedulerPanel->hide();
     statusBar()->addPermanentWidget(StatusBarSchedulerPanel);
@@ -126,18 +128,18 @@ void TAppForm::buildTabs()
         const char *caption;
         const char *icon;
     } tabs[] = {
-        {homeTab, "TabSheetHome", "Home", "home"},
-        {modelsTab, "TabSheetModels", "Models", "models"},
-        {tasksTab, "TabSheetTasks", "Scheduled Tasks", "tasks"},
-        {queueTab, "TabSheetQueue", "Queue", "queue"},
-        {browserTab, "TabSheetBrowser", "Browser", "browser"},
+        {homeTab, "TabSheetHome", TrNoop("Home"), "home"},
+        {modelsTab, "TabSheetModels", TrNoop("Models"), "models"},
+        {tasksTab, "TabSheetTasks", TrNoop("Scheduled Tasks"), "tasks"},
+        {queueTab, "TabSheetQueue", TrNoop("Queue"), "queue"},
+        {browserTab, "TabSheetBrowser", TrNoop("Browser"), "browser"},
     };
     for (const auto &tab : tabs) {
         tab.page->setObjectName(QLatin1StringView(tab.name));
         QFont contentFont = tab.page->font();
         contentFont.setPointSize(10);
         tab.page->setFont(contentFont);
-        PageControl1->addTab(tab.page, Icons::get(QLatin1StringView(tab.icon)), QLatin1StringView(tab.caption));
+        PageControl1->addTab(tab.page, Icons::get(QLatin1StringView(tab.icon)), Tr(tab.caption));
     }
     PageControl1->setCurrentWidget(homeTab);
     setCentralWidget(PageControl1);

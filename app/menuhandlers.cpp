@@ -103,7 +103,7 @@ void TAppForm::ResettoDefaults1Click()
     for (const char *name : {"history.txt", "models.json", "tasks.json", "settings.ini"}) {
         QFile file(m_dataFolder + QLatin1StringView(name));
         if (file.exists() && !file.remove()) {
-            failures.append(QStringLiteral("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));
+            failures.append(Tr("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));
         }
     }
     if (!failures.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "app/windowrunhost.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "platform/schedulerlock.h"
 #include "queue/queuerunner.h"
@@ -39,7 +40,7 @@ void TAppForm::Timer1Timer()
     if (working >= 0) {
         const qint64 seconds = qRound64(double(tickCount() - WorkStart) / 1000.0);
         QueueEntry entry = m_queue->rows().entry(working);
-        entry.Elapsed = QString::number(seconds) + QStringLiteral(" sec");
+        entry.Elapsed = Tr("%1 sec").arg(seconds);
         m_queue->rows().setEntry(working, entry);
         return;
     }
@@ -50,11 +51,11 @@ void TAppForm::Timer1Timer()
         }
         // No tick may run inside the dialog's own event loop.
         Timer1->stop();
-        Dialogs::error(QStringLiteral("Model not found!\r\r") + name);
+        Dialogs::error(Tr("Model not found!") + QStringLiteral("\r\r") + name);
         Timer1->start();
     };
     const auto beforeStart = [this](int) {
-        setStatusText(QStringLiteral("Working..."));
+        setStatusText(Tr("Working..."));
         setBusyCursor(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
@@ -82,7 +83,7 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
         return;
     }
     // The queue runner has already turned the "Working" rows into "Failed" ones.
-    setStatusText(QStringLiteral("Failed"));
+    setStatusText(Tr("Failed"));
     setBusyCursor(false);
     if (menu.ShowErrors1->isChecked()) {
         Dialogs::error(sender->FatalException());
@@ -137,7 +138,7 @@ void TAppForm::ButtonScheduleClick()
 {
     PageControl1->setCurrentWidget(tasksTab);
     tasksTab->ListViewS->clearSelection();
-    tasksTab->EditTaskName->setText(QStringLiteral("New Task"));
+    tasksTab->EditTaskName->setText(Tr("New Task"));
     tasksTab->ComboBox2->setCurrentIndex(homeTab->ComboBox1->currentIndex());
     tasksTab->Memo2->setPlainText(homeTab->Memo1->toPlainText());
     tasksTab->EditVision2->setText(homeTab->EditVision->text());

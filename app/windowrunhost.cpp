@@ -1,6 +1,7 @@
 #include "app/windowrunhost.h"
 
 #include "app/appform.h"
+#include "i18n/language.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
@@ -134,11 +135,10 @@ void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &respon
     if (row >= 0) {
         queue.setOutcome(row, response.FStatus);
         changeRow(queueId, [&](QueueEntry &entry) {
-            entry.Elapsed = ElapsedStr + QStringLiteral(" sec");
+            entry.Elapsed = Tr("%1 sec").arg(ElapsedStr);
             entry.Tokens = tokenSummary(response);
         });
     }
-    m_form.setStatusText(QStringLiteral("Finished (") + shortDateLongTime(QDateTime::currentDateTime()) +
-                         QLatin1Char(')'));
+    m_form.setStatusText(Tr("Finished (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
     setBusyCursor(false);
 }

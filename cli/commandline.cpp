@@ -4,7 +4,9 @@
 #include "config/datafolder.h"
 #include "config/error.h"
 #include "config/identity.h"
+#include "i18n/language.h"
 #include "jobs/promptsource.h"
+#include "platform/programfile.h"
 
 #include <cstdio>
 #include <QCoreApplication>
@@ -137,8 +139,9 @@ void printError(const QString &text)
 
 void reportError(const QString &command, const QString &message)
 {
+    // Messages are composed in English (an error's text is also written to runs.jsonl) and read here.
     printError(QStringLiteral("promptwright%1: %2\n")
-                   .arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, message));
+                   .arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, TranslateMessage(message)));
 }
 
 QString dataFolder(const Arguments &arguments)
@@ -159,8 +162,34 @@ const WindowModule *widgetsModule()
     return loadedWidgets;
 }
 
+// The command line speaks the language of LC_ALL, LC_MESSAGES or LANG, whatever the window was set
+// to; a language file that cannot be read leaves it in English.
+void loadLocaleLanguage()
+{
+    const QString program = runningProgramFile();
+    if (program.isEmpty()) {
+        return;
+    }
+    try {
+        LoadLanguage(QString(), QFileInfo(program).absolutePath());
+    } catch (const AppError &) {
+        return; // the file's lines stay empty, so every text stays English
+    }
+}
+
 std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*loadWidgets)())
 {
+    if (argc < 2) {
+        return std::nullopt;
+    }
+    loadLocaleLanguage();
+    if (qstrcmp(argv[1], "--check-language") == 0) {
+        if (argc != 3) {
+            reportError(QString(), Tr("--check-language needs exactly one language file (see --help)"));
+            return ExitUsage;
+        }
+        return checkLanguageCommand(QString::fromLocal8Bit(argv[2]));
+    }
     std::optional<Arguments> arguments;
     try {
         arguments = parseArguments(argc, argv);

@@ -56,6 +56,10 @@ void printError(const QString &text);
 // "promptwright <command>: <message>" and a line break on standard error.
 void reportError(const QString &command, const QString &message);
 
+// "--check-language FILE": prints what the language file lacks or breaks; 0 when nothing, 1 when
+// anything, 2 when the file cannot be read.
+int checkLanguageCommand(const QString &file);
+
 // The subcommands; each returns its exit status. The application object exists when they run.
 int runCommand(const Arguments &arguments, const QString &prompt);
 int serveCommand(const Arguments &arguments);

@@ -1,12 +1,13 @@
 // The --help texts of the program and of each subcommand.
 #include "cli/commandline.h"
+#include "i18n/language.h"
 
 namespace cli {
 
 QString helpText(const QString &command)
 {
     if (command == QLatin1StringView("run")) {
-        return QStringLiteral(
+        return TrLines(
             "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--data DIR] [PROMPT]\n"
             "\n"
             "Sends one prompt to the model NAME of models.json, the way a queued row of the window runs.\n"
@@ -32,7 +33,7 @@ QString helpText(const QString &command)
             "unreadable models.json.\n");
     }
     if (command == QLatin1StringView("serve")) {
-        return QStringLiteral(
+        return TrLines(
             "Usage: promptwright serve [--data DIR]\n"
             "\n"
             "Runs the scheduled tasks of tasks.json without a window: every second, when no run is in\n"
@@ -55,37 +56,41 @@ QString helpText(const QString &command)
             "scheduler already serving the data folder.\n");
     }
     if (command == QLatin1StringView("tasks")) {
-        return QStringLiteral("Usage: promptwright tasks [--data DIR]\n"
-                              "\n"
-                              "Lists the scheduled tasks, tab-separated: name, model, interval in minutes, last\n"
-                              "run and next due time (\"-\" for a task never started, \"now\" when overdue).\n"
-                              "\n"
-                              "  --data DIR   the data folder (see promptwright run --help)\n"
-                              "  -h, --help   this text\n"
-                              "\n"
-                              "Exit status: 0 listed; 2 a usage error or an unreadable tasks.json.\n");
+        return TrLines("Usage: promptwright tasks [--data DIR]\n"
+                       "\n"
+                       "Lists the scheduled tasks, tab-separated: name, model, interval in minutes, last\n"
+                       "run and next due time (\"-\" for a task never started, \"now\" when overdue).\n"
+                       "\n"
+                       "  --data DIR   the data folder (see promptwright run --help)\n"
+                       "  -h, --help   this text\n"
+                       "\n"
+                       "Exit status: 0 listed; 2 a usage error or an unreadable tasks.json.\n");
     }
     if (command == QLatin1StringView("models")) {
-        return QStringLiteral("Usage: promptwright models [--data DIR]\n"
-                              "\n"
-                              "Lists the models, tab-separated: name, model identifier, service address,\n"
-                              "temperature, token limit and the two time-outs in seconds. Keys are never shown.\n"
-                              "\n"
-                              "  --data DIR   the data folder (see promptwright run --help)\n"
-                              "  -h, --help   this text\n"
-                              "\n"
-                              "Exit status: 0 listed; 2 a usage error or an unreadable models.json.\n");
+        return TrLines("Usage: promptwright models [--data DIR]\n"
+                       "\n"
+                       "Lists the models, tab-separated: name, model identifier, service address,\n"
+                       "temperature, token limit and the two time-outs in seconds. Keys are never shown.\n"
+                       "\n"
+                       "  --data DIR   the data folder (see promptwright run --help)\n"
+                       "  -h, --help   this text\n"
+                       "\n"
+                       "Exit status: 0 listed; 2 a usage error or an unreadable models.json.\n");
     }
-    return QStringLiteral("Usage: promptwright [run|serve|tasks|models] [--help]\n"
-                          "\n"
-                          "Without a subcommand the window opens.\n"
-                          "\n"
-                          "  run      send one prompt and write the answer\n"
-                          "  serve    run the scheduled tasks without a window\n"
-                          "  tasks    list the scheduled tasks\n"
-                          "  models   list the models (never their keys)\n"
-                          "\n"
-                          "\"promptwright COMMAND --help\" describes each of them.\n");
+    return TrLines("Usage: promptwright [run|serve|tasks|models] [--help] | --check-language FILE\n"
+                   "\n"
+                   "Without a subcommand the window opens.\n"
+                   "\n"
+                   "  run      send one prompt and write the answer\n"
+                   "  serve    run the scheduled tasks without a window\n"
+                   "  tasks    list the scheduled tasks\n"
+                   "  models   list the models (never their keys)\n"
+                   "\n"
+                   "\"promptwright COMMAND --help\" describes each of them.\n"
+                   "\n"
+                   "promptwright --check-language FILE checks a language file against the program's texts:\n"
+                   "missing and extra keys, broken placeholders and duplicates (exit status 1 when any).\n"
+                   "Messages and help follow LC_ALL, LC_MESSAGES or LANG.\n");
 }
 
 } // namespace cli

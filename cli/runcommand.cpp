@@ -3,6 +3,7 @@
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
 #include "config/modelstore.h"
+#include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "queue/queuemodel.h"
@@ -75,11 +76,10 @@ int runCommand(const Arguments &arguments, const QString &prompt)
                 printOut(response->FResponse + QLatin1Char('\n'));
             }
             if (response->FStatus == QLatin1StringView("Failed")) {
-                reportError(command, output.isEmpty()
-                                         ? QStringLiteral("the service answered with an error status")
-                                         : QStringLiteral("the service answered with an error status; its answer "
-                                                          "is in %1")
-                                               .arg(ended.writtenFile()));
+                reportError(command, output.isEmpty() ? Tr("the service answered with an error status")
+                                                      : Tr("the service answered with an error status; its answer "
+                                                           "is in %1")
+                                                            .arg(ended.writtenFile()));
                 status = ExitFailed;
             }
             if (const QString tokens = tokenSummary(*response); !tokens.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "cli/commandline.h"
 #include "config/error.h"
+#include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
@@ -88,7 +89,7 @@ void Server::stopRequested()
         return;
     }
     const int row = m_queue.workingRow();
-    reportError(Serve, QStringLiteral("stopping after run %1").arg(row >= 0 ? m_rows.entry(row).ID : QString()));
+    reportError(Serve, Tr("stopping after run %1").arg(row >= 0 ? m_rows.entry(row).ID : QString()));
 }
 
 void Server::reloadChangedFiles()
@@ -97,9 +98,7 @@ void Server::reloadChangedFiles()
         m_modelsStamp = stamp;
         // A file caught half-written or broken by hand keeps the last good list until it is fixed.
         if (m_models.ModelsFileState() == datafile::FileState::Unreadable) {
-            reportError(
-                Serve,
-                QStringLiteral("%1 cannot be read; the models read before stay in use").arg(m_models.ModelsFile()));
+            reportError(Serve, Tr("%1 cannot be read; the models read before stay in use").arg(m_models.ModelsFile()));
         } else {
             m_models.LoadModels();
         }
@@ -107,8 +106,7 @@ void Server::reloadChangedFiles()
     if (const FileStamp stamp = stampOf(m_tasks.TasksFile()); stamp != m_tasksStamp) {
         m_tasksStamp = stamp;
         if (m_tasks.TasksFileState() == datafile::FileState::Unreadable) {
-            reportError(Serve,
-                        QStringLiteral("%1 cannot be read; no task is due until it is fixed").arg(m_tasks.TasksFile()));
+            reportError(Serve, Tr("%1 cannot be read; no task is due until it is fixed").arg(m_tasks.TasksFile()));
         }
         m_tasks.LoadTasks();
     }
@@ -121,7 +119,7 @@ void Server::tick()
     }
     reloadChangedFiles();
     const auto modelNotFound = [this](int row, const QString &name) {
-        reportError(Serve, QStringLiteral("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
+        reportError(Serve, Tr("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
         printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
     };
     if (m_runner.dispatch(m_models, modelNotFound)) {
@@ -150,9 +148,9 @@ void Server::runEnded(TRunnerThread &runner)
     const int row = m_queue.findRow(runner.ThreadQueueID);
     if (row >= 0) {
         if (runner.failed()) {
-            reportError(Serve, QStringLiteral("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
+            reportError(Serve, Tr("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
         } else if (m_rows.entry(row).Status == QueueStatus::Failed && runner.response()) {
-            reportError(Serve, QStringLiteral("run %1: %2")
+            reportError(Serve, Tr("run %1: %2")
                                    .arg(runner.ThreadQueueID,
                                         serviceErrorLine(runner.response()->FResponse, runner.ThreadKey)));
         }

@@ -72,6 +72,7 @@ TTranslateForm::TTranslateForm(SetLanguageFileFunction SetLanguageFile, QString 
     Label2->setText(Translate(QStringLiteral("Translated by:")));
     Button1->setText(Translate(QStringLiteral("OK")));
     Label3->setText(Translate(QStringLiteral("Contribute to Translation")));
+    LabelRestartNote->setText(Translate(QStringLiteral("Another language takes effect when the program restarts.")));
     Copy1->setText(Translate(QStringLiteral("Copy")));
     SelectAll1->setText(Translate(QStringLiteral("Select All")));
 
@@ -121,6 +122,13 @@ void TTranslateForm::buildWindow()
     Label2 = new QLabel(this);
     named(Label2, "Label2")->setGeometry(16, 60, 230, 24);
     setPixelFont(Label2, 16);
+
+    // The language is chosen once, at start-up: say so before the user picks one.
+    LabelRestartNote = new QLabel(this);
+    named(LabelRestartNote, "LabelRestartNote")->setGeometry(16, 96, 230, 88);
+    setPixelFont(LabelRestartNote, 13);
+    LabelRestartNote->setWordWrap(true);
+    LabelRestartNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     ComboBox1 = new QComboBox(this);
     named(ComboBox1, "ComboBox1")->setGeometry(252, 10, 355, 24);

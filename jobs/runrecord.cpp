@@ -1,5 +1,6 @@
 #include "jobs/runrecord.h"
 
+#include "i18n/language.h"
 #include "platform/appendfile.h"
 
 #include <QJsonArray>
@@ -51,12 +52,13 @@ QString tokenSummary(const TOpenAIResponse &response)
         return {};
     }
     const auto count = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-    QString summary = QStringLiteral("Input tokens: %1, output tokens: %2")
-                          .arg(count(response.FPromptTokens), count(response.FCompletionTokens));
-    if (!response.FTotalTokens.isEmpty()) {
-        summary += QStringLiteral(", total tokens: ") + response.FTotalTokens;
+    // Shown to the user only (the window's tooltip, the command line's standard error).
+    if (response.FTotalTokens.isEmpty()) {
+        return Tr("Input tokens: %1, output tokens: %2")
+            .arg(count(response.FPromptTokens), count(response.FCompletionTokens));
     }
-    return summary;
+    return Tr("Input tokens: %1, output tokens: %2, total tokens: %3")
+        .arg(count(response.FPromptTokens), count(response.FCompletionTokens), response.FTotalTokens);
 }
 
 namespace {

@@ -1,13 +1,17 @@
 // One row of the run queue, as the dispatcher reads it and the Queue tab shows it.
 #pragma once
 
+#include "i18n/language.h"
+
 #include <QString>
 
+// The status words stay English in the rows and wherever they are written; the Queue tab shows them
+// translated.
 namespace QueueStatus {
-inline const QString Waiting = QStringLiteral("Waiting");
-inline const QString Working = QStringLiteral("Working");
-inline const QString Finished = QStringLiteral("Finished");
-inline const QString Failed = QStringLiteral("Failed");
+inline const QString Waiting = QString::fromUtf8(TrNoop("Waiting"));
+inline const QString Working = QString::fromUtf8(TrNoop("Working"));
+inline const QString Finished = QString::fromUtf8(TrNoop("Finished"));
+inline const QString Failed = QString::fromUtf8(TrNoop("Failed"));
 } // namespace QueueStatus
 
 // The status pictures; the row's picture always goes with its status.

@@ -1,5 +1,7 @@
 #include "queue/queuemodel.h"
 
+#include "i18n/language.h"
+
 QueueModel::QueueModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int QueueModel::rowCount(const QModelIndex &parent) const
@@ -42,11 +44,15 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const QueueEntry &entry = m_entries.at(index.row());
+    // The stored status word is shown in the interface's language.
+    const auto shown = [&entry](int column) {
+        return column == StatusColumn ? Translate(entry.Status) : field(entry, column);
+    };
     if (role == Qt::DisplayRole) {
-        return field(entry, index.column());
+        return shown(index.column());
     }
     if (role == Qt::ToolTipRole) {
-        const QString text = field(entry, index.column());
+        const QString text = shown(index.column());
         if (entry.Tokens.isEmpty()) {
             return text;
         }
@@ -64,9 +70,10 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
         return {};
     }
     static const char *const captions[ColumnCount] = {
-        "Status", "ID", "Elapsed", "Model", "Prompt", "Length", "Input Image/Audio", "Output File",
+        TrNoop("Status"), TrNoop("ID"),     TrNoop("Elapsed"),           TrNoop("Model"),
+        TrNoop("Prompt"), TrNoop("Length"), TrNoop("Input Image/Audio"), TrNoop("Output File"),
     };
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+    return section >= 0 && section < ColumnCount ? Tr(captions[section]) : QVariant();
 }
 
 int QueueModel::appendEntry(const QueueEntry &entry)

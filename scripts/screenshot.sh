@@ -1,11 +1,14 @@
 #!/bin/sh
 # Makes docs/screenshot.png: runs the built program on a virtual X screen from a fresh portable
 # folder (a copy of the binary in a temporary folder, so its data files go there) and grabs its window.
-# Usage: scripts/screenshot.sh [build folder]   (default: build-tests; needs promptwright and window_grab)
+# Then draws the Home and Queue tabs in English, German, French, Spanish and Turkish into
+# docs/languages/ (home-German.png, queue-German.png, ...), off screen.
+# Usage: scripts/screenshot.sh [build folder]   (default: build-tests; needs promptwright, window_grab
+# and pw_language_shots)
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-tests}
-cmake --build "$build" --target promptwright window_grab >/dev/null
+cmake --build "$build" --target promptwright window_grab pw_language_shots >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,3 +32,7 @@ HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" Q
     xvfb-run -a -s "-screen 0 1280x800x24 -br" \
     sh "$work/session.sh" "$work" "$(pwd)/$build/bench/startup/window_grab" "$(pwd)/docs/screenshot.png"
 echo "docs/screenshot.png written"
+
+HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+    "$build/i18n/pw_language_shots" "$build/promptwright" docs/languages >/dev/null
+echo "docs/languages/home-*.png and queue-*.png written"

@@ -1,6 +1,7 @@
 #include "ui/browsertab.h"
 
 #include "config/error.h"
+#include "i18n/language.h"
 #include "jobs/promptsource.h"
 #include "ui/addresshistory.h"
 #include "ui/icons.h"
@@ -43,7 +44,7 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     ComboBoxBrowser->installEventFilter(this);
     ComboBoxBrowser->lineEdit()->installEventFilter(this);
 
-    ButtonGo = new QPushButton(Icons::get(QStringLiteral("go")), QStringLiteral("Go"), this);
+    ButtonGo = new QPushButton(Icons::get(QStringLiteral("go")), Tr("Go"), this);
     ButtonGo->setObjectName(QStringLiteral("ButtonGo"));
     Button4 = new QToolButton(this);
     Button4->setObjectName(QStringLiteral("Button4"));
@@ -51,7 +52,7 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
 
     PopupMenuURL = new QMenu(this);
     PopupMenuURL->setObjectName(QStringLiteral("PopupMenuURL"));
-    ClearURLList1 = PopupMenuURL->addAction(QStringLiteral("Clear URL List"));
+    ClearURLList1 = PopupMenuURL->addAction(Tr("Clear URL List"));
     ClearURLList1->setObjectName(QStringLiteral("ClearURLList1"));
 
     m_layout = new QVBoxLayout(this);

@@ -1,12 +1,14 @@
 // Message boxes and file dialogs, with the queue of answers that tests use in place of a user.
 #include "ui/dialogs.h"
 
+#include "i18n/language.h"
+
 #include <optional>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QQueue>
 
 namespace Dialogs {
@@ -107,6 +109,26 @@ QString folderOf(QString path)
     return QFileInfo(folder).isDir() ? folder : QString();
 }
 
+// The names of the file kinds in the filters of FileFilters, translated where a file dialog shows them.
+const char *const FilterNames[] = {TrNoop("Image/Audio Files"), TrNoop("Image Files"), TrNoop("Audio Files"),
+                                   TrNoop("Any File"),          TrNoop("Text File"),   TrNoop("HTML File")};
+
+// "Text File (*.txt)" with the name before the patterns translated.
+QString translatedFilter(const QString &nameFilter)
+{
+    const qsizetype open = nameFilter.lastIndexOf(QStringLiteral(" ("));
+    if (open < 0) {
+        return nameFilter;
+    }
+    const QString name = nameFilter.left(open);
+    for (const char *known : FilterNames) {
+        if (name == QLatin1StringView(known)) {
+            return Translate(name) + nameFilter.mid(open);
+        }
+    }
+    return nameFilter;
+}
+
 // "*.txt" gives "txt"; a pattern that names no single extension gives nothing.
 QString suffixOf(const QString &nameFilter)
 {
@@ -148,27 +170,29 @@ int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::St
     return showBox(message, type, buttons, buttonCaptions, windowCaption, textFormat);
 }
 
+// Messages reach these routines in English where they were composed from stored or raised texts
+// (an error's message is also written to files); they are translated here, where the user reads them.
 void warning(const QString &message)
 {
-    CaptionedMessageDlg(message, DialogType::Warning, QMessageBox::Ok, {QStringLiteral("OK")},
-                        QStringLiteral("Warning"));
+    CaptionedMessageDlg(TranslateMessage(message), DialogType::Warning, QMessageBox::Ok, {Tr("OK")}, Tr("Warning"));
 }
 
 void error(const QString &message, Qt::TextFormat textFormat)
 {
-    CaptionedMessageDlg(message, DialogType::Error, QMessageBox::Ok, {QStringLiteral("OK")}, QStringLiteral("ERROR"),
+    CaptionedMessageDlg(TranslateMessage(message), DialogType::Error, QMessageBox::Ok, {Tr("OK")}, Tr("ERROR"),
                         textFormat);
 }
 
 void ShowMessage(const QString &message)
 {
-    showBox(message, DialogType::Plain, QMessageBox::Ok, {}, QApplication::applicationDisplayName());
+    showBox(TranslateMessage(message), DialogType::Plain, QMessageBox::Ok, {Tr("OK")},
+            QApplication::applicationDisplayName());
 }
 
 int askYesNo(const QString &message)
 {
-    return showBox(message, DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No, {},
-                   QStringLiteral("Confirm"));
+    return showBox(TranslateMessage(message), DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,
+                   {Tr("Yes"), Tr("No")}, Tr("Confirm"));
 }
 
 QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
@@ -187,7 +211,10 @@ void prepareFileDialog(QFileDialog &dialog, const QString &filter, const QString
                        const QString &currentPath)
 {
     // An empty filter shows every file.
-    const QStringList filters = filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
+    QStringList filters = filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
+    for (QString &nameFilter : filters) {
+        nameFilter = translatedFilter(nameFilter);
+    }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
     }

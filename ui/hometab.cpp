@@ -3,6 +3,7 @@
 #include "config/blanktext.h"
 #include "config/formatcount.h"
 #include "config/settings.h"
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/icons.h"
@@ -39,7 +40,7 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
     ReportList::fitToLayout(ComboBox1);
     ButtonEditModel = named(new QToolButton(this), "ButtonEditModel");
     ButtonEditModel->setIcon(Icons::get(QStringLiteral("edit")));
-    ButtonEditModel->setToolTip(QStringLiteral("Edit"));
+    ButtonEditModel->setToolTip(Tr("Edit"));
     ButtonEditModel->setAutoRaise(true);
 
     Label16 = named(new QLabel(this), "Label16");
@@ -52,22 +53,18 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
     Label16->setWordWrap(true);
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ButtonReadFile =
-        iconButton("ButtonReadFile", QStringLiteral("Read Prompt from File..."), QStringLiteral("readfile"), this);
-    ButtonReadURL =
-        iconButton("ButtonReadURL", QStringLiteral("Read Prompt from URL..."), QStringLiteral("readurl"), this);
-    Button2 = iconButton("Button2", QStringLiteral("Read Prompt from Browser..."), QStringLiteral("readbrowser"), this);
+    ButtonReadFile = iconButton("ButtonReadFile", Tr("Read Prompt from File..."), QStringLiteral("readfile"), this);
+    ButtonReadURL = iconButton("ButtonReadURL", Tr("Read Prompt from URL..."), QStringLiteral("readurl"), this);
+    Button2 = iconButton("Button2", Tr("Read Prompt from Browser..."), QStringLiteral("readbrowser"), this);
 
     EditVision = named(new QLineEdit(this), "EditVision");
-    ButtonBrowseImageAudio =
-        iconButton("ButtonBrowseImageAudio", QStringLiteral("Browse..."), QStringLiteral("folder"), this);
+    ButtonBrowseImageAudio = iconButton("ButtonBrowseImageAudio", Tr("Browse..."), QStringLiteral("folder"), this);
     EditDest = named(new QLineEdit(this), "EditDest");
-    CheckBoxOverwrite = named(new QCheckBox(QStringLiteral("Overwrite"), this), "CheckBoxOverwrite");
-    ButtonBrowseOutputFile =
-        iconButton("ButtonBrowseOutputFile", QStringLiteral("Browse..."), QStringLiteral("folder"), this);
+    CheckBoxOverwrite = named(new QCheckBox(Tr("Overwrite"), this), "CheckBoxOverwrite");
+    ButtonBrowseOutputFile = iconButton("ButtonBrowseOutputFile", Tr("Browse..."), QStringLiteral("folder"), this);
 
-    ButtonAddToQ = iconButton("ButtonAddToQ", QStringLiteral("Run"), QStringLiteral("run"), this);
-    ButtonSchedule = iconButton("ButtonSchedule", QStringLiteral("Schedule"), QStringLiteral("schedule"), this);
+    ButtonAddToQ = iconButton("ButtonAddToQ", Tr("Run"), QStringLiteral("run"), this);
+    ButtonSchedule = iconButton("ButtonSchedule", Tr("Schedule"), QStringLiteral("schedule"), this);
 
     buildLayout();
     connectHandlers();
@@ -82,11 +79,11 @@ void HomeTab::buildLayout()
     auto *modelRow = new QHBoxLayout;
     modelRow->addWidget(ComboBox1, 1);
     modelRow->addWidget(ButtonEditModel);
-    grid->addWidget(new QLabel(QStringLiteral("Model:"), this), 0, 0);
+    grid->addWidget(new QLabel(Tr("Model:"), this), 0, 0);
     grid->addLayout(modelRow, 0, 1, 1, 2);
 
     auto *promptLabels = new QVBoxLayout;
-    promptLabels->addWidget(new QLabel(QStringLiteral("Prompt:"), this));
+    promptLabels->addWidget(new QLabel(Tr("Prompt:"), this));
     promptLabels->addWidget(Label16);
     promptLabels->addStretch();
     auto *readButtons = new QVBoxLayout;
@@ -99,14 +96,14 @@ void HomeTab::buildLayout()
     grid->addLayout(readButtons, 1, 2);
     grid->setRowStretch(1, 1);
 
-    grid->addWidget(new QLabel(QStringLiteral("Image/Audio:"), this), 2, 0);
+    grid->addWidget(new QLabel(Tr("Image/Audio:"), this), 2, 0);
     grid->addWidget(EditVision, 2, 1);
     grid->addWidget(ButtonBrowseImageAudio, 2, 2);
 
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(EditDest, 1);
     outputRow->addWidget(CheckBoxOverwrite);
-    grid->addWidget(new QLabel(QStringLiteral("Output File:"), this), 3, 0);
+    grid->addWidget(new QLabel(Tr("Output File:"), this), 3, 0);
     grid->addLayout(outputRow, 3, 1);
     grid->addWidget(ButtonBrowseOutputFile, 3, 2);
 
@@ -152,7 +149,7 @@ void HomeTab::ButtonEditModelClick()
 void HomeTab::Memo1Change()
 {
     const QString prompt = promptText();
-    Label16->setText(prompt.isEmpty() ? QString() : QStringLiteral("(Length %1)").arg(FormatCount(prompt.size())));
+    Label16->setText(prompt.isEmpty() ? QString() : Tr("(Length %1)").arg(FormatCount(prompt.size())));
 }
 
 void HomeTab::ButtonBrowseImageAudioClick()
@@ -197,17 +194,17 @@ void HomeTab::EditDestChange()
 bool HomeTab::checkInputs()
 {
     if (ComboBox1->currentIndex() < 0) {
-        Dialogs::warning(QStringLiteral("No model selected!"));
+        Dialogs::warning(Tr("No model selected!"));
         ComboBox1->setFocus();
         return false;
     }
     if (isBlankText(promptText())) {
-        Dialogs::warning(QStringLiteral("No prompt entered!"));
+        Dialogs::warning(Tr("No prompt entered!"));
         Memo1->setFocus();
         return false;
     }
     if (isBlankText(EditDest->text())) {
-        Dialogs::warning(QStringLiteral("No output file entered!"));
+        Dialogs::warning(Tr("No output file entered!"));
         EditDest->setFocus();
         return false;
     }

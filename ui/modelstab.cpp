@@ -2,6 +2,7 @@
 #include "ui/modelstab.h"
 
 #include "config/modelstore.h"
+#include "i18n/language.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
@@ -36,22 +37,20 @@ void ModelsTab::buildListSide()
 {
     const ReorderableList::Names names{"ListView1",  "DeleteModel1", "ButtonUp",
                                        "ButtonDown", "ButtonTop",    "ButtonBottom"};
-    ReorderableList::DeleteRule deleteRule{QStringLiteral("Delete Model"),
-                                           QStringLiteral("Please select a model to delete."),
-                                           QStringLiteral("Delete model \"%1\"?"), true};
+    ReorderableList::DeleteRule deleteRule{Tr("Delete Model"), Tr("Please select a model to delete."),
+                                           Tr("Delete model \"%1\"?"), true};
     ReorderableList::StoreOperations operations{
         [this](int i) { m_store.DeleteModel(i); },       [this](int i) { m_store.MoveModelUp(i); },
         [this](int i) { m_store.MoveModelDown(i); },     [this](int i) { m_store.MoveModelToTop(i); },
         [this](int i) { m_store.MoveModelToBottom(i); }, [this] { m_store.SaveModels(); },
     };
-    m_listSide =
-        new ReorderableList({QStringLiteral("Name")}, names, std::move(deleteRule), std::move(operations), this);
+    m_listSide = new ReorderableList({Tr("Name")}, names, std::move(deleteRule), std::move(operations), this);
     ListView1 = m_listSide->list;
     DeleteModel1 = m_listSide->deleteItem;
-    ButtonEditModelsJson = m_listSide->addButton(QStringLiteral("Edit models.json"), "ButtonEditModelsJson");
-    ButtonRefreshModels = m_listSide->addButton(QStringLiteral("Refresh Models"), "ButtonRefreshModels");
-    ButtonNewModel = m_listSide->addButton(QStringLiteral("New Model"), "ButtonNewModel");
-    ButtonDeleteModel = m_listSide->addDeleteButton(QStringLiteral("Delete Model"), "ButtonDeleteModel");
+    ButtonEditModelsJson = m_listSide->addButton(Tr("Edit models.json"), "ButtonEditModelsJson");
+    ButtonRefreshModels = m_listSide->addButton(Tr("Refresh Models"), "ButtonRefreshModels");
+    ButtonNewModel = m_listSide->addButton(Tr("New Model"), "ButtonNewModel");
+    ButtonDeleteModel = m_listSide->addDeleteButton(Tr("Delete Model"), "ButtonDeleteModel");
     ButtonUp = m_listSide->up;
     ButtonDown = m_listSide->down;
     ButtonTop = m_listSide->top;
@@ -71,7 +70,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
         }
         ++row;
     };
-    const auto seconds = [side] { return new QLabel(QStringLiteral("seconds"), side); };
+    const auto seconds = [side] { return new QLabel(Tr("seconds"), side); };
 
     edtName = named(new QLineEdit(side), QStringLiteral("edtName"));
     edtAPIURL = named(new QLineEdit(side), QStringLiteral("edtAPIURL"));
@@ -82,23 +81,23 @@ void ModelsTab::buildEditorSide(QWidget *side)
     cmbModel->setInsertPolicy(QComboBox::NoInsert);
     cmbModel->setMaxVisibleItems(30);
     ReportList::fitToLayout(cmbModel);
-    ButtonListModels = ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"),
-                                              QStringLiteral("Refresh"), side);
+    ButtonListModels =
+        ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"), Tr("Refresh"), side);
     edtTemperature = named(new QLineEdit(QStringLiteral("0.1"), side), QStringLiteral("edtTemperature"));
-    edtTemperature->setToolTip(QStringLiteral("Randomness value must be between 0 and 1"));
+    edtTemperature->setToolTip(Tr("Randomness value must be between 0 and 1"));
     edtMaxTokens = named(new NumberField(10000, side), QStringLiteral("edtMaxTokens"));
     edtConnTimeout = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
     edtRespTimeout = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
-    ButtonSaveModel = textButton(QStringLiteral("Save Model"), QStringLiteral("ButtonSaveModel"), side);
+    ButtonSaveModel = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
 
-    addRow(QStringLiteral("Name:"), edtName);
-    addRow(QStringLiteral("API URL:"), edtAPIURL);
-    addRow(QStringLiteral("API Key:"), edtAPIKey);
-    addRow(QStringLiteral("API Model:"), cmbModel, ButtonListModels);
-    addRow(QStringLiteral("Temperature:"), edtTemperature);
-    addRow(QStringLiteral("Max Tokens:"), edtMaxTokens);
-    addRow(QStringLiteral("Connection Timeout:"), edtConnTimeout, seconds());
-    addRow(QStringLiteral("Response Timeout:"), edtRespTimeout, seconds());
+    addRow(Tr("Name:"), edtName);
+    addRow(Tr("API URL:"), edtAPIURL);
+    addRow(Tr("API Key:"), edtAPIKey);
+    addRow(Tr("API Model:"), cmbModel, ButtonListModels);
+    addRow(Tr("Temperature:"), edtTemperature);
+    addRow(Tr("Max Tokens:"), edtMaxTokens);
+    addRow(Tr("Connection Timeout:"), edtConnTimeout, seconds());
+    addRow(Tr("Response Timeout:"), edtRespTimeout, seconds());
     grid->addWidget(ButtonSaveModel, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);

@@ -2,6 +2,7 @@
 #include "ai/response.h"
 #include "config/error.h"
 #include "config/modelstore.h"
+#include "i18n/language.h"
 #include "platform/editor.h"
 #include "ui/dialogs.h"
 #include "ui/modelstab.h"
@@ -26,9 +27,9 @@ void ModelsTab::ButtonSaveModelClick()
         QString text;
         QString warning;
     } required[] = {
-        {edtName, edtName->text(), QStringLiteral("Please enter name!")},
-        {edtAPIURL, edtAPIURL->text(), QStringLiteral("Please enter API URL!")},
-        {cmbModel, cmbModel->currentText(), QStringLiteral("Please enter API Model!")},
+        {edtName, edtName->text(), Tr("Please enter name!")},
+        {edtAPIURL, edtAPIURL->text(), Tr("Please enter API URL!")},
+        {cmbModel, cmbModel->currentText(), Tr("Please enter API Model!")},
     };
     // Trimming takes blanks and control characters off both ends, as the Home tab's checks count them;
     // other spaces (no-break, ideographic) belong to the text.

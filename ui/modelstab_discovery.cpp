@@ -2,6 +2,7 @@
 // identifiers and puts them into the box's drop-down list.
 #include "ai/modeldiscovery.h"
 #include "config/error.h"
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"
@@ -39,7 +40,7 @@ QStringList linesOf(const QString &text)
 void ModelsTab::ButtonListModelsClick()
 {
     if (edtAPIURL->text().trimmed().isEmpty()) {
-        Dialogs::warning(QStringLiteral("Please enter API URL!"));
+        Dialogs::warning(Tr("Please enter API URL!"));
         edtAPIURL->setFocus();
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/queuetab.h"
 
+#include "i18n/language.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
@@ -84,11 +85,11 @@ void QueueTab::buildList()
 
     PopupMenuQ = new QMenu(ListViewQ);
     PopupMenuQ->setObjectName(QStringLiteral("PopupMenuQ"));
-    OpenOutputFile1 = PopupMenuQ->addAction(QStringLiteral("Open Output File..."));
+    OpenOutputFile1 = PopupMenuQ->addAction(Tr("Open Output File..."));
     OpenOutputFile1->setObjectName(QStringLiteral("OpenOutputFile1"));
     PopupMenuQ->setDefaultAction(OpenOutputFile1); // shown in bold
     PopupMenuQ->addSeparator();
-    Delete1 = PopupMenuQ->addAction(Icons::get(QStringLiteral("delete32")), QStringLiteral("Remove from List"));
+    Delete1 = PopupMenuQ->addAction(Icons::get(QStringLiteral("delete32")), Tr("Remove from List"));
     Delete1->setObjectName(QStringLiteral("Delete1"));
 
     ListViewQ->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -103,13 +104,13 @@ void QueueTab::buildMeters(QWidget *bar)
 {
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    Label19 = new QLabel(QStringLiteral("CPU"), bar);
+    Label19 = new QLabel(Tr("CPU"), bar);
     Label19->setObjectName(QStringLiteral("Label19"));
-    Label19->setToolTip(QStringLiteral("CPU"));
+    Label19->setToolTip(Tr("CPU"));
     Label19->setMinimumWidth(40);
-    Label17 = new QLabel(QStringLiteral("RAM"), bar);
+    Label17 = new QLabel(Tr("RAM"), bar);
     Label17->setObjectName(QStringLiteral("Label17"));
-    Label17->setToolTip(QStringLiteral("RAM"));
+    Label17->setToolTip(Tr("RAM"));
     Label17->setMinimumWidth(40);
     row->addWidget(meterIcon(QStringLiteral("cpu"), bar));
     row->addWidget(Label19);

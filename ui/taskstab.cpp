@@ -2,6 +2,7 @@
 #include "ui/taskstab.h"
 
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
@@ -39,25 +40,24 @@ void TasksTab::buildListSide()
 {
     const ReorderableList::Names names{"ListViewS",      "DeleteTask1",   "ButtonUpTask",
                                        "ButtonDownTask", "ButtonTopTask", "ButtonBottomTask"};
-    ReorderableList::DeleteRule deleteRule{QStringLiteral("Delete Task"),
-                                           QStringLiteral("Please select a task to delete."),
-                                           QStringLiteral("Delete task \"%1\"?"), false};
+    ReorderableList::DeleteRule deleteRule{Tr("Delete Task"), Tr("Please select a task to delete."),
+                                           Tr("Delete task \"%1\"?"), false};
     ReorderableList::StoreOperations operations{
         [this](int i) { m_store.DeleteTask(i); },       [this](int i) { m_store.MoveTaskUp(i); },
         [this](int i) { m_store.MoveTaskDown(i); },     [this](int i) { m_store.MoveTaskToTop(i); },
         [this](int i) { m_store.MoveTaskToBottom(i); }, [this] { m_store.SaveTasks(); },
     };
-    m_listSide = new ReorderableList({QStringLiteral("Name"), QStringLiteral("Last Executed")}, names,
-                                     std::move(deleteRule), std::move(operations), this);
+    m_listSide = new ReorderableList({Tr("Name"), Tr("Last Executed")}, names, std::move(deleteRule),
+                                     std::move(operations), this);
     ListViewS = m_listSide->list;
     ListViewS->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     ListViewS->header()->resizeSection(1, 150);
     DeleteTask1 = m_listSide->deleteItem;
-    ButtonRunTask = m_listSide->addButton(QStringLiteral("Run Task"), "ButtonRunTask");
-    ButtonEditTasksJson = m_listSide->addButton(QStringLiteral("Edit tasks.json"), "ButtonEditTasksJson");
-    ButtonRefreshTasks = m_listSide->addButton(QStringLiteral("Refresh Tasks"), "ButtonRefreshTasks");
-    ButtonNewTask = m_listSide->addButton(QStringLiteral("New Task"), "ButtonNewTask");
-    ButtonDeleteTask = m_listSide->addDeleteButton(QStringLiteral("Delete Task"), "ButtonDeleteTask");
+    ButtonRunTask = m_listSide->addButton(Tr("Run Task"), "ButtonRunTask");
+    ButtonEditTasksJson = m_listSide->addButton(Tr("Edit tasks.json"), "ButtonEditTasksJson");
+    ButtonRefreshTasks = m_listSide->addButton(Tr("Refresh Tasks"), "ButtonRefreshTasks");
+    ButtonNewTask = m_listSide->addButton(Tr("New Task"), "ButtonNewTask");
+    ButtonDeleteTask = m_listSide->addDeleteButton(Tr("Delete Task"), "ButtonDeleteTask");
     ButtonUpTask = m_listSide->up;
     ButtonDownTask = m_listSide->down;
     ButtonTopTask = m_listSide->top;
@@ -85,22 +85,22 @@ void TasksTab::buildEditorSide(QWidget *side)
     ComboBox2 = named(new QComboBox(side), QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(false);
     ReportList::fitToLayout(ComboBox2);
-    Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), QStringLiteral("Edit"), side);
+    Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), Tr("Edit"), side);
     Memo2 = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     EditVision2 = named(new QLineEdit(side), QStringLiteral("EditVision2"));
-    ButtonInputImageAudio = textButton(QStringLiteral("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
+    ButtonInputImageAudio = textButton(Tr("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
     EditDest2 = named(new QLineEdit(side), QStringLiteral("EditDest2"));
-    ButtonOutputFile2 = textButton(QStringLiteral("Browse..."), QStringLiteral("ButtonOutputFile2"), side);
-    ButtonSaveTask = textButton(QStringLiteral("Save Task"), QStringLiteral("ButtonSaveTask"), side);
+    ButtonOutputFile2 = textButton(Tr("Browse..."), QStringLiteral("ButtonOutputFile2"), side);
+    ButtonSaveTask = textButton(Tr("Save Task"), QStringLiteral("ButtonSaveTask"), side);
 
-    addRow(QStringLiteral("Name:"), EditTaskName);
-    addRow(QStringLiteral("Execution Interval:"), SpinEdit1, new QLabel(QStringLiteral("minutes"), side));
-    addRow(QStringLiteral("Model:"), ComboBox2, Button1);
+    addRow(Tr("Name:"), EditTaskName);
+    addRow(Tr("Execution Interval:"), SpinEdit1, new QLabel(Tr("minutes"), side));
+    addRow(Tr("Model:"), ComboBox2, Button1);
     const int promptRow = row;
-    addRow(QStringLiteral("Prompt:"), Memo2, nullptr, Qt::AlignTop);
-    addRow(QStringLiteral("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
-    addRow(QStringLiteral("Output File:"), EditDest2, ButtonOutputFile2);
+    addRow(Tr("Prompt:"), Memo2, nullptr, Qt::AlignTop);
+    addRow(Tr("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
+    addRow(Tr("Output File:"), EditDest2, ButtonOutputFile2);
     grid->addWidget(ButtonSaveTask, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);

@@ -3,6 +3,7 @@
 #include "ai/response.h"
 #include "config/error.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "platform/editor.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
@@ -34,10 +35,10 @@ void TasksTab::ButtonSaveTaskClick()
         bool missing;
         QString warning;
     } required[] = {
-        {EditTaskName, trimControls(EditTaskName->text()).isEmpty(), QStringLiteral("Please enter name!")},
-        {ComboBox2, ComboBox2->currentIndex() < 0, QStringLiteral("No model selected!")},
-        {Memo2, trimControls(prompt).isEmpty(), QStringLiteral("No prompt entered!")},
-        {EditDest2, trimControls(EditDest2->text()).isEmpty(), QStringLiteral("No output file entered!")},
+        {EditTaskName, trimControls(EditTaskName->text()).isEmpty(), Tr("Please enter name!")},
+        {ComboBox2, ComboBox2->currentIndex() < 0, Tr("No model selected!")},
+        {Memo2, trimControls(prompt).isEmpty(), Tr("No prompt entered!")},
+        {EditDest2, trimControls(EditDest2->text()).isEmpty(), Tr("No output file entered!")},
     };
     for (const auto &check : required) {
         if (check.missing) {
@@ -128,7 +129,7 @@ void TasksTab::ButtonRunTaskClick()
 {
     const int row = selectedTask();
     if (row < 0) {
-        Dialogs::ShowMessage(QStringLiteral("Please select a task to run."));
+        Dialogs::ShowMessage(Tr("Please select a task to run."));
         return;
     }
     Q_EMIT runTaskRequested(row);

@@ -1,6 +1,7 @@
 #include "ui/webview.h"
 
 #include "config/error.h"
+#include "i18n/language.h"
 #include "platform/glsharecontext.h"
 
 #include <QCoreApplication>
@@ -54,10 +55,11 @@ CreateWebViewFunction loadFactory()
         }
         errors += module.errorString() + QLatin1Char('\n');
     }
-    throw AppError(QStringLiteral("The built-in browser is not available.\n") +
-                   (errors.isEmpty()
-                        ? QStringLiteral("Its module %1 was not found.").arg(QStringLiteral(PW_WEBVIEW_MODULE_NAME))
-                        : errors.trimmed()));
+    throw AppError(
+        QStringLiteral("The built-in browser is not available.\n") +
+        (errors.isEmpty()
+             ? QString::fromUtf8(TrNoop("Its module %1 was not found.")).arg(QStringLiteral(PW_WEBVIEW_MODULE_NAME))
+             : errors.trimmed()));
 }
 
 } // namespace

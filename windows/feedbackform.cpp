@@ -19,8 +19,8 @@
 
 namespace {
 
-const QLatin1StringView LikeText{"I like it!"};
-const QLatin1StringView DislikeText{"I dislike it!"};
+const QLatin1StringView LikeText{TrNoop("I like it!")};
+const QLatin1StringView DislikeText{TrNoop("I dislike it!")};
 constexpr int MaxFeedbackLength = 10000;
 
 void setPixelFont(QWidget *widget, int pixels, bool bold = false)
