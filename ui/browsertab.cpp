@@ -93,7 +93,7 @@ WebView *BrowserTab::browser()
         try {
             m_webView = WebView::create(m_dataFolder, this);
         } catch (const AppError &error) {
-            m_viewSlot->setText(error.message()); // shown once, in the tab itself
+            m_viewSlot->setText(TranslateMessage(error.message())); // shown once, in the tab itself
             return nullptr;
         }
         EdgeBrowser1 = m_webView->widget();

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -60,16 +61,37 @@ public:
             return;
         }
         if (m_programTexts.contains(plain) && !m_translated.contains(plain)) {
-            m_problems.append(QStringLiteral("no translation: \"%1\" in %2").arg(plain, where));
+            problem(QStringLiteral("no translation: \"%1\" in %2").arg(plain, where));
         } else if (TranslateMessage(plain) != plain) {
-            m_problems.append(QStringLiteral("English text: \"%1\" in %2").arg(plain, where));
+            problem(QStringLiteral("English text: \"%1\" in %2").arg(plain, where));
         }
     }
 
     void cut(bool isCut, const QString &shown, const QString &where)
     {
         if (isCut) {
-            m_problems.append(QStringLiteral("text cut: \"%1\" in %2").arg(withoutMnemonic(shown), where));
+            problem(QStringLiteral("text cut: \"%1\" in %2").arg(withoutMnemonic(shown), where));
+        }
+    }
+
+    // Laid-out controls grow with their texts, and the window with them: a window that no longer
+    // fits the screen cuts its texts at the screen's edge.
+    void fitsScreen(const QWidget *window)
+    {
+        const QRect screen = window->screen()->availableGeometry();
+        const QSize needed = window->minimumSizeHint().expandedTo(window->minimumSize());
+        if (needed.width() > screen.width() || window->width() > screen.width()) {
+            problem(QStringLiteral("window wider than the screen (%1 > %2): %3")
+                        .arg(qMax(needed.width(), window->width()))
+                        .arg(screen.width())
+                        .arg(name(window)));
+        }
+    }
+
+    void problem(const QString &text)
+    {
+        if (!m_problems.contains(text)) {
+            m_problems.append(text);
         }
     }
 
@@ -77,6 +99,7 @@ public:
     void window(QWidget *root)
     {
         text(root->windowTitle(), name(root));
+        fitsScreen(root);
         QList<QWidget *> widgets = root->findChildren<QWidget *>();
         widgets.prepend(root);
         for (QWidget *widget : std::as_const(widgets)) {
@@ -280,7 +303,9 @@ TEST_P(LanguageWalkTest, EveryWindowTabMenuAndMessageIsTranslatedAndUncut)
     {
         TNewVer notice(QStringLiteral("9.9"), QStringLiteral("http://127.0.0.1:9/"), form->identity().ProductName,
                        form.get());
-        notice.show();
+        // It shows itself and slides open; its texts are measured once it is open.
+        const QRect open = notice.geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(notice.isVisible() && notice.geometry() == open, 5000);
         settle();
         walk.window(&notice);
     }
