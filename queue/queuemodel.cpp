@@ -64,16 +64,21 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+const char *QueueModel::columnCaption(int column)
+{
+    static const char *const captions[ColumnCount] = {
+        TrNoop("Status"), TrNoop("ID"),     TrNoop("Elapsed"),           TrNoop("Model"),
+        TrNoop("Prompt"), TrNoop("Length"), TrNoop("Input Image/Audio"), TrNoop("Output File"),
+    };
+    return column >= 0 && column < ColumnCount ? captions[column] : "";
+}
+
 QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char *const captions[ColumnCount] = {
-        TrNoop("Status"), TrNoop("ID"),     TrNoop("Elapsed"),           TrNoop("Model"),
-        TrNoop("Prompt"), TrNoop("Length"), TrNoop("Input Image/Audio"), TrNoop("Output File"),
-    };
-    return section >= 0 && section < ColumnCount ? Tr(captions[section]) : QVariant();
+    return section >= 0 && section < ColumnCount ? Tr(columnCaption(section)) : QVariant();
 }
 
 int QueueModel::appendEntry(const QueueEntry &entry)

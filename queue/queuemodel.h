@@ -42,6 +42,10 @@ public:
 
     // The column's text; used by the list and by the dispatcher alike.
     static QString field(const QueueEntry &entry, int column);
+    // The English caption of a column, as the header shows it translated.
+    static const char *columnCaption(int column);
+    // The status words a row can have, in English as stored.
+    static constexpr const char *StatusWords[] = {"Waiting", "Working", "Finished", "Failed"};
 
 private:
     QList<QueueEntry> m_entries;

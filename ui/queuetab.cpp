@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -79,8 +80,23 @@ void QueueTab::buildList()
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
     const int widths[] = {75, 75, 75, 75, 120, 75, 120};
+    // Captions and states are shown in the interface's language: a translated caption, or in the first
+    // column a translated state with its picture, widens its column to fit. English keeps the widths.
+    const QStyle *style = ListViewQ->style();
+    const int padding = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ListViewQ) + 12;
+    const int picture = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListViewQ) + 12;
+    const auto fit = [](const QFontMetrics &metrics, const char *english, int room) {
+        const QString shown = Tr(english);
+        return shown == QLatin1StringView(english) ? 0 : metrics.horizontalAdvance(shown) + room;
+    };
     for (int column = 0; column < int(std::size(widths)); ++column) {
-        ListViewQ->setColumnWidth(column, widths[column]);
+        int width = qMax(widths[column], fit(header->fontMetrics(), QueueModel::columnCaption(column), padding));
+        if (column == QueueModel::StatusColumn) {
+            for (const char *state : QueueModel::StatusWords) {
+                width = qMax(width, fit(ListViewQ->fontMetrics(), state, picture + padding));
+            }
+        }
+        ListViewQ->setColumnWidth(column, width);
     }
 
     PopupMenuQ = new QMenu(ListViewQ);

@@ -6,6 +6,7 @@
 #include "app/appform.h"
 #include "i18n/language.h"
 #include "queue/queuemodel.h"
+#include "ui/hometab.h"
 #include "ui/queuetab.h"
 
 #include <cstdio>
