@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The folders of the program itself; tests, benchmarks and this tool are not part of it.
-const char *const ProgramFolders[] = {"platform", "config", "ai",      "jobs", "queue",
-                                      "ui",       "i18n",   "windows", "cli",  "app"};
+const char *const ProgramFolders[] = {"base", "platform", "config",  "ai",  "jobs", "queue",
+                                      "ui",   "i18n",     "windows", "cli", "app"};
 
 struct Marker
 {
@@ -27,14 +27,20 @@ struct Marker
     bool splitLines;  // each line of the literal is a text of its own
 };
 
+// A marker is followed by the literals, or by QStringLiteral( and the literals; blanks and line
+// breaks may stand between them.
 const Marker Markers[] = {
-    {"Tr(", false},
-    {"TrNoop(", false},
-    {"TrLines(", true},
-    {"Translate(QStringLiteral(", false},
-    {"AppError(QStringLiteral(", true},
-    {"UsageError{QStringLiteral(", true},
+    {"Tr(", false},        {"TrNoop(", false},  {"TrLines(", true},
+    {"Translate(", false}, {"AppError(", true}, {"UsageError{", true},
 };
+
+size_t skipSpace(const std::string &source, size_t at)
+{
+    while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) {
+        ++at;
+    }
+    return at;
+}
 
 bool isIdentifierChar(char c)
 {
@@ -121,8 +127,15 @@ void scan(const std::string &source, std::set<std::string> &texts)
             if (at > 0 && (isIdentifierChar(source[at - 1]) || source[at - 1] == '"')) {
                 continue;
             }
+            size_t start = skipSpace(source, at + marker.text.size());
+            const std::string wrapper = "QStringLiteral(";
+            if (source.compare(start, wrapper.size(), wrapper) == 0) {
+                start += wrapper.size();
+            } else if (marker.text != "Tr(" && marker.text != "TrNoop(" && marker.text != "TrLines(") {
+                continue; // Translate and the errors take a QString
+            }
             std::string value;
-            if (readLiterals(source, at + marker.text.size(), value) && !value.empty()) {
+            if (readLiterals(source, start, value) && !value.empty()) {
                 addText(texts, value, marker.splitLines);
             }
         }
