@@ -123,6 +123,16 @@ void WindowRunHost::setOutputFile(const QString &queueId, const QString &path)
     changeRow(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
 }
 
+bool WindowRunHost::writeServiceErrors()
+{
+    return m_form.menu.WriteServiceErrors1->isChecked();
+}
+
+void WindowRunHost::setNote(const QString &queueId, const QString &note)
+{
+    changeRow(queueId, [&](QueueEntry &entry) { entry.Note = note; });
+}
+
 void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
 {
     const double seconds = double(tickCount() - m_form.WorkStart) / 1000.0;

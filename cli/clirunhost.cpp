@@ -86,6 +86,22 @@ void CliRunHost::setOutputFile(const QString &queueId, const QString &path)
     }
 }
 
+bool CliRunHost::writeServiceErrors()
+{
+    // Read at every run, like the other switch.
+    return !m_errorsBeside && Settings(m_dataFolder + QStringLiteral("settings.ini")).writeServiceErrors();
+}
+
+void CliRunHost::setNote(const QString &queueId, const QString &note)
+{
+    const int row = m_queue.findRow(queueId);
+    if (row >= 0) {
+        QueueEntry entry = m_queue.rows().entry(row);
+        entry.Note = note;
+        m_queue.rows().setEntry(row, entry);
+    }
+}
+
 void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
 {
     const int row = m_queue.findRow(queueId);

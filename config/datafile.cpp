@@ -2,9 +2,11 @@
 #include "config/datafile.h"
 
 #include "config/error.h"
+#include "platform/datafolderlock.h"
 
 #include <limits>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace datafile {
@@ -71,7 +73,7 @@ void preserve(const QString &path)
     QFile::setPermissions(copy, OwnerOnly);
 }
 
-void write(const QString &path, const json::Value &value, bool ownerOnly)
+QByteArray write(const QString &path, const json::Value &value, bool ownerOnly)
 {
     QSaveFile file(path);
     const auto fail = [&] { throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())); };
@@ -84,6 +86,21 @@ void write(const QString &path, const json::Value &value, bool ownerOnly)
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + json::format(value);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         fail();
+    }
+    return bytes;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+std::unique_ptr<DataFolderLock> lockFolderOf(const QString &path)
+{
+    try {
+        return std::make_unique<DataFolderLock>(folderOf(path));
+    } catch (const AppError &error) {
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, error.message()));
     }
 }
 

@@ -23,5 +23,9 @@ public:
     virtual ConsoleLog consoleLog() = 0; // the log may be called from the worker; it keeps the order
     virtual std::optional<QString> outputFile(const QString &queueId) = 0; // nullopt: the row is gone
     virtual void setOutputFile(const QString &queueId, const QString &path) = 0;
+    // Whether a service's error answer replaces the output like an answer (otherwise it goes beside it).
+    virtual bool writeServiceErrors() = 0;
+    // A line the row's tooltip shows, such as where the service's error answer went.
+    virtual void setNote(const QString &queueId, const QString &note) = 0;
     virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
 };

@@ -29,6 +29,11 @@ QString isoWithOffset(const QDateTime &when)
 
 QString serviceErrorLine(const QString &body, const QString &key)
 {
+    return QStringLiteral("The service answered with an error: ") + maskedErrorBody(body, key);
+}
+
+QString maskedErrorBody(const QString &body, const QString &key)
+{
     QString line = body;
     if (!key.isEmpty()) {
         line.replace(key, QStringLiteral("***"));
@@ -42,7 +47,7 @@ QString serviceErrorLine(const QString &body, const QString &key)
     if (line.size() > 300) {
         line = line.left(299) + QChar(0x2026);
     }
-    return QStringLiteral("The service answered with an error: ") + line;
+    return line;
 }
 
 QString tokenSummary(const TOpenAIResponse &response)

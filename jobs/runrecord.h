@@ -14,13 +14,20 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    QString status;  // "Finished" or "Failed"
+    QString status;  // "Finished", "Failed", or one of RunStatus
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
 };
+
+// The ends of a run other than "Finished" and "Failed".
+namespace RunStatus {
+inline const QString Abandoned = QStringLiteral("Abandoned");     // given up while in progress
+inline const QString NotRun = QStringLiteral("Not run");          // still waiting when its queue went
+inline const QString Interrupted = QStringLiteral("Interrupted"); // its process ended without a word
+} // namespace RunStatus
 
 namespace RunOrigin {
 inline const QString Window = QStringLiteral("window");
@@ -37,6 +44,8 @@ QString isoWithOffset(const QDateTime &when);
 // The service's error answer as one line for the record: at most 300 characters, line breaks and tabs
 // as blanks, and the key (when one is given) never in it.
 QString serviceErrorLine(const QString &body, const QString &key);
+// The same line without its opening words.
+QString maskedErrorBody(const QString &body, const QString &key);
 
 // The token counts of an answer as the queue row's tooltip and the command line show them, or ""
 // when the answer had none.
