@@ -128,7 +128,7 @@ bool WindowRunHost::writeServiceErrors()
     return m_form.menu.WriteServiceErrors1->isChecked();
 }
 
-void WindowRunHost::setNote(const QString &queueId, const QString &note)
+void WindowRunHost::noteRun(const QString &queueId, const QString &note)
 {
     changeRow(queueId, [&](QueueEntry &entry) { entry.Note = note; });
 }

@@ -31,7 +31,7 @@ public:
     std::optional<QString> outputFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
     bool writeServiceErrors() override;
-    void setNote(const QString &queueId, const QString &note) override;
+    void noteRun(const QString &queueId, const QString &note) override;
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
 
 private:

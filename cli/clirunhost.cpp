@@ -92,7 +92,7 @@ bool CliRunHost::writeServiceErrors()
     return !m_errorsBeside && Settings(m_dataFolder + QStringLiteral("settings.ini")).writeServiceErrors();
 }
 
-void CliRunHost::setNote(const QString &queueId, const QString &note)
+void CliRunHost::noteRun(const QString &queueId, const QString &note)
 {
     const int row = m_queue.findRow(queueId);
     if (row >= 0) {
@@ -100,6 +100,7 @@ void CliRunHost::setNote(const QString &queueId, const QString &note)
         entry.Note = note;
         m_queue.rows().setEntry(row, entry);
     }
+    printError(QStringLiteral("promptwright: run %1: %2\n").arg(queueId, note));
 }
 
 void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)

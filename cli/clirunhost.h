@@ -30,7 +30,7 @@ public:
     std::optional<QString> outputFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
     bool writeServiceErrors() override;
-    void setNote(const QString &queueId, const QString &note) override;
+    void noteRun(const QString &queueId, const QString &note) override;
 
     // "run --errors-beside": a service's error answer goes beside the output whatever settings.ini says.
     void setErrorsBeside(bool beside) { m_errorsBeside = beside; }

@@ -204,7 +204,7 @@ void TaskStore::SaveTasks()
     }
     int lastChanged = -1;
     QList<TTaskConfig> tasks = m_tasks.merged(onDisk, &lastChanged);
-    m_knownBytes = datafile::write(m_tasksFile, taskList(tasks), false);
+    m_knownBytes = datafile::write(m_tasksFile, taskList(tasks), true);
     m_tasks.adopt(std::move(tasks));
     m_lastChanged = lastChanged;
 }

@@ -25,7 +25,8 @@ public:
     virtual void setOutputFile(const QString &queueId, const QString &path) = 0;
     // Whether a service's error answer replaces the output like an answer (otherwise it goes beside it).
     virtual bool writeServiceErrors() = 0;
-    // A line the row's tooltip shows, such as where the service's error answer went.
-    virtual void setNote(const QString &queueId, const QString &note) = 0;
+    // Something the run did differently from what was asked ("sent without the audio: ..."), for
+    // whoever shows the row.
+    virtual void noteRun(const QString &queueId, const QString &note) = 0;
     virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
 };

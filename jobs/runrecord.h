@@ -20,6 +20,7 @@ struct RunRecord
     std::optional<qint64> outputTokens;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
+    QString note;   // what the run did differently from what was asked; the key is left out when empty
 };
 
 // The ends of a run other than "Finished" and "Failed".
@@ -46,6 +47,10 @@ QString isoWithOffset(const QDateTime &when);
 QString serviceErrorLine(const QString &body, const QString &key);
 // The same line without its opening words.
 QString maskedErrorBody(const QString &body, const QString &key);
+
+// The text with every occurrence of the key as "***". Keys shorter than 8 characters (a local
+// server's placeholder such as "ollama") are no secret and leave the text as it is.
+QString maskedKey(const QString &text, const QString &key);
 
 // The token counts of an answer as the queue row's tooltip and the command line show them, or ""
 // when the answer had none.

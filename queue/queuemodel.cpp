@@ -47,9 +47,9 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::ToolTipRole) {
         QString text = field(entry, index.column());
-        for (const QString *line : {&entry.Tokens, &entry.Note}) {
-            if (!line->isEmpty()) {
-                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + *line;
+        for (const QString *extra : {&entry.Tokens, &entry.Note}) {
+            if (!extra->isEmpty()) {
+                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + *extra;
             }
         }
         return text;

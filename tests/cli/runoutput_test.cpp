@@ -91,7 +91,8 @@ TEST_F(RunOutputTest, ServiceErrorBeside_LeavesTheOutputAloneAndWritesNameErrorT
         const CommandResult result = promptwright(arguments);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.out.isEmpty());
-        EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
+        // The error answer is one line; a second one may say where it went.
+        EXPECT_EQ(result.err.count("error status"), 1) << result.err.toStdString();
         EXPECT_FALSE(result.err.contains("sk-secret-key")) << result.err.toStdString();
         const QString errorFile = outputs.file(QStringLiteral("report.error.txt"));
         if (c.beside) {
