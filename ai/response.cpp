@@ -133,6 +133,41 @@ void readUsage(ApiDialect dialect, const json::Value *document, TOpenAIResponse 
     }
 }
 
+// For an answer without text: the service's own mark that it cut the answer off, as "field: value"
+// ("incomplete: max_output_tokens"); empty when it marked none.
+QString cutOffMark(ApiDialect dialect, const json::Value *document)
+{
+    if (document == nullptr) {
+        return {};
+    }
+    const auto text = [](const json::Value *value) { return value != nullptr ? value->text() : QString(); };
+    switch (dialect) {
+    case ApiDialect::OpenAIResponses:
+        if (text(document->member(u"status")) == u"incomplete") {
+            const json::Value *details = document->member(u"incomplete_details");
+            const QString reason =
+                details != nullptr && details->isObject() ? text(details->member(u"reason")) : QString();
+            return reason.isEmpty() ? QStringLiteral("incomplete") : QStringLiteral("incomplete: ") + reason;
+        }
+        break;
+    case ApiDialect::GeminiChatCompletions:
+        if (const json::Value *choices = document->member(u"choices");
+            choices != nullptr && choices->isArray() && !choices->elements().isEmpty()) {
+            if (const QString reason = text(choices->elements().first().member(u"finish_reason"));
+                reason == u"length") {
+                return QStringLiteral("finish_reason: ") + reason;
+            }
+        }
+        break;
+    case ApiDialect::AnthropicMessages:
+        if (const QString reason = text(document->member(u"stop_reason")); reason == u"max_tokens") {
+            return QStringLiteral("stop_reason: ") + reason;
+        }
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 QString ExtractAnthropicText(const QString &body)
@@ -176,6 +211,13 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
             break;
         }
         readUsage(dialect, document, result);
+        // An answer cut off before any text came is no answer: a run that wrote an empty file would
+        // look like a success.
+        if (trimControls(result.FResponse).isEmpty()) {
+            if (const QString mark = cutOffMark(dialect, document); !mark.isEmpty()) {
+                throw AppError(QStringLiteral("The service returned no text (%1)").arg(mark));
+            }
+        }
     }
     // The document is gone, so the answer text is no longer shared and is trimmed without a copy.
     result.FResponse = trimControls(std::move(result.FResponse));

@@ -2,14 +2,17 @@
 
 #include "app/windowrunhost.h"
 #include "config/datafolder.h"
+#include "config/error.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
+#include "jobs/runjournal.h"
 #include "platform/autostart.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
+#include "ui/datafilewatcher.h"
 #include "ui/hometab.h"
 #include "ui/icons.h"
 #include "ui/modelstab.h"
@@ -42,6 +45,7 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
     m_settings = std::make_unique<Settings>(m_dataFolder + QStringLiteral("settings.ini"));
     // Before the first control is made, so that every text is made in the chosen language.
     loadLanguage();
+    recordInterruptedRuns();
 
     // The window's controls in the states of a fresh window; the steps below fill them.
     buildWindow();
@@ -57,6 +61,7 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
     applyLastModel();
     loadTasks();
     applyOutputFile();
+    watchDataFiles();
 
     CpuGoster();
     RamGoster();
@@ -172,6 +177,7 @@ void TAppForm::centreOnScreen()
 void TAppForm::applySwitches()
 {
     menu.ShowErrors1->setChecked(m_settings->showErrors());
+    menu.WriteServiceErrors1->setChecked(m_settings->writeServiceErrors());
     menu.ConvertAudioFiles1->setChecked(m_settings->convertAudioFiles());
     menu.MinimizetoSystemTray1->setChecked(m_settings->minimizeToSystemTray());
     menu.StartMinimized1->setChecked(m_settings->minimizeStartup());
@@ -218,6 +224,28 @@ void TAppForm::loadTasks()
     m_tasks->LoadTasks();
     tasksTab->RefreshTaskList();
     tasksTab->selectFirstTask();
+}
+
+void TAppForm::recordInterruptedRuns()
+{
+    try {
+        RunJournal::recoverInterrupted(m_dataFolder);
+    } catch (const AppError &error) {
+        // The runs stay in the journal for the next start; the window opens all the same.
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+}
+
+void TAppForm::watchDataFiles()
+{
+    // "promptwright serve", "run" and hand edits change these files while the window is open.
+    auto *watcher = new DataFileWatcher(m_dataFolder, {m_models->ModelsFile(), m_tasks->TasksFile()}, this);
+    connect(watcher, &DataFileWatcher::changed, this, [this] {
+        SlotGuard::guarded([this] {
+            modelsTab->reloadIfChanged();
+            tasksTab->reloadIfChanged();
+        });
+    });
 }
 
 void TAppForm::applyOutputFile()

@@ -108,6 +108,9 @@ private:
     void applyLastModel();
     void loadTasks();
     void applyOutputFile();
+    void watchDataFiles();
+    // Runs of this data folder whose program ended without recording them get their line now.
+    void recordInterruptedRuns();
     void centreOnScreen();
     void loadLanguage();
     void updateInfoArrived(const std::optional<UpdateInfo> &info);
@@ -131,6 +134,7 @@ private:
     void MinimizetoSystemTray1Click();
     void ConvertAudioFiles1Click();
     void ShowErrors1Click();
+    void WriteServiceErrors1Click();
     void ResettoDefaults1Click();
     void Help2Click();
     // The auxiliary windows (app/auxwindows.cpp).

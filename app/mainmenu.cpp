@@ -49,6 +49,8 @@ void MainMenu::build(QMenuBar *bar)
     Settings1->addSeparator();
     ConvertAudioFiles1 = addSwitch(Settings1, "ConvertAudioFiles1", Tr("Convert Audio Files"), true);
     ShowErrors1 = addSwitch(Settings1, "ShowErrors1", Tr("Show Errors"), true);
+    WriteServiceErrors1 =
+        addSwitch(Settings1, "WriteServiceErrors1", Tr("Write Service Errors into Output Files"), true);
     Settings1->addSeparator();
     ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", Tr("Reset to Defaults..."), "reset");
 

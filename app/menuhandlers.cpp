@@ -28,6 +28,7 @@ void TAppForm::connectMenu()
         {menu.MinimizetoSystemTray1, &TAppForm::MinimizetoSystemTray1Click},
         {menu.ConvertAudioFiles1, &TAppForm::ConvertAudioFiles1Click},
         {menu.ShowErrors1, &TAppForm::ShowErrors1Click},
+        {menu.WriteServiceErrors1, &TAppForm::WriteServiceErrors1Click},
         {menu.ResettoDefaults1, &TAppForm::ResettoDefaults1Click},
         {menu.Help2, &TAppForm::Help2Click},
         {menu.UpdateNotifications1, &TAppForm::UpdateNotifications1Click},
@@ -60,6 +61,11 @@ void TAppForm::MinimizetoSystemTray1Click()
 void TAppForm::ConvertAudioFiles1Click()
 {
     m_settings->writeSwitch(SettingsKey::ConvertAudioFiles, menu.ConvertAudioFiles1->isChecked());
+}
+
+void TAppForm::WriteServiceErrors1Click()
+{
+    m_settings->writeSwitch(SettingsKey::WriteServiceErrors, menu.WriteServiceErrors1->isChecked());
 }
 
 void TAppForm::ShowErrors1Click()

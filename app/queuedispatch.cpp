@@ -69,7 +69,7 @@ void TAppForm::Timer1Timer()
     if (schedulerElsewhere) {
         return;
     }
-    runSchedulerPhase(*m_tasks, *m_queue, m_clock(), [this] { RefreshTaskList(); });
+    runSchedulerPhase(*m_tasks, *m_queue, m_clock(), [this] { tasksTab->refreshKeepingSelection(); });
 }
 
 TRunnerThread *TAppForm::runner() const
@@ -93,6 +93,11 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
 void TAppForm::abandonRun()
 {
     Timer1->stop();
+    if (m_queueRunner == nullptr) {
+        return;
+    }
+    // Every row leaves its line in runs.jsonl, also those the closing window never got to.
+    m_queueRunner->recordNotRun(QStringLiteral("The window was closed before the run started"));
     if (runner() == nullptr) {
         return;
     }
@@ -100,7 +105,7 @@ void TAppForm::abandonRun()
     // still be let through (they fail at once), which the queue runner does while it waits.
     delete m_runHost;
     m_runHost = nullptr;
-    m_queueRunner->abandon();
+    m_queueRunner->abandon(QStringLiteral("The window was closed while the run was in progress"));
     setBusyCursor(false);
 }
 
@@ -123,8 +128,9 @@ void TAppForm::ButtonAddToQClick()
 
 void TAppForm::ButtonRunTaskClick(int task)
 {
-    m_tasks->task(task).LastRun = FormatLastRun(m_clock());
+    m_tasks->StampTask(task, FormatLastRun(m_clock()));
     m_tasks->SaveTasks();
+    tasksTab->refreshKeepingSelection(); // the save may bring other programs' changes in
 
     PageControl1->setCurrentWidget(queueTab);
     queueTab->ListViewQ->clearSelection();

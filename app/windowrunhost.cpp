@@ -124,6 +124,11 @@ void WindowRunHost::setOutputFile(const QString &queueId, const QString &path)
     changeRow(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
 }
 
+bool WindowRunHost::writeServiceErrors()
+{
+    return m_form.menu.WriteServiceErrors1->isChecked();
+}
+
 void WindowRunHost::noteRun(const QString &queueId, const QString &note)
 {
     changeRow(queueId, [&](QueueEntry &entry) { entry.Note = note; });

@@ -86,6 +86,12 @@ void CliRunHost::setOutputFile(const QString &queueId, const QString &path)
     }
 }
 
+bool CliRunHost::writeServiceErrors()
+{
+    // Read at every run, like the other switch.
+    return !m_errorsBeside && Settings(m_dataFolder + QStringLiteral("settings.ini")).writeServiceErrors();
+}
+
 void CliRunHost::noteRun(const QString &queueId, const QString &note)
 {
     const int row = m_queue.findRow(queueId);

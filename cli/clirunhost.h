@@ -29,13 +29,18 @@ public:
     ConsoleLog consoleLog() override;
     std::optional<QString> outputFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
+    bool writeServiceErrors() override;
     void noteRun(const QString &queueId, const QString &note) override;
+
+    // "run --errors-beside": a service's error answer goes beside the output whatever settings.ini says.
+    void setErrorsBeside(bool beside) { m_errorsBeside = beside; }
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
 
 private:
     RunQueue &m_queue;
     QString m_dataFolder;
     bool m_answerToStdout;
+    bool m_errorsBeside = false;
     QElapsedTimer m_started;
     std::unique_ptr<QObject> m_browser; // from the widgets module
 };

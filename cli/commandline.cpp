@@ -8,7 +8,9 @@
 #include "jobs/promptsource.h"
 #include "platform/programfile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,11 +48,20 @@ void store(Arguments &arguments, const QString &option, const QString &value)
     }
 }
 
-void writeAll(std::FILE *stream, const QString &text)
+bool writeAll(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    return std::fflush(stream) == 0 && written == size_t(bytes.size()) && !std::ferror(stream);
+}
+
+// The options that take no value.
+QStringList switchesOf(const QString &command)
+{
+    if (command == QLatin1StringView("run")) {
+        return {QStringLiteral("--errors-beside")};
+    }
+    return {};
 }
 
 // All of standard input as UTF-8, without the one line break that ends a piped line.
@@ -101,6 +112,10 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
         if (!optionsEnded && argument.startsWith(QLatin1StringView("--"))) {
             const qsizetype equals = argument.indexOf(QLatin1Char('='));
             const QString option = equals < 0 ? argument : argument.left(equals);
+            if (switchesOf(first).contains(argument)) {
+                arguments.errorsBeside = true;
+                continue;
+            }
             if (!options.contains(option)) {
                 throw UsageError{QStringLiteral("unknown option %1 (see --help)").arg(option)};
             }
@@ -130,6 +145,17 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
 void printOut(const QString &text)
 {
     writeAll(stdout, text);
+}
+
+bool tryPrintOut(const QString &text, QString *error)
+{
+    errno = 0;
+    if (writeAll(stdout, text)) {
+        return true;
+    }
+    *error = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write error");
+    std::clearerr(stdout);
+    return false;
 }
 
 void printError(const QString &text)

@@ -28,6 +28,7 @@ struct Arguments
     QString output;
     QString data;                  // empty: the program's own rule picks the data folder
     std::optional<QString> prompt; // absent or "-": standard input
+    bool errorsBeside = false;     // run --errors-beside
 };
 
 // An error in the command line itself, or in what it names; its message is one line.
@@ -52,6 +53,8 @@ const WindowModule *widgetsModule();
 
 // Standard output and standard error as UTF-8, flushed at once (serve's lines go to a journal).
 void printOut(const QString &text);
+// The same, saying whether every byte was written; false with the reason in *error otherwise.
+bool tryPrintOut(const QString &text, QString *error);
 void printError(const QString &text);
 // "promptwright <command>: <message>" and a line break on standard error.
 void reportError(const QString &command, const QString &message);

@@ -8,7 +8,8 @@ QString helpText(const QString &command)
 {
     if (command == QLatin1StringView("run")) {
         return TrLines(
-            "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--data DIR] [PROMPT]\n"
+            "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--errors-beside]\n"
+            "                        [--data DIR] [PROMPT]\n"
             "\n"
             "Sends one prompt to the model NAME of models.json, the way a queued row of the window runs.\n"
             "A prompt \"[FILE=path]\", \"[URL=address]\" or \"[BROWSER=address]\" is replaced by the file's\n"
@@ -22,15 +23,20 @@ QString helpText(const QString &command)
             "  --output PATH    write the answer to this file with the window's rules: a leading \"!\"\n"
             "                   overwrites, otherwise a free numbered name is chosen; \".html\" and\n"
             "                   \".htm\" give an HTML page. Without it the answer goes to standard output\n"
-            "                   as UTF-8 text ending with one line break.\n"
+            "                   as UTF-8 text ending with one line break. A folder is refused. When the\n"
+            "                   answer lands in a numbered file, standard error says so.\n"
+            "  --errors-beside  a service's error answer goes beside the output as NAME.error.txt and\n"
+            "                   the output is left alone (settings.ini: WriteServiceErrors=OFF)\n"
             "  --data DIR       the data folder (models.json, settings.ini, runs.jsonl); by default the\n"
             "                   program's own folder when writable, else ~/.local/share/BRALMEN/Promptwright\n"
             "  -h, --help       this text\n"
             "\n"
             "Token counts go to standard error after the answer. Every run appends a line to runs.jsonl.\n"
-            "Exit status: 0 the answer was written; 1 the service answered with an error status (its\n"
-            "answer is still written) or the run failed; 2 a usage error, an unknown model or an\n"
-            "unreadable models.json.\n");
+            "A service's error answer is one line on standard error (keys masked), never on standard\n"
+            "output. An answer that cannot be written fails the run; one whose output folder cannot be\n"
+            "written is put on standard output instead.\n"
+            "Exit status: 0 the answer was written; 1 the service answered with an error status, or the\n"
+            "run failed; 2 a usage error, an unknown model or an unreadable models.json.\n");
     }
     if (command == QLatin1StringView("serve")) {
         return TrLines(
@@ -47,7 +53,8 @@ QString helpText(const QString &command)
             "\n"
             "Only one scheduler runs on a data folder: serve holds scheduler.lock there, a second serve\n"
             "refuses to start, and a window on the same folder runs only what is queued by hand.\n"
-            "SIGINT or SIGTERM lets the running run finish, then serve exits with status 0.\n"
+            "SIGINT, SIGTERM or SIGHUP lets the running run finish, then serve exits with status 0; a\n"
+            "second one ends the running run at once, recorded in runs.jsonl as \"Abandoned\".\n"
             "\n"
             "  --data DIR   the data folder (see promptwright run --help)\n"
             "  -h, --help   this text\n"

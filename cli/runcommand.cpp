@@ -2,10 +2,12 @@
 // rules as a row of the window's queue.
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
+#include "config/error.h"
 #include "config/modelstore.h"
 #include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
+#include "platform/stopsignals.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
@@ -26,13 +28,18 @@ QString absoluteInput(const QString &input)
     return QFileInfo(input).absoluteFilePath();
 }
 
+// Throws UsageError for a path that names a folder, which no answer can be written to.
 QString absoluteOutput(const QString &output)
 {
     if (output.isEmpty()) {
         return output;
     }
     const bool overwrite = output.startsWith(QLatin1Char('!'));
-    const QString path = QFileInfo(overwrite ? output.mid(1) : output).absoluteFilePath();
+    const QString given = overwrite ? output.mid(1) : output;
+    if (given.isEmpty() || given.endsWith(QLatin1Char('/')) || QFileInfo(given).isDir()) {
+        throw UsageError{QStringLiteral("--output \"%1\" names a folder; give the path of a file").arg(given)};
+    }
+    const QString path = QFileInfo(given).absoluteFilePath();
     return overwrite ? QLatin1Char('!') + path : path;
 }
 
@@ -64,29 +71,55 @@ int runCommand(const Arguments &arguments, const QString &prompt)
     const QString output = absoluteOutput(arguments.output);
     queue.AddQueueEntry(arguments.model, prompt, absoluteInput(arguments.input), output, RunOrigin::Cli);
     CliRunHost host(queue, folder, true);
+    host.setErrorsBeside(arguments.errorsBeside);
     QueueRunner runner(queue, &host, &host, folder, QCoreApplication::applicationDirPath());
+    ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end
 
     int status = ExitOk;
+    const QString key = models.ModelList().at(models.FindModelIndex(arguments.model)).APIKey;
+    const auto serviceFailed = [](const TOpenAIResponse &response) {
+        return response.FStatus == QLatin1StringView("Failed");
+    };
     runner.runEnded = [&](TRunnerThread &ended) {
+        const std::optional<TOpenAIResponse> &response = ended.response();
         if (ended.failed()) {
             reportError(command, ended.FatalException());
             status = ExitFailed;
-        } else if (const std::optional<TOpenAIResponse> &response = ended.response()) {
-            if (output.isEmpty()) {
+            if (ended.answerUnsaved() && response) {
+                // The answer was paid for: it goes where the caller can still take it.
                 printOut(response->FResponse + QLatin1Char('\n'));
             }
-            if (response->FStatus == QLatin1StringView("Failed")) {
-                reportError(command, output.isEmpty() ? Tr("the service answered with an error status")
-                                                      : Tr("the service answered with an error status; its answer "
-                                                           "is in %1")
-                                                            .arg(ended.writtenFile()));
+        } else if (response) {
+            const QString asked = plainOutputPath(output);
+            if (serviceFailed(*response)) {
+                // One masked line on standard error, as serve gives it; standard output stays for answers.
+                const QString line = Tr("the service answered with an error status: %1")
+                                         .arg(maskedErrorBody(response->FResponse, key));
+                reportError(command, output.isEmpty() ? line
+                                                      : Tr("%1; its answer is in %2").arg(line, ended.writtenFile()));
                 status = ExitFailed;
+            } else if (!asked.isEmpty() && ended.writtenFile() != asked) {
+                printError(Tr("Written to %1: %2 exists").append(QLatin1Char('\n')).arg(ended.writtenFile(), asked));
             }
             if (const QString tokens = tokenSummary(*response); !tokens.isEmpty()) {
                 printError(tokens + QLatin1Char('\n'));
             }
         }
         QCoreApplication::exit(0);
+    };
+    // Standard output takes the answer before the run is recorded, so a failed write fails the run.
+    const auto printAnswer = [&](const TOpenAIResponse &response) {
+        if (serviceFailed(response)) {
+            return; // reported when the run has ended
+        }
+        QString error;
+        if (!tryPrintOut(response.FResponse + QLatin1Char('\n'), &error)) {
+            throw AppError(QStringLiteral("Cannot write the answer to standard output: %1").arg(error));
+        }
+    };
+    runner.prepareRunner = [&](TRunnerThread &started) {
+        started.ThreadKeepsUnsaved = false;
+        started.ThreadAnswerSink = printAnswer;
     };
     if (!runner.dispatch(models, [](int, const QString &) {})) {
         throw UsageError{QStringLiteral("unknown model \"%1\"").arg(arguments.model)};

@@ -3,11 +3,14 @@
 #include "cli/commandline.h"
 #include "config/error.h"
 #include "i18n/language.h"
+#include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
 #include "queue/scheduler.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
@@ -56,6 +59,11 @@ void Server::open()
         throw UsageError{QStringLiteral("another scheduler already serves %1 (%2 is held)")
                              .arg(m_dataFolder, SchedulerLock::lockFile(m_dataFolder))};
     }
+    try {
+        RunJournal::recoverInterrupted(m_dataFolder);
+    } catch (const AppError &error) {
+        reportError(Serve, error.message()); // the runs stay in the journal for the next start
+    }
     loadModelsOrFail(m_models);
     m_modelsStamp = stampOf(m_models.ModelsFile());
     m_tasksStamp = FileStamp{-2, {}}; // read at the first tick
@@ -78,18 +86,40 @@ int Server::exec()
 
 void Server::stopRequested()
 {
-    drainStopSignals(int(m_stopNotifier->socket()));
-    if (m_stopping) {
-        return;
+    const int requests = drainStopSignals(int(m_stopNotifier->socket()));
+    if (!m_stopping) {
+        m_stopping = true;
+        m_timer.stop();
+        m_runner.recordNotRun(QStringLiteral("serve was stopped before the run started"));
+        if (!m_running) {
+            QCoreApplication::exit(ExitOk);
+            return;
+        }
+        const int row = m_queue.workingRow();
+        reportError(Serve, Tr("stopping after run %1 (stop again to stop at once)")
+                               .arg(row >= 0 ? m_rows.entry(row).ID : QString()));
+        if (requests < 2) {
+            return;
+        }
     }
-    m_stopping = true;
-    m_timer.stop();
-    if (!m_running) {
-        QCoreApplication::exit(ExitOk);
-        return;
+    if (m_running) {
+        stopAtOnce();
     }
+}
+
+void Server::stopAtOnce()
+{
     const int row = m_queue.workingRow();
-    reportError(Serve, Tr("stopping after run %1").arg(row >= 0 ? m_rows.entry(row).ID : QString()));
+    m_runner.abandon(QStringLiteral("serve was stopped at once while the run was in progress"), 0);
+    if (row >= 0) {
+        m_queue.setOutcome(row, RunStatus::Abandoned);
+        reportError(Serve, Tr("run %1 abandoned: stopped at once").arg(m_rows.entry(row).ID));
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
+    }
+    // The request still in progress is not waited for: its thread ends with the process, here.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(ExitOk);
 }
 
 void Server::reloadChangedFiles()

@@ -47,6 +47,9 @@ private:
     void tick();
     void reloadChangedFiles();
     void stopRequested();
+    // A second stop request while a run is in progress: the run is recorded as abandoned and the
+    // process ends without waiting for the request.
+    [[noreturn]] void stopAtOnce();
     void runEnded(TRunnerThread &runner);
     // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.
     void printRow(int row, const QString &elapsed, const QString &output);

@@ -14,7 +14,10 @@
 #pragma once
 
 #include "config/datafile.h"
+#include "config/sharedlist.h"
 
+#include <optional>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -41,15 +44,22 @@ public:
     explicit ModelStore(QString modelsFile);
 
     const QString &ModelsFile() const { return m_modelsFile; }
-    const QList<TModelConfig> &ModelList() const { return m_models; }
+    const QList<TModelConfig> &ModelList() const { return m_models.items(); }
 
     // Silent on every failure; a file that is not JSON is preserved and replaced by the presets.
     void LoadModels();
     // Looks at models.json without loading or writing anything, for callers that must report a file
     // that LoadModels would silently pass over.
     datafile::FileState ModelsFileState() const;
-    // Throws AppError: "'%s' is not a valid floating point value", or a write failure.
+    // Loads the file again when it no longer holds what this store last read or wrote; true when it did.
+    bool ReloadIfChanged();
+    // A read-modify-write under the data folder's lock: the file as it is on disk, with this store's
+    // changes since its last load or save applied by identity (a model's name and its place among the
+    // models of that name), replaced atomically. Throws AppError: "'%s' is not a valid floating point
+    // value", a write failure, or a lock not had in time; the changes stay waiting then.
     void SaveModels();
+    // Where the model of the last change made before the last save stands now; -1 when it is gone.
+    int lastChangedModel() const { return m_lastChanged; }
     void CreateDefaultModels();
 
     void AddModel(const TModelConfig &model);
@@ -64,6 +74,7 @@ public:
 
 private:
     QString m_modelsFile;
-    QList<TModelConfig> m_models;
-    bool m_fileNeedsPreserving = false; // the file on disk failed to load: keep a copy before replacing it
+    datafile::SharedList<TModelConfig> m_models;
+    std::optional<QByteArray> m_knownBytes; // the file as last read or written here
+    int m_lastChanged = -1;
 };

@@ -66,6 +66,9 @@ public:
     bool convertAudioFiles() const;    // only "OFF" clears it
     bool minimizeToSystemTray() const; // anything but "OFF" sets it; default "OFF"
     bool minimizeStartup() const;      // only "ON" sets it
+    // Whether a service's error answer is written into the output file like an answer (otherwise beside
+    // it, as NAME.error.txt); only "OFF" clears it.
+    bool writeServiceErrors() const;
 
     QString lastModel() const;
     QString outputFile() const; // default: the desktop folder + "/result.txt"
@@ -79,6 +82,7 @@ private:
 
 namespace SettingsKey {
 inline const QString ShowErrors = QStringLiteral("ShowErrors");
+inline const QString WriteServiceErrors = QStringLiteral("WriteServiceErrors");
 inline const QString ConvertAudioFiles = QStringLiteral("ConvertAudioFiles");
 inline const QString MinimizeToSystemTray = QStringLiteral("MinimizeToSystemTray");
 inline const QString MinimizeStartup = QStringLiteral("MinimizeStartup");

@@ -5,6 +5,7 @@
 #include "jobs/markdown.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QByteArray crlfFileBytes(const QString &text)
@@ -69,13 +70,53 @@ QString outputFileText(const QString &answer, const QString &outputPath)
     }
 }
 
-void writeOutputFile(const QString &path, const QString &text)
+namespace {
+
+void makeFolder(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QString() : path.left(slash + 1);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         throw AppError(QStringLiteral("Unable to create directory"));
     }
+}
+
+} // namespace
+
+QString reserveOutputFile(const QString &path)
+{
+    makeFolder(path);
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < nameStart) {
+        dot = path.size();
+    }
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = n == 1 ? path : path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return candidate;
+        }
+        // A name that is taken (a file, a folder, a link) moves on to the next number.
+        if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink()) {
+            throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(candidate, file.errorString()));
+        }
+    }
+}
+
+QString errorFileName(const QString &outputPath)
+{
+    const qsizetype nameStart = outputPath.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
+    if (dot <= nameStart) {
+        dot = outputPath.size();
+    }
+    return outputPath.left(dot) + QStringLiteral(".error.txt");
+}
+
+void writeOutputFile(const QString &path, const QString &text)
+{
+    makeFolder(path);
     QString reason;
     if (!writeFileAtomically(path, crlfFileBytes(text), {}, &reason)) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));

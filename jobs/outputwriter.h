@@ -24,3 +24,13 @@ QString htmlPage(const QString &title, const QString &bodyHtml);
 // beside the target and renames it into place, so no half-written file is ever left. Throws AppError
 // ("Unable to create directory" for a path without a folder part) when the folder or file fails.
 void writeOutputFile(const QString &path, const QString &text);
+
+// Creates the first free name among path, "name (2).ext", "name (3).ext", ... as an empty file, in
+// one step that fails when the name is taken, and returns it: no other run, in this process or
+// another, can choose the same name. Missing folders are made first. Throws AppError as
+// writeOutputFile does.
+QString reserveOutputFile(const QString &path);
+
+// Where a service's error answer goes when it is not to replace the output: "NAME.error.txt" beside
+// the output file, NAME being the output file's name without its extension.
+QString errorFileName(const QString &outputPath);

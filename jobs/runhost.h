@@ -23,6 +23,8 @@ public:
     virtual ConsoleLog consoleLog() = 0; // the log may be called from the worker; it keeps the order
     virtual std::optional<QString> outputFile(const QString &queueId) = 0; // nullopt: the row is gone
     virtual void setOutputFile(const QString &queueId, const QString &path) = 0;
+    // Whether a service's error answer replaces the output like an answer (otherwise it goes beside it).
+    virtual bool writeServiceErrors() = 0;
     // Something the run did differently from what was asked ("sent without the audio: ..."), for
     // whoever shows the row.
     virtual void noteRun(const QString &queueId, const QString &note) = 0;

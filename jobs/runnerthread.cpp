@@ -12,14 +12,15 @@
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
 #include "jobs/runhost.h"
+#include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "jobs/uistep.h"
-#include "jobs/uniquefilename.h"
 #include "queue/queueentry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 TRunnerThread::TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder)
     : m_host(host), m_dataFolder(std::move(dataFolder)), m_programFolder(std::move(programFolder)),
@@ -45,11 +46,56 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
     ThreadRespTime = model.ResponseTimeout;
 }
 
+namespace {
+
+RunRecord recordOf(const TRunnerThread &runner, const QDateTime &start)
+{
+    RunRecord record;
+    record.start = start;
+    record.origin = runner.ThreadOrigin;
+    record.task = runner.ThreadTaskName;
+    record.model = runner.ThreadModelName;
+    record.output = plainOutputPath(runner.ThreadOutputFile);
+    return record;
+}
+
+void append(const QString &dataFolder, const RunRecord &record)
+{
+    QString error;
+    if (!appendRunRecord(dataFolder, record, &error)) {
+        qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+    }
+}
+
+} // namespace
+
+void TRunnerThread::markStarted()
+{
+    m_start = QDateTime::currentDateTime();
+    m_clock.start();
+    m_journalEntry = RunJournal::begin(m_dataFolder, recordOf(*this, m_start));
+}
+
+bool TRunnerThread::recordAbandoned(const QString &reason)
+{
+    if (m_recorded.exchange(true)) {
+        return false;
+    }
+    RunRecord record = recordOf(*this, m_start);
+    record.status = RunStatus::Abandoned;
+    record.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    record.error = reason;
+    append(m_dataFolder, record);
+    RunJournal::end(m_journalEntry);
+    return true;
+}
+
 void TRunnerThread::run()
 {
-    const QDateTime start = QDateTime::currentDateTime();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    if (!m_clock.isValid()) {
+        markStarted();
+    }
+    const QDateTime start = m_start;
     m_written = plainOutputPath(ThreadOutputFile);
     try {
         Execute();
@@ -63,17 +109,16 @@ void TRunnerThread::run()
         m_failed = true;
         m_fatal = QStringLiteral("Unknown error");
     }
-    m_elapsedMs = elapsed.elapsed();
+    m_elapsedMs = m_clock.elapsed();
     appendRecord(start, m_elapsedMs);
 }
 
 void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
 {
-    RunRecord record;
-    record.start = start;
-    record.origin = ThreadOrigin;
-    record.task = ThreadTaskName;
-    record.model = ThreadModelName;
+    if (m_recorded.exchange(true)) {
+        return; // given up already, and recorded so
+    }
+    RunRecord record = recordOf(*this, start);
     const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
     record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
     record.elapsedMs = elapsedMs;
@@ -87,10 +132,8 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     if (!m_failed && serviceFailed) {
         record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
     }
-    QString error;
-    if (!appendRunRecord(m_dataFolder, record, &error)) {
-        qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
-    }
+    append(m_dataFolder, record);
+    RunJournal::end(m_journalEntry);
 }
 
 void TRunnerThread::uiStep(const std::function<void()> &step)
@@ -161,6 +204,8 @@ void TRunnerThread::Execute()
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
+    } else if (ThreadAnswerSink) {
+        ThreadAnswerSink(*m_response);
     }
 }
 
@@ -202,21 +247,68 @@ QString TRunnerThread::GetURLEdge(const QString &address)
 bool TRunnerThread::writeAnswer(const QString &answer)
 {
     std::optional<QString> Filename;
-    uiStep([this, &Filename] { Filename = m_host->outputFile(ThreadQueueID); });
+    bool errorsIntoOutput = true;
+    uiStep([this, &Filename, &errorsIntoOutput] {
+        Filename = m_host->outputFile(ThreadQueueID);
+        errorsIntoOutput = m_host->writeServiceErrors();
+    });
     if (!Filename) {
         return false;
     }
-    const QString text = outputFileText(answer, *Filename);
-    QString target = *Filename;
-    if (target.startsWith(QLatin1Char('!'))) {
-        target.remove(0, 1);
+    bool overwrite = Filename->startsWith(QLatin1Char('!'));
+    QString target = overwrite ? Filename->mid(1) : *Filename;
+    // A service's error answer may go beside the output instead, leaving the last good answer alone.
+    const bool beside = m_response->FStatus == QLatin1StringView("Failed") && !errorsIntoOutput;
+    QString text;
+    if (beside) {
+        target = errorFileName(target);
+        overwrite = false;
+        text = answer;
     } else {
-        uiStep([this, &target] {
-            target = UniqueFileName(target);
-            m_host->setOutputFile(ThreadQueueID, target);
-        });
+        text = outputFileText(answer, target);
     }
-    m_written = target;
-    writeOutputFile(target, text);
+    const QString asked = target;
+    try {
+        if (!overwrite) {
+            // Taken before it is written: two runs finishing at once never choose the same name.
+            target = reserveOutputFile(target);
+        }
+        m_written = target;
+        try {
+            writeOutputFile(target, text);
+        } catch (const AppError &) {
+            if (!overwrite) {
+                QFile::remove(target); // the empty reservation
+            }
+            throw;
+        }
+    } catch (const AppError &error) {
+        keepUnsaved(QFileInfo(asked).fileName(), text, error);
+    }
+    if (beside) {
+        m_note = QStringLiteral("the service's error answer is in ") + target;
+        uiStep([this] { m_host->noteRun(ThreadQueueID, m_note); });
+    } else if (!overwrite) {
+        uiStep([this, &target] { m_host->setOutputFile(ThreadQueueID, target); });
+    }
     return true;
+}
+
+void TRunnerThread::keepUnsaved(const QString &fileName, const QString &text, const AppError &error)
+{
+    if (!ThreadKeepsUnsaved) {
+        m_answerUnsaved = true;
+        throw error;
+    }
+    QString kept;
+    try {
+        kept = reserveOutputFile(m_dataFolder + QStringLiteral("unsaved/") +
+                                 (fileName.isEmpty() ? QStringLiteral("answer.txt") : fileName));
+        writeOutputFile(kept, text);
+    } catch (const AppError &alsoFailed) {
+        throw AppError(
+            QStringLiteral("%1 (the answer could not be kept either: %2)").arg(error.message(), alsoFailed.message()));
+    }
+    m_written = kept;
+    throw AppError(QStringLiteral("%1 (the answer was kept in %2)").arg(error.message(), kept));
 }

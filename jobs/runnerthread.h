@@ -5,14 +5,17 @@
 
 #include "ai/response.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
 
+class AppError;
 class RunHost;
 struct QueueEntry;
 struct TModelConfig;
@@ -44,8 +47,24 @@ public:
     QString ThreadModelName;
     QString ThreadOutputFile; // as queued; the record names the file actually written once it is known
 
+    // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
+    // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller
+    // (answerUnsaved() says so), which the command line prints.
+    bool ThreadKeepsUnsaved = true;
+    // For a row without an output file whose host takes the answer itself (the command line's standard
+    // output): called on the worker before the run is recorded; an AppError fails the run.
+    std::function<void(const TOpenAIResponse &)> ThreadAnswerSink;
+
     // Fills every input from a queue row and a copy of its model.
     void setInputs(const QueueEntry &row, const TModelConfig &model);
+
+    // The start of the run, on the starting thread: its clock, and its note in the data folder's journal
+    // of runs in progress. run() calls it when nobody did.
+    void markStarted();
+    // For a run that is given up while in progress (its window closed, its server stopped at once):
+    // writes its runs.jsonl line now, as "Abandoned" with the reason and the time it had run, and the
+    // run leaves no other line. False when the run had written its line already.
+    bool recordAbandoned(const QString &reason);
 
     // The service's answer once SendPrompt returned.
     const std::optional<TOpenAIResponse> &response() const { return m_response; }
@@ -58,6 +77,9 @@ public:
     // took the answer itself). Read after finished().
     qint64 elapsedMs() const { return m_elapsedMs; }
     const QString &writtenFile() const { return m_written; }
+    // The service answered, but the answer is in no file: its output could not be written and
+    // ThreadKeepsUnsaved was false.
+    bool answerUnsaved() const { return m_answerUnsaved; }
 
     // The road itself, without the record; run() calls it on the worker thread.
     void Execute();
@@ -72,8 +94,12 @@ private:
     void uiStep(const std::function<void()> &step);
     QString resolvePrompt(const QString &prompt);
     QString GetURLEdge(const QString &address);
-    // Writes the answer; false when no row has the run's ID any more (nothing written, no finish step).
+    // Writes the answer; false when no row has the run's ID any more, or the host takes the answer
+    // itself (nothing written, no finish step).
     bool writeAnswer(const QString &answer);
+    // After the answer's file failed: keeps the answer in the data folder, or leaves it to the caller,
+    // and fails the run with the reason and where the answer is.
+    [[noreturn]] void keepUnsaved(const QString &fileName, const QString &text, const AppError &error);
 
     RunHost *m_host;
     QString m_dataFolder;
@@ -85,4 +111,9 @@ private:
     QString m_written; // the output path actually used
     QString m_note;    // what the run did differently from what was asked, for the record
     qint64 m_elapsedMs = 0;
+    bool m_answerUnsaved = false;
+    QDateTime m_start;
+    QElapsedTimer m_clock;
+    QString m_journalEntry;
+    std::atomic<bool> m_recorded = false; // the run's one runs.jsonl line is written, or being written
 };

@@ -30,6 +30,11 @@ QString isoWithOffset(const QDateTime &when)
 
 QString serviceErrorLine(const QString &body, const QString &key)
 {
+    return QStringLiteral("The service answered with an error: ") + maskedErrorBody(body, key);
+}
+
+QString maskedErrorBody(const QString &body, const QString &key)
+{
     QString line = body;
     if (!key.isEmpty()) {
         line.replace(key, QStringLiteral("***"));
@@ -43,7 +48,7 @@ QString serviceErrorLine(const QString &body, const QString &key)
     if (line.size() > 300) {
         line = line.left(299) + QChar(0x2026);
     }
-    return QStringLiteral("The service answered with an error: ") + line;
+    return line;
 }
 
 QString maskedKey(const QString &text, const QString &key)

@@ -14,7 +14,7 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    QString status;  // "Finished" or "Failed"
+    QString status;  // "Finished", "Failed", or one of RunStatus
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
@@ -22,6 +22,13 @@ struct RunRecord
     QString error;  // the message of a failed run; empty otherwise
     QString note;   // what the run did differently from what was asked; the key is left out when empty
 };
+
+// The ends of a run other than "Finished" and "Failed".
+namespace RunStatus {
+inline const QString Abandoned = QStringLiteral("Abandoned");     // given up while in progress
+inline const QString NotRun = QStringLiteral("Not run");          // still waiting when its queue went
+inline const QString Interrupted = QStringLiteral("Interrupted"); // its process ended without a word
+} // namespace RunStatus
 
 namespace RunOrigin {
 inline const QString Window = QStringLiteral("window");
@@ -38,6 +45,8 @@ QString isoWithOffset(const QDateTime &when);
 // The service's error answer as one line for the record: at most 300 characters, line breaks and tabs
 // as blanks, and the key (when one is given) never in it.
 QString serviceErrorLine(const QString &body, const QString &key);
+// The same line without its opening words.
+QString maskedErrorBody(const QString &body, const QString &key);
 
 // The text with every occurrence of the key as "***". Keys shorter than 8 characters (a local
 // server's placeholder such as "ollama") are no secret and leave the text as it is.

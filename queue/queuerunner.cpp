@@ -17,7 +17,7 @@ QueueRunner::QueueRunner(RunQueue &queue, RunHost *host, QObject *hostObject, QS
 
 QueueRunner::~QueueRunner()
 {
-    abandon();
+    abandon(QStringLiteral("The program ended while the run was in progress"));
 }
 
 bool QueueRunner::dispatch(const ModelStore &models,
@@ -54,6 +54,9 @@ void QueueRunner::start(int row, const TModelConfig &model)
 {
     auto *runner = new TRunnerThread(m_host, m_hostObject, m_dataFolder, m_programFolder);
     runner->setInputs(m_queue.rows().entry(row), model);
+    if (prepareRunner) {
+        prepareRunner(*runner);
+    }
     connect(runner, &QThread::finished, this, [this, runner] {
         try {
             if (runner->failed()) {
@@ -68,10 +71,33 @@ void QueueRunner::start(int row, const TModelConfig &model)
         runner->deleteLater();
     });
     m_runner = runner;
+    runner->markStarted();
     runner->start();
 }
 
-void QueueRunner::abandon()
+void QueueRunner::recordNotRun(const QString &reason)
+{
+    for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
+        const QueueEntry &entry = m_queue.rows().entry(row);
+        if (entry.Status != QueueStatus::Waiting) {
+            continue;
+        }
+        RunRecord record;
+        record.start = QDateTime::currentDateTime();
+        record.origin = entry.Origin;
+        record.task = entry.TaskName;
+        record.model = entry.Model;
+        record.status = RunStatus::NotRun;
+        record.output = plainOutputPath(entry.OutputFile);
+        record.error = reason;
+        QString error;
+        if (!appendRunRecord(m_dataFolder, record, &error)) {
+            qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+        }
+    }
+}
+
+void QueueRunner::abandon(const QString &reason, int waitMs)
 {
     TRunnerThread *runner = m_runner;
     if (runner == nullptr) {
@@ -79,7 +105,9 @@ void QueueRunner::abandon()
     }
     disconnect(runner, &QThread::finished, this, nullptr);
     m_runner = nullptr;
-    QDeadlineTimer deadline(3000);
+    // Recorded now: the process may end before the request does.
+    runner->recordAbandoned(reason);
+    QDeadlineTimer deadline(waitMs);
     while (!runner->wait(QDeadlineTimer(20)) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

@@ -53,8 +53,11 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
     }
     // One save for all of them writes the same file as a save per task would.
     const QString stamp = FormatLastRun(now);
+    // The runs are queued as the tasks stand now; the save may bring other processes' changes in.
+    QList<TTaskConfig> runs;
     for (const int index : due) {
-        tasks.task(index).LastRun = stamp;
+        runs.append(tasks.TaskList().at(index));
+        tasks.StampTask(index, stamp);
     }
     std::optional<AppError> saveError;
     try {
@@ -63,8 +66,7 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
         saveError = error;
     }
     refreshTaskList();
-    for (const int index : due) {
-        const TTaskConfig &task = tasks.TaskList().at(index);
+    for (const TTaskConfig &task : std::as_const(runs)) {
         queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
     }
     if (saveError) {

@@ -33,6 +33,11 @@ public:
     // Selects the first row when there is one.
     void selectFirstModel();
 
+    // Reads models.json again when another program changed it: the list and both model boxes show the
+    // file, the same model stays selected in each when it is still there, and the editor keeps whatever
+    // it holds. True when the file had changed.
+    bool reloadIfChanged();
+
     // One attempt at listing a service's models; true when cmbModel was filled.
     bool ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGoster);
 

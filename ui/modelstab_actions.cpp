@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 void ModelsTab::ButtonNewModelClick()
@@ -64,7 +65,8 @@ void ModelsTab::ButtonSaveModelClick()
         return;
     }
     RefreshModelList();
-    const int savedRow = row < 0 ? static_cast<int>(m_store.ModelList().size()) - 1 : row;
+    // The list may hold other programs' changes too.
+    const int savedRow = m_store.lastChangedModel();
     ReportList::selectRow(ListView1, savedRow);
     selectInModelBoxes(savedRow);
 }
@@ -75,10 +77,37 @@ void ModelsTab::modelDeleted()
     clearEditor();
 }
 
-void ModelsTab::modelMoved(int newRow)
+void ModelsTab::modelMoved(int)
 {
     RefreshModelList();
-    ReportList::selectRow(ListView1, newRow); // reloads the editor and the Home model box
+    ReportList::selectRow(ListView1, m_store.lastChangedModel()); // reloads the editor and the Home model box
+}
+
+bool ModelsTab::reloadIfChanged()
+{
+    const QList<TModelConfig> before = m_store.ModelList();
+    const auto keyOf = [&before](int row) {
+        return row >= 0 && row < before.size() ? std::optional(datafile::keyAt(before, row)) : std::nullopt;
+    };
+    const std::optional<datafile::EntryKey> listed = keyOf(ReportList::selectedRow(ListView1));
+    const std::optional<datafile::EntryKey> home = keyOf(m_homeModelBox ? m_homeModelBox->currentIndex() : -1);
+    const std::optional<datafile::EntryKey> task = keyOf(m_taskModelBox ? m_taskModelBox->currentIndex() : -1);
+    if (!m_store.ReloadIfChanged()) {
+        return false;
+    }
+    const auto rowOf = [this](const std::optional<datafile::EntryKey> &key) {
+        return key ? datafile::findEntry(m_store.ModelList(), *key) : -1;
+    };
+    RefreshModelList();
+    const QScopedValueRollback quiet(m_refreshing, true); // the editor keeps what it shows
+    if (m_homeModelBox) {
+        m_homeModelBox->setCurrentIndex(rowOf(home));
+    }
+    if (m_taskModelBox) {
+        m_taskModelBox->setCurrentIndex(rowOf(task));
+    }
+    ReportList::selectRow(ListView1, rowOf(listed));
+    return true;
 }
 
 void ModelsTab::ButtonRefreshModelsClick()

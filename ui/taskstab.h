@@ -36,6 +36,14 @@ public:
     // The selected row of ListViewS, or -1.
     int selectedTask() const;
 
+    // Refills ListViewS from the task list, which a save may have changed (another program's tasks come
+    // in with it): the task selected before stays selected where it is now, and the editor is left alone.
+    void refreshKeepingSelection();
+    // Reads tasks.json again when another program changed it: the list shows the file, the same task
+    // stays selected when it is still there, and the editor keeps whatever it holds, saved or not.
+    // True when the file had changed.
+    bool reloadIfChanged();
+
     QTreeWidget *ListViewS;
     QAction *DeleteTask1;
     QPushButton *ButtonRunTask;

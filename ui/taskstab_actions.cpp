@@ -77,8 +77,8 @@ void TasksTab::ButtonSaveTaskClick()
         return;
     }
     RefreshTaskList();
-    // The editor already holds what was saved.
-    selectQuietly(row < 0 ? static_cast<int>(m_store.TaskList().size()) - 1 : row);
+    // The editor already holds what was saved; the list may hold other programs' changes too.
+    selectQuietly(m_store.lastChangedTask());
 }
 
 void TasksTab::taskDeleted()
@@ -87,11 +87,36 @@ void TasksTab::taskDeleted()
     NewTaskOlustur();
 }
 
-void TasksTab::taskMoved(int newRow)
+void TasksTab::taskMoved(int)
 {
     RefreshTaskList();
     // The editor keeps what it holds: the moved task, with any edits not saved yet.
-    selectQuietly(newRow);
+    selectQuietly(m_store.lastChangedTask());
+}
+
+void TasksTab::refreshKeepingSelection()
+{
+    // The rows still show the list as it was: the selected task is known by its name and its place
+    // among the rows of that name.
+    const int row = selectedTask();
+    std::optional<datafile::EntryKey> selected;
+    if (row >= 0) {
+        selected = datafile::EntryKey{ListViewS->topLevelItem(row)->text(0), 0};
+        for (int i = 0; i < row; ++i) {
+            selected->occurrence += ListViewS->topLevelItem(i)->text(0) == selected->name ? 1 : 0;
+        }
+    }
+    RefreshTaskList();
+    selectQuietly(selected ? datafile::findEntry(m_store.TaskList(), *selected) : -1);
+}
+
+bool TasksTab::reloadIfChanged()
+{
+    if (!m_store.ReloadIfChanged()) {
+        return false;
+    }
+    refreshKeepingSelection();
+    return true;
 }
 
 void TasksTab::ButtonRefreshTasksClick()

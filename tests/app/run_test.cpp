@@ -210,7 +210,11 @@ TEST_F(RunTest, OutputPathWithoutFolderFailsAfterTheRequest)
     EXPECT_EQ(m_server.requests().size(), 1u);
     EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
     ASSERT_TRUE(waitUntil([&] { return !Dialogs::shownDialogs().isEmpty(); }));
-    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Unable to create directory"));
+    // The answer was paid for: it is kept in the data folder, and the message says where.
+    const QString kept = dataFile("unsaved/result.txt");
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message,
+              QStringLiteral("Unable to create directory (the answer was kept in %1)").arg(kept));
+    EXPECT_EQ(readFile(kept), "# Hello\r\nworld\r\n");
 }
 
 TEST_F(RunTest, RemovingFinishedRowsAboveARunningRowLeavesItsRunAlone)

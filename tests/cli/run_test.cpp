@@ -131,7 +131,9 @@ TEST_P(RunFailureTest, Run_EndsWithItsStatusAndOneLineNamingWhatIsWrong)
     EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
     if (name == "ServiceError") {
-        EXPECT_EQ(result.out, "{\"error\": \"bad key\"}\n"); // the body is still written
+        // The body is still shown, on standard error: standard output is for answers only.
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        EXPECT_TRUE(result.err.contains("{\"error\": \"bad key\"}")) << result.err.toStdString();
     }
 }
 

@@ -382,7 +382,11 @@ TEST_F(ModelsTabTest, MoveButtons_ReorderSaveAtOnceAndKeepTheEntrySelected)
 TEST_F(ModelsTabTest, RefreshModels_ReloadsFileAndSelectsFirstEverywhere)
 {
     seed({QStringLiteral("A"), QStringLiteral("B")});
+    // Another program replaces both models.
     ModelStore other(store.ModelsFile());
+    other.LoadModels();
+    other.DeleteModel(0);
+    other.DeleteModel(0);
     other.AddModel(model(QStringLiteral("X")));
     other.AddModel(model(QStringLiteral("Y")));
     other.SaveModels();

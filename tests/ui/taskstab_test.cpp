@@ -383,7 +383,10 @@ TEST_F(TasksTabTest, RefreshTasks_ReloadsFileSelectsNothingAndKeepsEditor)
     seed({task(QStringLiteral("A"))});
     clickRow(0);
     field("EditTaskName")->setText(QStringLiteral("unsaved"));
+    // Another program replaces the task.
     TaskStore other(store.TasksFile());
+    other.LoadTasks();
+    other.DeleteTask(0);
     other.AddTask(task(QStringLiteral("X"), QStringLiteral("M1"), QStringLiteral("2020-01-02 03:04")));
     other.SaveTasks();
 
