@@ -7,7 +7,8 @@ QString helpText(const QString &command)
 {
     if (command == QLatin1StringView("run")) {
         return QStringLiteral(
-            "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--data DIR] [PROMPT]\n"
+            "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--stream] [--data DIR]\n"
+            "                       [PROMPT]\n"
             "\n"
             "Sends one prompt to the model NAME of models.json, the way a queued row of the window runs.\n"
             "A prompt \"[FILE=path]\", \"[URL=address]\" or \"[BROWSER=address]\" is replaced by the file's\n"
@@ -22,6 +23,10 @@ QString helpText(const QString &command)
             "                   overwrites, otherwise a free numbered name is chosen; \".html\" and\n"
             "                   \".htm\" give an HTML page. Without it the answer goes to standard output\n"
             "                   as UTF-8 text ending with one line break.\n"
+            "  --stream         ask for the answer as a stream of events (as the model's \"Stream answers\"\n"
+            "                   does) and, without --output, write its text to standard output as it\n"
+            "                   arrives; a stream cut off midway fails, its text kept as NAME.partial.txt\n"
+            "                   beside the output file\n"
             "  --data DIR       the data folder (models.json, settings.ini, runs.jsonl); by default the\n"
             "                   program's own folder when writable, else ~/.local/share/BRALMEN/Promptwright\n"
             "  -h, --help       this text\n"
@@ -69,7 +74,9 @@ QString helpText(const QString &command)
         return QStringLiteral("Usage: promptwright models [--data DIR]\n"
                               "\n"
                               "Lists the models, tab-separated: name, model identifier, service address,\n"
-                              "temperature, token limit and the two time-outs in seconds. Keys are never shown.\n"
+                              "temperature, token limit, the two time-outs in seconds, the protocol (API) and\n"
+                              "where the key is kept: env:NAME, keyring:, \"(in models.json)\" or \"-\" for\n"
+                              "none. Keys themselves are never shown.\n"
                               "\n"
                               "  --data DIR   the data folder (see promptwright run --help)\n"
                               "  -h, --help   this text\n"

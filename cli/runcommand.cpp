@@ -54,24 +54,35 @@ int runCommand(const Arguments &arguments, const QString &prompt)
     const QString folder = dataFolder(arguments);
     ModelStore models(folder + QStringLiteral("models.json"));
     loadModelsOrFail(models);
-    if (models.FindModelIndex(arguments.model) < 0) {
+    const int modelIndex = models.FindModelIndex(arguments.model);
+    if (modelIndex < 0) {
         throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(arguments.model)};
+    }
+    if (arguments.stream) {
+        // For this run only; models.json is not written.
+        TModelConfig streamed = models.ModelList().at(modelIndex);
+        streamed.Stream = true;
+        models.UpdateModel(modelIndex, streamed);
     }
 
     QueueModel rows;
     RunQueue queue(rows);
     const QString output = absoluteOutput(arguments.output);
     queue.AddQueueEntry(arguments.model, prompt, absoluteInput(arguments.input), output, RunOrigin::Cli);
-    CliRunHost host(queue, folder, true);
+    CliRunHost host(queue, folder, true, arguments.stream);
     QueueRunner runner(queue, &host, &host, folder, QCoreApplication::applicationDirPath());
 
     int status = ExitOk;
     runner.runEnded = [&](TRunnerThread &ended) {
+        const bool streamed = host.streamedToStdout();
+        if (streamed) {
+            printOut(QStringLiteral("\n")); // the streamed text's one final line break
+        }
         if (ended.failed()) {
             reportError(command, ended.FatalException());
             status = ExitFailed;
         } else if (const std::optional<TOpenAIResponse> &response = ended.response()) {
-            if (output.isEmpty()) {
+            if (output.isEmpty() && (!streamed || response->FStatus == QLatin1StringView("Failed"))) {
                 printOut(response->FResponse + QLatin1Char('\n'));
             }
             if (response->FStatus == QLatin1StringView("Failed")) {

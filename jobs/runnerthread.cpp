@@ -2,6 +2,7 @@
 
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
+#include "jobs/apikey.h"
 #include "config/error.h"
 #include "config/formatcount.h"
 #include "config/modelstore.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 TRunnerThread::TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder)
     : m_host(host), m_dataFolder(std::move(dataFolder)), m_programFolder(std::move(programFolder)),
@@ -39,6 +41,8 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
     ThreadTemp = model.Temperature;
     ThreadConnTime = model.ConnectionTimeout;
     ThreadRespTime = model.ResponseTimeout;
+    ThreadApi = model.Api;
+    ThreadStream = model.Stream;
 }
 
 void TRunnerThread::run()
@@ -80,7 +84,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     record.output = m_written;
     record.error = m_fatal;
     if (!m_failed && serviceFailed) {
-        record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
+        record.error = serviceErrorLine(m_response->FResponse, m_key.isEmpty() ? ThreadKey : m_key.toString());
     }
     QString error;
     if (!appendRunRecord(m_dataFolder, record, &error)) {
@@ -103,6 +107,9 @@ void TRunnerThread::uiStep(const std::function<void()> &step)
 void TRunnerThread::Execute()
 {
     uiStep([this] { m_host->runStarted(); });
+
+    // Before anything is fetched or sent: a key that cannot be had ends the run here.
+    m_key = resolveApiKey(ThreadKey, ThreadModelName);
 
     ThreadPrompt = resolvePrompt(ThreadPrompt);
     const QString LengthStr = FormatCount(ThreadPrompt.size());
@@ -137,8 +144,34 @@ void TRunnerThread::Execute()
         }
     }
 
-    m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt, ThreadImageAudio,
-                            ThreadConnTime, ThreadRespTime);
+    PromptOptions options;
+    options.api = ThreadApi;
+    options.stream = ThreadStream;
+    QString partial;
+    options.partialText = &partial;
+    if (ThreadStream) {
+        uiStep([this, &options] { options.progress = m_host->streamProgress(ThreadQueueID); });
+    }
+    try {
+        // The key's text lives only as long as the call, and is overwritten when it ends.
+        struct KeyText
+        {
+            QString text;
+            ~KeyText() { wipeMemory(text.data(), size_t(text.size()) * sizeof(QChar)); }
+        } key{m_key.toString()};
+        m_response = SendPrompt(ThreadURL, key.text, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
+                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, options);
+    } catch (const AppError &error) {
+        if (partial.isEmpty()) {
+            throw;
+        }
+        const QString kept = writePartial(partial);
+        throw AppError(kept.isEmpty() ? error.message()
+                                      : QStringLiteral("%1; what had arrived is in %2").arg(error.message(), kept));
+    }
+    if (!partial.isEmpty()) {
+        writePartial(partial); // an error event ended the stream: the error goes where the answer would
+    }
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
@@ -199,4 +232,18 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     m_written = target;
     writeOutputFile(target, text);
     return true;
+}
+
+QString TRunnerThread::writePartial(const QString &text)
+{
+    std::optional<QString> output;
+    uiStep([this, &output] { output = m_host->outputFile(ThreadQueueID); });
+    if (!output || output->isEmpty()) {
+        return {};
+    }
+    const QFileInfo target(plainOutputPath(*output));
+    QString path = target.path() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".partial.txt");
+    uiStep([&path] { path = UniqueFileName(path); });
+    writeOutputFile(path, text);
+    return path;
 }

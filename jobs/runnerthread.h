@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ai/response.h"
+#include "config/apichoice.h"
+#include "platform/secretmemory.h"
 
 #include <functional>
 #include <optional>
@@ -37,6 +39,8 @@ public:
     QString ThreadImageAudio;
     qint32 ThreadConnTime = 0;
     qint32 ThreadRespTime = 0;
+    ApiChoice ThreadApi = ApiChoice::Automatic;
+    bool ThreadStream = false;
 
     // For the run record only: where the run came from and the names it is known by.
     QString ThreadOrigin;
@@ -74,6 +78,9 @@ private:
     QString GetURLEdge(const QString &address);
     // Writes the answer; false when no row has the run's ID any more (nothing written, no finish step).
     bool writeAnswer(const QString &answer);
+    // The text of a stream that ended early, beside the output as NAME.partial.txt; the path written,
+    // or empty when the run has no output file.
+    QString writePartial(const QString &text);
 
     RunHost *m_host;
     QString m_dataFolder;
@@ -84,4 +91,5 @@ private:
     std::optional<TOpenAIResponse> m_response;
     QString m_written; // the output path actually used
     qint64 m_elapsedMs = 0;
+    SecretBytes m_key; // the key as sent, once read from where the model keeps it
 };

@@ -1,6 +1,7 @@
 // The "Models" tab's controls, the filling of the model list and boxes, and the editor's two states.
 #include "ui/modelstab.h"
 
+#include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
@@ -8,6 +9,7 @@
 #include "ui/slotguard.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -90,15 +92,28 @@ void ModelsTab::buildEditorSide(QWidget *side)
     edtConnTimeout = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
     edtRespTimeout = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
     ButtonSaveModel = textButton(QStringLiteral("Save Model"), QStringLiteral("ButtonSaveModel"), side);
+    cmbAPI = named(new QComboBox(side), QStringLiteral("cmbAPI"));
+    for (const ApiChoice choice : apiChoices()) {
+        cmbAPI->addItem(apiChoiceCaption(choice), int(choice));
+    }
+    cmbAPI->setToolTip(QStringLiteral("Automatic: Anthropic and Google by their address, every other server in "
+                                      "OpenAI Responses"));
+    chkStreamAnswers = named(new QCheckBox(QStringLiteral("Stream answers"), side), QStringLiteral("chkStreamAnswers"));
+    chkKeyringKey = named(new QCheckBox(QStringLiteral("Keep key in the system keyring"), side),
+                          QStringLiteral("chkKeyringKey"));
+    edtAPIKey->setToolTip(QStringLiteral("The key, or env:NAME to read it from the environment variable NAME"));
 
     addRow(QStringLiteral("Name:"), edtName);
     addRow(QStringLiteral("API URL:"), edtAPIURL);
     addRow(QStringLiteral("API Key:"), edtAPIKey);
+    grid->addWidget(chkKeyringKey, row++, 1);
+    addRow(QStringLiteral("API:"), cmbAPI);
     addRow(QStringLiteral("API Model:"), cmbModel, ButtonListModels);
     addRow(QStringLiteral("Temperature:"), edtTemperature);
     addRow(QStringLiteral("Max Tokens:"), edtMaxTokens);
     addRow(QStringLiteral("Connection Timeout:"), edtConnTimeout, seconds());
     addRow(QStringLiteral("Response Timeout:"), edtRespTimeout, seconds());
+    grid->addWidget(chkStreamAnswers, row++, 1);
     grid->addWidget(ButtonSaveModel, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
@@ -197,6 +212,12 @@ void ModelsTab::resetEditor()
     edtMaxTokens->setText(QStringLiteral("10000"));
     edtConnTimeout->setText(QStringLiteral("10"));
     edtRespTimeout->setText(QStringLiteral("120"));
+    cmbAPI->setCurrentIndex(0);
+    chkStreamAnswers->setChecked(false);
+    chkKeyringKey->setChecked(false);
+    edtAPIKey->setPlaceholderText(QString());
+    m_loadedName.clear();
+    m_loadedFromKeyring = false;
     edtName->setFocus();
 }
 
@@ -208,7 +229,14 @@ void ModelsTab::loadEditor(int index)
     const TModelConfig &model = m_store.ModelList().at(index);
     edtName->setText(model.Name);
     edtAPIURL->setText(model.APIURL);
-    edtAPIKey->setText(model.APIKey);
+    // A key in the keyring stays there: the box stays empty, and saving with it empty keeps the entry.
+    m_loadedName = model.Name;
+    m_loadedFromKeyring = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring;
+    edtAPIKey->setText(m_loadedFromKeyring ? QString() : model.APIKey);
+    edtAPIKey->setPlaceholderText(m_loadedFromKeyring ? QStringLiteral("Kept in the system keyring") : QString());
+    chkKeyringKey->setChecked(m_loadedFromKeyring);
+    cmbAPI->setCurrentIndex(std::max(0, int(apiChoices().indexOf(model.Api))));
+    chkStreamAnswers->setChecked(model.Stream);
     cmbModel->clear();
     cmbModel->setEditText(model.Model);
     edtTemperature->setText(model.Temperature);
@@ -227,6 +255,12 @@ void ModelsTab::clearEditor()
         field->clear();
     }
     cmbModel->setEditText(QString());
+    cmbAPI->setCurrentIndex(0);
+    chkStreamAnswers->setChecked(false);
+    chkKeyringKey->setChecked(false);
+    edtAPIKey->setPlaceholderText(QString());
+    m_loadedName.clear();
+    m_loadedFromKeyring = false;
 }
 
 void ModelsTab::selectInModelBoxes(int index)
