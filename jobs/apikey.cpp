@@ -28,14 +28,18 @@ SecretBytes resolveApiKey(const QString &keyField, const QString &modelName)
     if (outcome.ok) {
         return key;
     }
+    // QtKeychain says "Unknown error" when no secret store answers on the session bus at all.
+    const QString reason = outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
+                               ? QStringLiteral("no secret store answered")
+                               : outcome.error;
     if (outcome.storeUnavailable) {
         throw AppError(QStringLiteral("The key of the model \"%1\" is kept in the system keyring, which cannot be "
                                       "read here (%2). Where no unlocked keyring runs, keep the key in an environment "
                                       "variable instead: write env:NAME in the model's key field and set NAME.")
-                           .arg(modelName, outcome.error));
+                           .arg(modelName, reason));
     }
     throw AppError(QStringLiteral("The system keyring holds no key for the model \"%1\" (%2). Save the key again "
                                   "with \"Keep key in the system keyring\", or write env:NAME in the model's key "
                                   "field and set the environment variable NAME.")
-                       .arg(modelName, outcome.error));
+                       .arg(modelName, reason));
 }

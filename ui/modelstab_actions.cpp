@@ -121,7 +121,9 @@ std::optional<QString> ModelsTab::keyFieldToSave(const QString &name)
     const auto refused = [](const KeyringOutcome &outcome) {
         Dialogs::error(QStringLiteral("The key could not be kept in the system keyring: %1\n\nWhere no keyring runs, "
                                       "write env:NAME in the key box and set the environment variable NAME instead.")
-                           .arg(outcome.error),
+                           .arg(outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
+                                    ? QStringLiteral("no secret store answered")
+                                    : outcome.error),
                        Qt::PlainText);
         return std::optional<QString>();
     };
