@@ -90,10 +90,12 @@ int secondsToMilliseconds(int seconds)
 
 TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
                            const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout)
+                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout)
 {
+    PromptOptions options;
+    options.totalTimeout = totalTimeout;
     return SendPrompt(apiUrl, apiKey, model, tokenLimit, temperature, prompt, input, connectionTimeout,
-                      responseTimeout, PromptOptions{});
+                      responseTimeout, options);
 }
 
 TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
@@ -114,6 +116,7 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
         HttpClient client;
         client.setConnectionTimeout(secondsToMilliseconds(connectionTimeout));
         client.setResponseTimeout(secondsToMilliseconds(responseTimeout));
+        client.setTotalTimeout(secondsToMilliseconds(options.totalTimeout));
         setServiceHeaders(client, dialect, apiKey);
         if (options.stream) {
             return streamPrompt(client, endpoint, body, dialect, model, options);
