@@ -13,7 +13,21 @@ struct HttpResponse
 {
     int status = 0;
     QByteArray contentType; // the answer's Content-Type header as sent, empty when absent
-    QByteArray body;        // the raw bytes of the answer
+    QByteArray body;        // the raw bytes of the answer (of a streamed one: nothing, it went to the receiver)
+    bool streamed = false;  // postStream: the answer was a stream of events, handed to the receiver
+};
+
+// Where the events of a streamed answer go, piece by piece as they arrive.
+class StreamReceiver
+{
+public:
+    virtual ~StreamReceiver() = default;
+    // The next bytes of the stream, on the thread that called postStream. May throw: the transfer
+    // then ends and postStream rethrows the exception.
+    virtual void receive(QByteArrayView bytes) = 0;
+    // A count that grows with every whole event or comment line received; the response time-out is
+    // the longest time it may stand still once the stream has begun.
+    virtual qint64 signsOfLife() const = 0;
 };
 
 // Answers larger than this are refused; far above any real answer of a service.
@@ -49,6 +63,18 @@ public:
     // the address are dropped: they never become an Authorization header.
     HttpResponse post(const QString &url, QByteArrayView body) const;
     HttpResponse get(const QString &url) const;
+
+    // A POST whose answer may come as server-sent events: a status-200 answer of type
+    // text/event-stream goes to the receiver as it arrives, and its response time-out measures the
+    // silence between events rather than between bytes; any other answer is read whole into the body
+    // as post() reads it. Throws as post() does, also when the stream breaks off midway.
+    HttpResponse postStream(const QString &url, QByteArrayView body, StreamReceiver &receiver) const;
+
+    // The header values (keys among them) are overwritten before their memory is freed.
+    ~HttpClient();
+    HttpClient() = default;
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
 
 private:
     HttpResponse perform(const QString &url, const QByteArrayView *body) const;

@@ -76,7 +76,9 @@ std::optional<QString> responsesText(const json::Value *document)
     throw AppError(QStringLiteral("The answer holds no readable choice"));
 }
 
-QString chatCompletionText(const json::Value *document, QStringView model)
+// The chat completions of any server: a refusal stands where the content is null, and a null content
+// without one is an empty answer. (The Gemini route reads its content as it stands.)
+QString chatCompletionText(const json::Value *document, QStringView model, ApiDialect dialect)
 {
     const json::Value *choices = document != nullptr ? document->member(u"choices") : nullptr;
     if (choices == nullptr || !choices->isArray() || choices->elements().isEmpty()) {
@@ -95,21 +97,25 @@ QString chatCompletionText(const json::Value *document, QStringView model)
         unreadableChoice();
     }
     const json::Value *content = message->member(u"content");
+    if (dialect == ApiDialect::OpenAIChatCompletions && (content == nullptr || content->isNull())) {
+        const json::Value *refusal = message->member(u"refusal");
+        return refusal != nullptr && refusal->isString() ? refusal->text() : QString();
+    }
     if (content == nullptr) {
         unreadableChoice();
     }
     return content->text();
 }
 
-// The counts under each dialect's own names, in their fixed order; the first one missing ends the
-// reading. Anthropic names no total, so its total is the sum of the two counts it gives.
-void readUsage(ApiDialect dialect, const json::Value *document, TOpenAIResponse &result)
+} // namespace
+
+void readUsageCounts(ApiDialect dialect, const json::Value *document, TOpenAIResponse &result)
 {
     const json::Value *usage = document != nullptr ? document->member(u"usage") : nullptr;
     if (usage == nullptr || !usage->isObject()) {
         return;
     }
-    const bool chat = dialect == ApiDialect::GeminiChatCompletions;
+    const bool chat = isChatForm(dialect);
     const std::pair<QStringView, QString *> counts[] = {
         {chat ? u"prompt_tokens" : u"input_tokens", &result.FPromptTokens},
         {chat ? u"completion_tokens" : u"output_tokens", &result.FCompletionTokens},
@@ -133,6 +139,8 @@ void readUsage(ApiDialect dialect, const json::Value *document, TOpenAIResponse 
     }
 }
 
+namespace {
+
 // For an answer without text: the service's own mark that it cut the answer off, as "field: value"
 // ("incomplete: max_output_tokens"); empty when it marked none.
 QString cutOffMark(ApiDialect dialect, const json::Value *document)
@@ -151,6 +159,7 @@ QString cutOffMark(ApiDialect dialect, const json::Value *document)
         }
         break;
     case ApiDialect::GeminiChatCompletions:
+    case ApiDialect::OpenAIChatCompletions:
         if (const json::Value *choices = document->member(u"choices");
             choices != nullptr && choices->isArray() && !choices->elements().isEmpty()) {
             if (const QString reason = text(choices->elements().first().member(u"finish_reason"));
@@ -207,10 +216,11 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
             break;
         }
         case ApiDialect::GeminiChatCompletions:
-            result.FResponse = chatCompletionText(document, model);
+        case ApiDialect::OpenAIChatCompletions:
+            result.FResponse = chatCompletionText(document, model, dialect);
             break;
         }
-        readUsage(dialect, document, result);
+        readUsageCounts(dialect, document, result);
         // An answer cut off before any text came is no answer: a run that wrote an empty file would
         // look like a success.
         if (trimControls(result.FResponse).isEmpty()) {

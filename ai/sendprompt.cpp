@@ -3,10 +3,84 @@
 #include "ai/sendprompt.h"
 
 #include "ai/dialect.h"
+#include "ai/eventstream.h"
 #include "ai/httpclient.h"
 #include "ai/requestbody.h"
+#include "config/error.h"
 
 #include <limits>
+
+namespace {
+
+class AnswerStream final : public StreamReceiver
+{
+public:
+    explicit AnswerStream(StreamedAnswer &answer)
+        : m_answer(answer), m_reader([this](const ServerEvent &event) { m_answer.onEvent(event); })
+    {
+    }
+
+    void receive(QByteArrayView bytes) override
+    {
+        m_started = true;
+        m_reader.feed(bytes);
+        m_answer.flushProgress();
+    }
+    qint64 signsOfLife() const override { return m_reader.signsOfLife(); }
+
+    void end()
+    {
+        m_reader.finish();
+        m_answer.connectionEnded();
+        m_answer.flushProgress();
+    }
+    bool started() const { return m_started; }
+
+private:
+    StreamedAnswer &m_answer;
+    EventStreamReader m_reader;
+    bool m_started = false;
+};
+
+TOpenAIResponse streamPrompt(const HttpClient &client, const QString &endpoint, const QByteArray &body,
+                             ApiDialect dialect, const QString &model, const PromptOptions &options)
+{
+    StreamedAnswer answer(dialect, model, options.progress);
+    AnswerStream stream(answer);
+    const auto keepPartial = [&] {
+        if (options.partialText != nullptr && answer.characters() > 0) {
+            *options.partialText = answer.partialText();
+        }
+    };
+    HttpResponse response;
+    try {
+        response = client.postStream(endpoint, body, stream);
+    } catch (const AppError &error) {
+        if (!stream.started()) {
+            throw;
+        }
+        keepPartial();
+        throw AppError(QStringLiteral("The answer stream broke off after %1 characters: %2")
+                           .arg(answer.characters())
+                           .arg(error.message()));
+    }
+    if (!response.streamed) {
+        return interpretAnswer(dialect, model, response); // the server answered in one piece after all
+    }
+    stream.end();
+    if (answer.failed()) {
+        keepPartial();
+        return answer.take();
+    }
+    if (!answer.complete()) {
+        keepPartial();
+        throw AppError(QStringLiteral("The answer stream ended before the answer did, after %1 characters")
+                           .arg(answer.characters()));
+    }
+    return answer.take();
+}
+
+} // namespace
 
 int secondsToMilliseconds(int seconds)
 {
@@ -18,20 +92,35 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
                            const QString &tokenLimit, const QString &temperature, const QString &prompt,
                            const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout)
 {
+    PromptOptions options;
+    options.totalTimeout = totalTimeout;
+    return SendPrompt(apiUrl, apiKey, model, tokenLimit, temperature, prompt, input, connectionTimeout,
+                      responseTimeout, options);
+}
+
+TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
+                           const QString &tokenLimit, const QString &temperature, const QString &prompt,
+                           const QString &input, int connectionTimeout, int responseTimeout,
+                           const PromptOptions &options)
+{
     TOpenAIResponse result;
     result.FStatus = QStringLiteral("Working");
 
     const PromptInput resolved = resolveInput(input);
-    const ApiDialect dialect = dialectForUrl(apiUrl);
+    const ApiDialect dialect = dialectFor(options.api, apiUrl);
     const QString endpoint = apiUrl + endpointPath(dialect);
     HttpResponse answer;
     {
-        const QByteArray body = composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved);
+        const QByteArray body =
+            composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved, options.stream);
         HttpClient client;
         client.setConnectionTimeout(secondsToMilliseconds(connectionTimeout));
         client.setResponseTimeout(secondsToMilliseconds(responseTimeout));
-        client.setTotalTimeout(secondsToMilliseconds(totalTimeout));
+        client.setTotalTimeout(secondsToMilliseconds(options.totalTimeout));
         setServiceHeaders(client, dialect, apiKey);
+        if (options.stream) {
+            return streamPrompt(client, endpoint, body, dialect, model, options);
+        }
         answer = client.post(endpoint, body);
     }
     result = interpretAnswer(dialect, model, answer);

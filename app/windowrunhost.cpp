@@ -1,13 +1,16 @@
 #include "app/windowrunhost.h"
 
 #include "app/appform.h"
+#include "config/formatcount.h"
 #include "i18n/language.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
 #include "ui/queuetab.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -151,4 +154,33 @@ void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &respon
     }
     m_form.setStatusText(Tr("Finished (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
     setBusyCursor(false);
+}
+
+StreamProgress WindowRunHost::streamProgress(const QString &queueId)
+{
+    // The worker stores the latest count; one queued call at a time carries it to the row, so a fast
+    // stream costs the window no more than it can draw.
+    struct Count
+    {
+        std::atomic<qint64> characters{0};
+        std::atomic<bool> queued{false};
+    };
+    auto count = std::make_shared<Count>();
+    QPointer<WindowRunHost> self(this);
+    return [self, count, queueId](QStringView, qsizetype total) {
+        count->characters.store(total);
+        if (count->queued.exchange(true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, count, queueId] {
+                count->queued.store(false);
+                if (self) {
+                    const QString received = FormatCount(count->characters.load());
+                    self->changeRow(queueId, [&](QueueEntry &entry) { entry.Received = received; });
+                }
+            },
+            Qt::QueuedConnection);
+    };
 }

@@ -109,6 +109,10 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
             optionsEnded = true;
             continue;
         }
+        if (!optionsEnded && first == QLatin1StringView("run") && argument == QLatin1StringView("--stream")) {
+            arguments.stream = true; // the one option without a value
+            continue;
+        }
         if (!optionsEnded && argument.startsWith(QLatin1StringView("--"))) {
             const qsizetype equals = argument.indexOf(QLatin1Char('='));
             const QString option = equals < 0 ? argument : argument.left(equals);

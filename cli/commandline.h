@@ -27,6 +27,7 @@ struct Arguments
     QString input;
     QString output;
     QString data;                  // empty: the program's own rule picks the data folder
+    bool stream = false;           // run --stream
     std::optional<QString> prompt; // absent or "-": standard input
     bool errorsBeside = false;     // run --errors-beside
 };

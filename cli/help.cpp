@@ -9,7 +9,7 @@ QString helpText(const QString &command)
     if (command == QLatin1StringView("run")) {
         return TrLines(
             "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--errors-beside]\n"
-            "                        [--data DIR] [PROMPT]\n"
+            "                        [--stream] [--data DIR] [PROMPT]\n"
             "\n"
             "Sends one prompt to the model NAME of models.json, the way a queued row of the window runs.\n"
             "A prompt \"[FILE=path]\", \"[URL=address]\" or \"[BROWSER=address]\" is replaced by the file's\n"
@@ -27,6 +27,10 @@ QString helpText(const QString &command)
             "                   answer lands in a numbered file, standard error says so.\n"
             "  --errors-beside  a service's error answer goes beside the output as NAME.error.txt and\n"
             "                   the output is left alone (settings.ini: WriteServiceErrors=OFF)\n"
+            "  --stream         ask for the answer as a stream of events (as the model's \"Stream answers\"\n"
+            "                   does) and, without --output, write its text to standard output as it\n"
+            "                   arrives; a stream cut off midway fails, its text kept as NAME.partial.txt\n"
+            "                   beside the output file\n"
             "  --data DIR       the data folder (models.json, settings.ini, runs.jsonl); by default the\n"
             "                   program's own folder when writable, else ~/.local/share/BRALMEN/Promptwright\n"
             "  -h, --help       this text\n"
@@ -75,14 +79,16 @@ QString helpText(const QString &command)
     }
     if (command == QLatin1StringView("models")) {
         return TrLines("Usage: promptwright models [--data DIR]\n"
-                       "\n"
-                       "Lists the models, tab-separated: name, model identifier, service address,\n"
-                       "temperature, token limit and the two time-outs in seconds. Keys are never shown.\n"
-                       "\n"
-                       "  --data DIR   the data folder (see promptwright run --help)\n"
-                       "  -h, --help   this text\n"
-                       "\n"
-                       "Exit status: 0 listed; 2 a usage error or an unreadable models.json.\n");
+                              "\n"
+                              "Lists the models, tab-separated: name, model identifier, service address,\n"
+                              "temperature, token limit, the two time-outs in seconds, the protocol (API) and\n"
+                              "where the key is kept: env:NAME, keyring:, \"(in models.json)\" or \"-\" for\n"
+                              "none. Keys themselves are never shown.\n"
+                              "\n"
+                              "  --data DIR   the data folder (see promptwright run --help)\n"
+                              "  -h, --help   this text\n"
+                              "\n"
+                              "Exit status: 0 listed; 2 a usage error or an unreadable models.json.\n");
     }
     return TrLines("Usage: promptwright [run|serve|tasks|models] [--help] | --check-language FILE\n"
                    "\n"

@@ -1,5 +1,6 @@
 // "promptwright tasks" and "promptwright models": the two lists, tab-separated with a header line.
 #include "cli/commandline.h"
+#include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 
@@ -63,10 +64,13 @@ int modelsCommand(const Arguments &arguments)
     loadModelsOrFail(models);
     QString text =
         line({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("ADDRESS"), QStringLiteral("TEMPERATURE"),
-              QStringLiteral("MAX TOKENS"), QStringLiteral("CONNECT S"), QStringLiteral("RESPONSE S")});
+              QStringLiteral("MAX TOKENS"), QStringLiteral("CONNECT S"), QStringLiteral("RESPONSE S"),
+              QStringLiteral("API"), QStringLiteral("KEY")});
     for (const TModelConfig &model : models.ModelList()) {
         text += line({model.Name, model.Model, model.APIURL, model.Temperature, QString::number(model.MaxTokens),
-                      QString::number(model.ConnectionTimeout), QString::number(model.ResponseTimeout)});
+                      QString::number(model.ConnectionTimeout), QString::number(model.ResponseTimeout),
+                      apiChoiceKey(model.Api) + (model.Stream ? QStringLiteral(" stream") : QString()),
+                      keyFieldForListing(model.APIKey)});
     }
     printOut(text);
     return ExitOk;

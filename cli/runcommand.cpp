@@ -62,30 +62,42 @@ int runCommand(const Arguments &arguments, const QString &prompt)
     const QString folder = dataFolder(arguments);
     ModelStore models(folder + QStringLiteral("models.json"));
     loadModelsOrFail(models);
-    if (models.FindModelIndex(arguments.model) < 0) {
+    const int modelIndex = models.FindModelIndex(arguments.model);
+    if (modelIndex < 0) {
         throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(arguments.model)};
+    }
+    if (arguments.stream) {
+        // For this run only; models.json is not written.
+        TModelConfig streamed = models.ModelList().at(modelIndex);
+        streamed.Stream = true;
+        models.UpdateModel(modelIndex, streamed);
     }
 
     QueueModel rows;
     RunQueue queue(rows);
     const QString output = absoluteOutput(arguments.output);
     queue.AddQueueEntry(arguments.model, prompt, absoluteInput(arguments.input), output, RunOrigin::Cli);
-    CliRunHost host(queue, folder, true);
+    CliRunHost host(queue, folder, true, arguments.stream);
     host.setErrorsBeside(arguments.errorsBeside);
     QueueRunner runner(queue, &host, &host, folder, QCoreApplication::applicationDirPath());
     ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end
 
     int status = ExitOk;
+    bool streamLineEnded = false; // the final line break of a streamed answer is written
     const QString key = models.ModelList().at(models.FindModelIndex(arguments.model)).APIKey;
     const auto serviceFailed = [](const TOpenAIResponse &response) {
         return response.FStatus == QLatin1StringView("Failed");
     };
     runner.runEnded = [&](TRunnerThread &ended) {
         const std::optional<TOpenAIResponse> &response = ended.response();
+        const bool streamed = host.streamedToStdout();
+        if (streamed && !streamLineEnded) {
+            printOut(QStringLiteral("\n")); // the streamed text's one final line break
+        }
         if (ended.failed()) {
             reportError(command, ended.FatalException());
             status = ExitFailed;
-            if (ended.answerUnsaved() && response) {
+            if (ended.answerUnsaved() && response && !streamed) {
                 // The answer was paid for: it goes where the caller can still take it.
                 printOut(response->FResponse + QLatin1Char('\n'));
             }
@@ -113,7 +125,10 @@ int runCommand(const Arguments &arguments, const QString &prompt)
             return; // reported when the run has ended
         }
         QString error;
-        if (!tryPrintOut(response.FResponse + QLatin1Char('\n'), &error)) {
+        // A streamed answer is on standard output already, but for its final line break.
+        const QString rest = host.streamedToStdout() ? QStringLiteral("\n") : response.FResponse + QLatin1Char('\n');
+        streamLineEnded = host.streamedToStdout();
+        if (!tryPrintOut(rest, &error)) {
             throw AppError(QStringLiteral("Cannot write the answer to standard output: %1").arg(error));
         }
     };

@@ -34,6 +34,12 @@ std::optional<TModelConfig> readModel(const json::Value &element)
         datafile::readInteger(element, u"maxTokens", m.MaxTokens) &&
         datafile::readInteger(element, u"connectionTimeout", m.ConnectionTimeout) &&
         datafile::readInteger(element, u"responseTimeout", m.ResponseTimeout)) {
+        if (const json::Value *api = element.member(u"api"); api != nullptr && api->isString()) {
+            m.Api = apiChoiceFromKey(api->text()).value_or(ApiChoice::Automatic);
+        }
+        if (const json::Value *stream = element.member(u"stream")) {
+            m.Stream = stream->type() == json::Value::Type::True;
+        }
         return m;
     }
     return std::nullopt;
@@ -207,6 +213,12 @@ void ModelStore::SaveModels()
         object.insert(QStringLiteral("maxTokens"), json::Value::number(QString::number(m.MaxTokens)));
         object.insert(QStringLiteral("connectionTimeout"), json::Value::number(QString::number(m.ConnectionTimeout)));
         object.insert(QStringLiteral("responseTimeout"), json::Value::number(QString::number(m.ResponseTimeout)));
+        if (m.Api != ApiChoice::Automatic) {
+            object.insert(QStringLiteral("api"), json::Value::string(apiChoiceKey(m.Api)));
+        }
+        if (m.Stream) {
+            object.insert(QStringLiteral("stream"), json::Value::boolean(true));
+        }
         list.append(std::move(object));
     }
     if (!onDisk && QFile::exists(m_modelsFile)) {

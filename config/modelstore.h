@@ -6,6 +6,11 @@
 // (then "models.json (2).unreadable", ... so that no earlier copy is overwritten), where the user
 // can find it and take the keys back by hand.
 //
+// Two optional members follow the eight: "api" (the protocol chosen by hand; absent means the
+// address decides, and a value this version does not know reads as that too) and "stream" (true:
+// answers are asked for as a stream of events). Each is written only when it differs from what its
+// absence means, so a list that uses neither stays byte for byte what older versions write.
+//
 // The temperature is written as a JSON number, so every save checks and normalises it: surrounding
 // blanks are trimmed; an empty text, or anything that is not a decimal number in dot notation
 // (optionally with an exponent), is refused with "'<text>' is not a valid floating point value";
@@ -13,6 +18,7 @@
 // ("+0.5" and ".5" become "0.5", "5." becomes "5", "007" becomes "7"), and the list takes that form.
 #pragma once
 
+#include "config/apichoice.h"
 #include "config/datafile.h"
 #include "config/sharedlist.h"
 
@@ -30,7 +36,10 @@ struct TModelConfig
     QString Temperature; // decimal text in dot notation, kept as typed ("0.10")
     qint32 MaxTokens = 0;
     qint32 ConnectionTimeout = 0; // seconds
-    qint32 ResponseTimeout = 0;   // seconds
+    qint32 ResponseTimeout = 0;   // seconds (while streaming: the longest silence between events)
+    // Optional in models.json ("api", "stream"); a file without them means Automatic and unstreamed.
+    ApiChoice Api = ApiChoice::Automatic;
+    bool Stream = false;
 
     bool operator==(const TModelConfig &) const = default;
 };

@@ -7,32 +7,45 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 QByteArray crlfFileBytes(const QString &text)
 {
     if (text.isEmpty()) {
         return {};
     }
-    QString lines;
-    lines.reserve(text.size() + text.size() / 32 + 2);
+    // Encoded straight into the result, line by line: a long answer is never held twice as characters.
+    // The buffer is sized for the worst case (three bytes per character, a line break growing from
+    // one to two) but only the bytes written ever take up memory.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray bytes(qsizetype(encoder.requiredSpace(text.size())) + 2, Qt::Uninitialized);
+    char *out = bytes.data();
+    const QStringView all(text);
+    qsizetype lineStart = 0;
+    const auto endLine = [&](qsizetype lineEnd) {
+        out = encoder.appendToBuffer(out, all.sliced(lineStart, lineEnd - lineStart));
+        *out++ = '\r';
+        *out++ = '\n';
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\r')) {
+            endLine(i);
             if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
                 ++i;
             }
-            lines += QLatin1StringView("\r\n");
+            lineStart = i + 1;
         } else if (c == QLatin1Char('\n')) {
-            lines += QLatin1StringView("\r\n");
-        } else {
-            lines += c;
+            endLine(i);
+            lineStart = i + 1;
         }
     }
     // A text that ends with a line break has its last line ended already.
-    if (!lines.endsWith(QLatin1Char('\n'))) {
-        lines += QLatin1StringView("\r\n");
+    if (lineStart < text.size()) {
+        endLine(text.size());
     }
-    return lines.toUtf8();
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 QString lowerExtension(const QString &path)

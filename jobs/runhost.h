@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ai/response.h"
+#include "ai/streamanswer.h"
 #include "jobs/audioconversion.h"
 #include "jobs/promptsource.h"
 
@@ -29,4 +30,11 @@ public:
     // whoever shows the row.
     virtual void noteRun(const QString &queueId, const QString &note) = 0;
     virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
+    // Where the text of a streamed answer goes as it arrives. The callback is called on the worker,
+    // outside UI steps, so it must be safe there; an empty one takes nothing.
+    virtual StreamProgress streamProgress(const QString &queueId)
+    {
+        static_cast<void>(queueId);
+        return {};
+    }
 };

@@ -4,6 +4,7 @@
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
 #include "base/atomicfile.h"
+#include "jobs/apikey.h"
 #include "config/error.h"
 #include "config/formatcount.h"
 #include "config/modelstore.h"
@@ -44,6 +45,8 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
     ThreadTemp = model.Temperature;
     ThreadConnTime = model.ConnectionTimeout;
     ThreadRespTime = model.ResponseTimeout;
+    ThreadApi = model.Api;
+    ThreadStream = model.Stream;
 }
 
 namespace {
@@ -130,7 +133,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     record.error = m_fatal;
     record.note = m_note;
     if (!m_failed && serviceFailed) {
-        record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
+        record.error = serviceErrorLine(m_response->FResponse, m_key.isEmpty() ? ThreadKey : m_key.toString());
     }
     append(m_dataFolder, record);
     RunJournal::end(m_journalEntry);
@@ -151,6 +154,9 @@ void TRunnerThread::uiStep(const std::function<void()> &step)
 void TRunnerThread::Execute()
 {
     uiStep([this] { m_host->runStarted(); });
+
+    // Before anything is fetched or sent: a key that cannot be had ends the run here.
+    m_key = resolveApiKey(ThreadKey, ThreadModelName);
 
     ThreadPrompt = resolvePrompt(ThreadPrompt);
     const QString LengthStr = FormatCount(ThreadPrompt.size());
@@ -196,11 +202,38 @@ void TRunnerThread::Execute()
     }
 
     const RunLimits limits = runLimits(m_dataFolder);
-    m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt, ThreadImageAudio,
-                            ThreadConnTime, ThreadRespTime, limits.answerSeconds);
+    PromptOptions options;
+    options.api = ThreadApi;
+    options.totalTimeout = limits.answerSeconds;
+    options.stream = ThreadStream;
+    QString partial;
+    options.partialText = &partial;
+    if (ThreadStream) {
+        uiStep([this, &options] { options.progress = m_host->streamProgress(ThreadQueueID); });
+    }
+    try {
+        // The key's text lives only as long as the call, and is overwritten when it ends.
+        struct KeyText
+        {
+            QString text;
+            ~KeyText() { wipeMemory(text.data(), size_t(text.size()) * sizeof(QChar)); }
+        } key{m_key.toString()};
+        m_response = SendPrompt(ThreadURL, key.text, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
+                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, options);
+    } catch (const AppError &error) {
+        if (partial.isEmpty()) {
+            throw;
+        }
+        const QString kept = writePartial(partial);
+        throw AppError(kept.isEmpty() ? error.message()
+                                      : QStringLiteral("%1; what had arrived is in %2").arg(error.message(), kept));
+    }
+    if (!partial.isEmpty()) {
+        writePartial(partial); // an error event ended the stream: the error goes where the answer would
+    }
     // A service may echo the key in an error answer: it never reaches the output file, the page, the
     // window or standard output.
-    m_response->FResponse = maskedKey(m_response->FResponse, ThreadKey);
+    m_response->FResponse = maskedKey(m_response->FResponse, m_key.isEmpty() ? ThreadKey : m_key.toString());
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
@@ -311,4 +344,18 @@ void TRunnerThread::keepUnsaved(const QString &fileName, const QString &text, co
     }
     m_written = kept;
     throw AppError(QStringLiteral("%1 (the answer was kept in %2)").arg(error.message(), kept));
+}
+
+QString TRunnerThread::writePartial(const QString &text)
+{
+    std::optional<QString> output;
+    uiStep([this, &output] { output = m_host->outputFile(ThreadQueueID); });
+    if (!output || output->isEmpty()) {
+        return {};
+    }
+    const QFileInfo target(plainOutputPath(*output));
+    const QString path = reserveOutputFile(target.path() + QLatin1Char('/') + target.completeBaseName() +
+                                           QStringLiteral(".partial.txt"));
+    writeOutputFile(path, text);
+    return path;
 }

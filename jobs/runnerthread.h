@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ai/response.h"
+#include "config/apichoice.h"
+#include "platform/secretmemory.h"
 
 #include <atomic>
 #include <functional>
@@ -40,6 +42,8 @@ public:
     QString ThreadImageAudio;
     qint32 ThreadConnTime = 0;
     qint32 ThreadRespTime = 0;
+    ApiChoice ThreadApi = ApiChoice::Automatic;
+    bool ThreadStream = false;
 
     // For the run record only: where the run came from and the names it is known by.
     QString ThreadOrigin;
@@ -100,6 +104,9 @@ private:
     // After the answer's file failed: keeps the answer in the data folder, or leaves it to the caller,
     // and fails the run with the reason and where the answer is.
     [[noreturn]] void keepUnsaved(const QString &fileName, const QString &text, const AppError &error);
+    // The text of a stream that ended early, beside the output as NAME.partial.txt; the path written,
+    // or empty when the run has no output file.
+    QString writePartial(const QString &text);
 
     RunHost *m_host;
     QString m_dataFolder;
@@ -116,4 +123,5 @@ private:
     QElapsedTimer m_clock;
     QString m_journalEntry;
     std::atomic<bool> m_recorded = false; // the run's one runs.jsonl line is written, or being written
+    SecretBytes m_key; // the key as sent, once read from where the model keeps it
 };

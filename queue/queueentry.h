@@ -39,6 +39,7 @@ struct QueueEntry
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
     QString Note;     // what the run did differently from what was asked, or where its error answer went
+    QString Received; // characters of a streamed answer received so far, shown with the length
 
     bool operator==(const QueueEntry &) const = default;
 };

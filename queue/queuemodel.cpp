@@ -28,7 +28,9 @@ QString QueueModel::field(const QueueEntry &entry, int column)
     case PromptColumn:
         return entry.Prompt;
     case LengthColumn:
-        return entry.Length;
+        // A streamed answer shows how much of it has arrived beside the prompt's length.
+        return entry.Received.isEmpty() ? entry.Length
+                                        : QStringLiteral("%1 \u2192 %2").arg(entry.Length, entry.Received);
     case InputColumn:
         return entry.InputImageAudio;
     case OutputColumn:

@@ -1,6 +1,7 @@
 // The "Models" tab's controls, the filling of the model list and boxes, and the editor's two states.
 #include "ui/modelstab.h"
 
+#include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "i18n/language.h"
 #include "ui/numberfield.h"
@@ -9,6 +10,7 @@
 #include "ui/slotguard.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,15 +91,28 @@ void ModelsTab::buildEditorSide(QWidget *side)
     edtConnTimeout = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
     edtRespTimeout = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
     ButtonSaveModel = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
+    cmbAPI = named(new QComboBox(side), QStringLiteral("cmbAPI"));
+    for (const ApiChoice choice : apiChoices()) {
+        cmbAPI->addItem(apiChoiceCaption(choice), int(choice));
+    }
+    cmbAPI->setToolTip(Tr("Automatic: Anthropic and Google by their address, every other server in "
+                                      "OpenAI Responses"));
+    chkStreamAnswers = named(new QCheckBox(Tr("Stream answers"), side), QStringLiteral("chkStreamAnswers"));
+    chkKeyringKey = named(new QCheckBox(Tr("Keep key in the system keyring"), side),
+                          QStringLiteral("chkKeyringKey"));
+    edtAPIKey->setToolTip(Tr("The key, or env:NAME to read it from the environment variable NAME"));
 
     addRow(Tr("Name:"), edtName);
     addRow(Tr("API URL:"), edtAPIURL);
     addRow(Tr("API Key:"), edtAPIKey);
+    grid->addWidget(chkKeyringKey, row++, 1);
+    addRow(Tr("API:"), cmbAPI);
     addRow(Tr("API Model:"), cmbModel, ButtonListModels);
     addRow(Tr("Temperature:"), edtTemperature);
     addRow(Tr("Max Tokens:"), edtMaxTokens);
     addRow(Tr("Connection Timeout:"), edtConnTimeout, seconds());
     addRow(Tr("Response Timeout:"), edtRespTimeout, seconds());
+    grid->addWidget(chkStreamAnswers, row++, 1);
     grid->addWidget(ButtonSaveModel, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
@@ -196,6 +211,12 @@ void ModelsTab::resetEditor()
     edtMaxTokens->setText(QStringLiteral("10000"));
     edtConnTimeout->setText(QStringLiteral("10"));
     edtRespTimeout->setText(QStringLiteral("120"));
+    cmbAPI->setCurrentIndex(0);
+    chkStreamAnswers->setChecked(false);
+    chkKeyringKey->setChecked(false);
+    edtAPIKey->setPlaceholderText(QString());
+    m_loadedName.clear();
+    m_loadedFromKeyring = false;
     edtName->setFocus();
 }
 
@@ -207,7 +228,14 @@ void ModelsTab::loadEditor(int index)
     const TModelConfig &model = m_store.ModelList().at(index);
     edtName->setText(model.Name);
     edtAPIURL->setText(model.APIURL);
-    edtAPIKey->setText(model.APIKey);
+    // A key in the keyring stays there: the box stays empty, and saving with it empty keeps the entry.
+    m_loadedName = model.Name;
+    m_loadedFromKeyring = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring;
+    edtAPIKey->setText(m_loadedFromKeyring ? QString() : model.APIKey);
+    edtAPIKey->setPlaceholderText(m_loadedFromKeyring ? QStringLiteral("Kept in the system keyring") : QString());
+    chkKeyringKey->setChecked(m_loadedFromKeyring);
+    cmbAPI->setCurrentIndex(std::max(0, int(apiChoices().indexOf(model.Api))));
+    chkStreamAnswers->setChecked(model.Stream);
     cmbModel->clear();
     cmbModel->setEditText(model.Model);
     edtTemperature->setText(model.Temperature);
@@ -226,6 +254,12 @@ void ModelsTab::clearEditor()
         field->clear();
     }
     cmbModel->setEditText(QString());
+    cmbAPI->setCurrentIndex(0);
+    chkStreamAnswers->setChecked(false);
+    chkKeyringKey->setChecked(false);
+    edtAPIKey->setPlaceholderText(QString());
+    m_loadedName.clear();
+    m_loadedFromKeyring = false;
 }
 
 void ModelsTab::selectInModelBoxes(int index)

@@ -2,12 +2,15 @@
 // identifiers and puts them into the box's drop-down list.
 #include "ai/modeldiscovery.h"
 #include "config/error.h"
+#include "config/keyreference.h"
+#include "jobs/apikey.h"
 #include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -45,7 +48,8 @@ void ModelsTab::ButtonListModelsClick()
         return;
     }
     const BusyCursor busy;
-    for (const ModelListAddress &address : ModelListAddresses(edtAPIURL->text())) {
+    for (const ModelListAddress &address :
+         ModelListAddresses(edtAPIURL->text(), ApiChoice(cmbAPI->currentData().toInt()))) {
         if (ModelListesiAlmayiDene(address.url, address.showErrors)) {
             break;
         }
@@ -56,7 +60,8 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
 {
     try {
         const ModelListAnswer answer =
-            FetchModelList(MyEndPointURL, edtAPIKey->text(), edtConnTimeout->valueOr(10), edtRespTimeout->valueOr(120));
+            FetchModelList(MyEndPointURL, keyForDiscovery(), edtConnTimeout->valueOr(10), edtRespTimeout->valueOr(120),
+                           ApiChoice(cmbAPI->currentData().toInt()));
         if (!answer.list.trimmed().isEmpty()) {
             const QString typed = cmbModel->currentText();
             cmbModel->clear();
@@ -78,4 +83,16 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
         }
     }
     return false;
+}
+
+QString ModelsTab::keyForDiscovery()
+{
+    const QString typed = edtAPIKey->text();
+    if (typed.isEmpty() && chkKeyringKey->isChecked() && m_loadedFromKeyring) {
+        return resolveApiKey(QString::fromLatin1(KeyringKeyPrefix), m_loadedName).toString();
+    }
+    if (keyReference(typed).kind != KeyReference::Kind::InFile) {
+        return resolveApiKey(typed, edtName->text()).toString();
+    }
+    return typed;
 }
