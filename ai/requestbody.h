@@ -35,8 +35,11 @@ PromptInput resolveInput(const QString &input);
 // The media type of an image judged by its first bytes (PNG, JPEG, GIF, WebP); "image/png" otherwise.
 QLatin1StringView imageMediaType(QByteArrayView leadingBytes);
 
-// The request body. model and prompt arrive already escaped; a web address is escaped here; token
-// limit and temperature go in as bare numbers. A local file is read and base64-encoded straight into the body; a file
-// that cannot be read throws AppError.
+// The request body. model, prompt and system arrive already escaped; a web address is escaped here;
+// token limit and temperature go in as bare numbers. A local file is read and base64-encoded straight
+// into the body; a file that cannot be read throws AppError. Non-empty system instructions go where
+// the dialect takes them: "instructions" (Responses), "system" (Anthropic) or a first message with
+// the role "system" (chat completions).
 QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
-                              const QString &temperature, const QString &prompt, const PromptInput &input);
+                              const QString &temperature, const QString &prompt, const PromptInput &input,
+                              const QString &system = {});

@@ -16,7 +16,7 @@ int secondsToMilliseconds(int seconds)
 
 TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
                            const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout)
+                           const QString &input, int connectionTimeout, int responseTimeout, const QString &system)
 {
     TOpenAIResponse result;
     result.FStatus = QStringLiteral("Working");
@@ -26,7 +26,7 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
     const QString endpoint = apiUrl + endpointPath(dialect);
     HttpResponse answer;
     {
-        const QByteArray body = composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved);
+        const QByteArray body = composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved, system);
         HttpClient client;
         client.setConnectionTimeout(secondsToMilliseconds(connectionTimeout));
         client.setResponseTimeout(secondsToMilliseconds(responseTimeout));

@@ -27,6 +27,7 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
 {
     ThreadQueueID = row.ID;
     ThreadPrompt = row.Prompt;
+    ThreadSystem = row.System;
     ThreadImageAudio = row.InputImageAudio;
     ThreadOrigin = row.Origin;
     ThreadTaskName = row.TaskName;
@@ -122,6 +123,7 @@ void TRunnerThread::Execute()
 
     ThreadPrompt = JsonEscape(ThreadPrompt);
     ThreadModel = JsonEscape(ThreadModel);
+    ThreadSystem = JsonEscape(ThreadSystem);
 
     // The switch is the window's; the conversion itself runs here, so the window keeps responding.
     bool convert = false;
@@ -138,7 +140,7 @@ void TRunnerThread::Execute()
     }
 
     m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt, ThreadImageAudio,
-                            ThreadConnTime, ThreadRespTime);
+                            ThreadConnTime, ThreadRespTime, ThreadSystem);
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });

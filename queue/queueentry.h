@@ -34,6 +34,7 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
+    QString System;   // system instructions sent with the prompt; empty for none
 
     bool operator==(const QueueEntry &) const = default;
 };
