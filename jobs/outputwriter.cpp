@@ -3,35 +3,73 @@
 #include "config/error.h"
 #include "jobs/markdown.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
-QByteArray crlfFileBytes(const QString &text)
+CrlfEncoder::CrlfEncoder(const QString &text) : m_text(text) {}
+
+bool CrlfEncoder::next(QByteArray &out)
 {
-    if (text.isEmpty()) {
-        return {};
+    out.clear();
+    if (m_position >= m_text.size()) {
+        if (m_done) {
+            return false;
+        }
+        m_done = true;
+        // A text that ends with a line break has its last line ended already.
+        if (m_pendingCr || (!m_text.isEmpty() && !m_endedWithLineBreak)) {
+            out = QByteArrayLiteral("\r\n");
+            return true;
+        }
+        return false;
     }
-    QString lines;
-    lines.reserve(text.size() + text.size() / 32 + 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-                ++i;
+    qsizetype length = std::min(ChunkChars, m_text.size() - m_position);
+    // A surrogate pair is never split between two pieces.
+    if (m_position + length < m_text.size() && m_text.at(m_position + length - 1).isHighSurrogate()) {
+        ++length;
+    }
+    const QByteArray utf8 = QStringView(m_text).sliced(m_position, length).toUtf8();
+    m_position += length;
+    // UTF-8 never uses the bytes of CR and LF inside a longer sequence, so line breaks are found bytewise.
+    out.resize(utf8.size() * 2 + 2);
+    char *to = out.data();
+    for (const char c : utf8) {
+        if (m_pendingCr) {
+            *to++ = '\r';
+            *to++ = '\n';
+            m_pendingCr = false;
+            if (c == '\n') {
+                continue;
             }
-            lines += QLatin1StringView("\r\n");
-        } else if (c == QLatin1Char('\n')) {
-            lines += QLatin1StringView("\r\n");
+        }
+        if (c == '\r') {
+            m_pendingCr = true;
+        } else if (c == '\n') {
+            *to++ = '\r';
+            *to++ = '\n';
         } else {
-            lines += c;
+            *to++ = c;
         }
     }
-    // A text that ends with a line break has its last line ended already.
-    if (!lines.endsWith(QLatin1Char('\n'))) {
-        lines += QLatin1StringView("\r\n");
+    out.truncate(to - out.data());
+    if (!utf8.isEmpty()) {
+        const char last = utf8.back();
+        m_endedWithLineBreak = last == '\n' || last == '\r';
     }
-    return lines.toUtf8();
+    return true;
+}
+
+QByteArray crlfFileBytes(const QString &text)
+{
+    QByteArray bytes;
+    CrlfEncoder encoder(text);
+    QByteArray piece;
+    while (encoder.next(piece)) {
+        bytes += piece;
+    }
+    return bytes;
 }
 
 QString lowerExtension(const QString &path)
@@ -69,8 +107,14 @@ void writeOutputFile(const QString &path, const QString &text)
         throw AppError(QStringLiteral("Unable to create directory"));
     }
     QSaveFile file(path);
-    const QByteArray bytes = crlfFileBytes(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Written piece by piece: a long answer is never held a second time as a whole in UTF-8.
+    bool written = file.open(QIODevice::WriteOnly);
+    CrlfEncoder encoder(text);
+    QByteArray piece;
+    while (written && encoder.next(piece)) {
+        written = file.write(piece) == piece.size();
+    }
+    if (!written || !file.commit()) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
     }
 }
