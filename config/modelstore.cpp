@@ -197,14 +197,19 @@ void ModelStore::SaveModels()
 
 void ModelStore::CreateDefaultModels()
 {
-    m_models = {
+    m_models = PresetModels();
+    SaveModels();
+}
+
+QList<TModelConfig> ModelStore::PresetModels()
+{
+    return {
         preset("Ollama", QStringLiteral("http://127.0.0.1:11434"), "gemma4:e2b"),
         preset("LM Studio", QStringLiteral("http://127.0.0.1:1234"), "qwen/qwen3.5-9b"),
         preset("OpenAI", OpenAIBaseUrl, "gpt-5-mini"),
         preset("Claude", AnthropicBaseUrl, "claude-sonnet-4-6"),
         preset("Gemini", GeminiBaseUrl, "gemini-2.0-flash"),
     };
-    SaveModels();
 }
 
 void ModelStore::AddModel(const TModelConfig &model)

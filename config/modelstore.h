@@ -51,6 +51,8 @@ public:
     // Throws AppError: "'%s' is not a valid floating point value", or a write failure.
     void SaveModels();
     void CreateDefaultModels();
+    // The five presets that CreateDefaultModels puts in the list, without touching any store.
+    static QList<TModelConfig> PresetModels();
 
     void AddModel(const TModelConfig &model);
     void UpdateModel(int index, const TModelConfig &model);
