@@ -2,7 +2,8 @@
 // delay; promptwright run sends a prompt and writes the answer to a file, then curl sends the very
 // bytes promptwright sent (recorded by the server) with the same headers and writes the body to a
 // file. Both are timed from process start to exit, alternating, after one warm-up each: wall time,
-// processor time (user + system) and peak resident memory of each process.
+// and processor time (user + system) of each process. (Peak memory is not taken here: a child started
+// from this process counts the bench's own pages until it runs the program; see docs/benchmarks.md.)
 // Usage: cli_run [program file] [runs] [delay ms] [answer size in MB, 0 for a short answer]
 #include "config/modelstore.h"
 
@@ -40,7 +41,6 @@ struct Cost
 {
     double wallMs = 0;
     double cpuMs = 0;
-    double peakMiB = 0;
 };
 
 // Runs the program with its output streams on /dev/null and takes its own resource use from wait4.
@@ -78,7 +78,7 @@ Cost timed(const QString &program, const QStringList &arguments)
     }
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return {ms, cpu, double(usage.ru_maxrss) / 1024.0};
+    return {ms, cpu};
 }
 
 } // namespace
@@ -156,8 +156,7 @@ int main(int argc, char **argv)
     std::vector<double> curl;
     std::vector<double> promptwrightCpu;
     std::vector<double> curlCpu;
-    std::vector<double> promptwrightPeak;
-    std::vector<double> curlPeak;
+
     for (int i = 0; i < runs; ++i) {
         const Cost ours = timed(program, runArguments);
         const Cost theirs = timed(QStringLiteral("curl"), curlArguments);
@@ -165,8 +164,7 @@ int main(int argc, char **argv)
         promptwrightCpu.push_back(ours.cpuMs);
         curl.push_back(theirs.wallMs);
         curlCpu.push_back(theirs.cpuMs);
-        promptwrightPeak.push_back(ours.peakMiB);
-        curlPeak.push_back(theirs.peakMiB);
+
     }
     server.stop();
     serverThread.join();
@@ -195,11 +193,5 @@ int main(int argc, char **argv)
     std::printf("\nprocessor time ratio %.2f\n\n",
                 promptwrightCpu[promptwrightCpu.size() / 2] / curlCpu[curlCpu.size() / 2]);
 
-    std::printf("peak resident memory in MiB (answer %zu bytes)\n\n", answer.size());
-    std::printf("| %-22s | %8s | %8s | %8s | %8s | %8s |\n", "command", "median", "p25", "p75", "min", "max");
-    std::printf("|%s|%s|%s|%s|%s|%s|\n", "------------------------",
-                "---------:", "---------:", "---------:", "---------:", "---------:");
-    printRow("promptwright run", promptwrightPeak);
-    printRow("curl", curlPeak);
     return 0;
 }
