@@ -1,12 +1,12 @@
 #include "jobs/outputwriter.h"
 
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "jobs/markdown.h"
 
 #include <algorithm>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 CrlfEncoder::CrlfEncoder(const QString &text) : m_text(text) {}
 
@@ -64,6 +64,7 @@ bool CrlfEncoder::next(QByteArray &out)
 QByteArray crlfFileBytes(const QString &text)
 {
     QByteArray bytes;
+    bytes.reserve(text.size() + text.size() / 8 + 2); // CR LF and a few non-ASCII letters fit without growing
     CrlfEncoder encoder(text);
     QByteArray piece;
     while (encoder.next(piece)) {
@@ -79,11 +80,19 @@ QString lowerExtension(const QString &path)
     return dot < nameStart ? QString() : path.mid(dot).toLower();
 }
 
+// The page holds what a service wrote, and a prompt the service read may have been written by anyone:
+// the policy forbids every script (inline, event attributes, "javascript:" addresses), plugins, frames
+// and forms, and still shows pictures, styles, fonts and media from anywhere.
+const QLatin1StringView PagePolicy{"default-src 'none'; script-src 'none'; object-src 'none'; frame-src 'none'; "
+                                   "form-action 'none'; base-uri 'none'; img-src * data:; media-src * data:; "
+                                   "style-src * 'unsafe-inline'; font-src * data:"};
+
 QString htmlPage(const QString &title, const QString &bodyHtml)
 {
-    return QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r<title>") +
-           title.toHtmlEscaped() + QStringLiteral("</title>\r</head>\r<body>\r") + bodyHtml +
-           QStringLiteral("</body>\r</html>");
+    return QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r"
+                          "<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+           PagePolicy + QStringLiteral("\">\r<title>") + title.toHtmlEscaped() +
+           QStringLiteral("</title>\r</head>\r<body>\r") + bodyHtml + QStringLiteral("</body>\r</html>");
 }
 
 QString outputFileText(const QString &answer, const QString &outputPath)
@@ -106,15 +115,9 @@ void writeOutputFile(const QString &path, const QString &text)
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         throw AppError(QStringLiteral("Unable to create directory"));
     }
-    QSaveFile file(path);
-    // Written piece by piece: a long answer is never held a second time as a whole in UTF-8.
-    bool written = file.open(QIODevice::WriteOnly);
-    CrlfEncoder encoder(text);
-    QByteArray piece;
-    while (written && encoder.next(piece)) {
-        written = file.write(piece) == piece.size();
-    }
-    if (!written || !file.commit()) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    // The bytes are made from the text piece by piece: no second UTF-16 copy of a long answer.
+    QString reason;
+    if (!writeFileAtomically(path, crlfFileBytes(text), {}, &reason)) {
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
 }

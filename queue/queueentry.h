@@ -35,6 +35,7 @@ struct QueueEntry
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
     QString System;   // system instructions sent with the prompt; empty for none
+    QString Note;     // what the run did differently from what was asked, empty for nothing
 
     bool operator==(const QueueEntry &) const = default;
 };

@@ -47,6 +47,9 @@ protected:
         if (!writesInput) {
             process.setStandardInputFile(QProcess::nullDevice());
         }
+        if (m_childSetup) {
+            process.setChildProcessModifier(m_childSetup);
+        }
         process.start(QString::fromUtf8(PW_PROGRAM_FILE), arguments);
     }
 
@@ -97,6 +100,8 @@ protected:
 
     testsupport::TempFolder m_folder;
     testsupport::TempFolder m_runtime;
+    // Runs in the started program's process before it begins (async-signal-safe calls only).
+    std::function<void()> m_childSetup;
 };
 
 inline const std::string ResponsesAnswer =
