@@ -39,6 +39,7 @@ struct BodySink
     QByteArray *body = nullptr;
     qint64 limit = 0;
     bool overLimit = false;
+    CURL *easy = nullptr;
 };
 
 size_t appendToBody(char *data, size_t size, size_t count, void *target)
@@ -50,6 +51,15 @@ size_t appendToBody(char *data, size_t size, size_t count, void *target)
         return 0; // libcurl ends the transfer with a write error
     }
     try {
+        if (sink->body->isEmpty()) {
+            // A long answer is held once, in a buffer of its announced size, rather than copied along
+            // as the buffer grows.
+            curl_off_t announced = -1;
+            if (curlApi().easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                announced > 0 && announced <= sink->limit) {
+                sink->body->reserve(qsizetype(announced));
+            }
+        }
         sink->body->append(data, qsizetype(bytes));
         return bytes;
     } catch (...) {
@@ -339,6 +349,7 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     const Slist headers = headerList(m_headers, body != nullptr);
     Transfer transfer;
     CURL *easy = transfer.easy();
+    sink.easy = easy;
 
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

@@ -247,7 +247,7 @@ QLatin1StringView audioFormat(QByteArrayView leadingBytes)
 
 QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
                               const QString &temperature, const QString &prompt, const PromptInput &input,
-                              bool stream)
+                              bool stream, const QString &system)
 {
     QFile file(input.value);
     FileLabel label;
@@ -266,7 +266,8 @@ QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QS
 
     const bool withTemperature = !omitsTemperature(dialect, model);
     QByteArray body;
-    body.reserve(qsizetype(encodedSize) + 3 * (model.size() + tokenLimit.size() + temperature.size() + prompt.size()) +
+    body.reserve(qsizetype(encodedSize) +
+                 3 * (model.size() + tokenLimit.size() + temperature.size() + prompt.size() + system.size()) +
                  (input.kind == PromptInput::Kind::WebAddress ? 3 * input.value.size() : 0) + 256);
     body.append(R"({"model": ")");
     appendText(body, model);
@@ -278,7 +279,19 @@ QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QS
         body.append(R"(, "temperature": )");
         appendText(body, forcesDefaultTemperature(dialect, model) ? QStringLiteral("1") : temperature);
     }
+    // Every chat-completions dialect takes the instructions as a first message of its own.
+    const bool chatMessages = dialect != ApiDialect::OpenAIResponses && dialect != ApiDialect::AnthropicMessages;
+    if (!system.isEmpty() && !chatMessages) {
+        body.append(dialect == ApiDialect::OpenAIResponses ? R"(, "instructions": ")" : R"(, "system": ")");
+        appendText(body, system);
+        body.append("\"");
+    }
     body.append(dialect == ApiDialect::OpenAIResponses ? R"(, "input": [)" : R"(, "messages": [)");
+    if (!system.isEmpty() && chatMessages) {
+        body.append(R"({"role": "system", "content": ")");
+        appendText(body, system);
+        body.append(R"("}, )");
+    }
     appendUserMessage(body, dialect, prompt, input, &file, label);
     body.append("]");
     if (stream) {

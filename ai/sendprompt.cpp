@@ -90,10 +90,12 @@ int secondsToMilliseconds(int seconds)
 
 TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
                            const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout)
+                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout,
+                           const QString &system)
 {
     PromptOptions options;
     options.totalTimeout = totalTimeout;
+    options.system = system;
     return SendPrompt(apiUrl, apiKey, model, tokenLimit, temperature, prompt, input, connectionTimeout,
                       responseTimeout, options);
 }
@@ -111,8 +113,8 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
     const QString endpoint = apiUrl + endpointPath(dialect);
     HttpResponse answer;
     {
-        const QByteArray body =
-            composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved, options.stream);
+        const QByteArray body = composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved,
+                                                   options.stream, options.system);
         HttpClient client;
         client.setConnectionTimeout(secondsToMilliseconds(connectionTimeout));
         client.setResponseTimeout(secondsToMilliseconds(responseTimeout));

@@ -16,9 +16,10 @@ struct PromptOptions
     // the text that had arrived; untouched otherwise.
     QString *partialText = nullptr;
     int totalTimeout = 0; // seconds the whole call may take, streamed or not; zero or less: no bound
+    QString system;       // the run's system instructions, escaped like the prompt; empty for none
 };
 
-// model and prompt arrive already passed through JsonEscape; tokenLimit and temperature are inserted
+// model, prompt and options.system arrive already passed through JsonEscape; tokenLimit and temperature are inserted
 // as written. input is a local file path, a web address or empty. Time-outs in seconds; totalTimeout
 // bounds the whole call (zero or less: no bound). Throws
 // AppError for a transport failure, a time-out, an unusable address, an input file that exists but
@@ -31,7 +32,8 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
 // The same with the address rule and an unstreamed answer.
 TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
                            const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout = 0);
+                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout = 0,
+                           const QString &system = {});
 
 // Seconds to the client's milliseconds, saturating instead of overflowing.
 int secondsToMilliseconds(int seconds);

@@ -1,4 +1,5 @@
 // "promptwright tasks" and "promptwright models": the two lists, tab-separated with a header line.
+// Listing never writes: a missing or empty models.json lists the presets without creating the file.
 #include "cli/commandline.h"
 #include "config/keyreference.h"
 #include "config/modelstore.h"
@@ -58,15 +59,35 @@ int tasksCommand(const Arguments &arguments)
     return ExitOk;
 }
 
+QList<TModelConfig> modelsWithoutWriting(const QString &modelsFile)
+{
+    ModelStore models(modelsFile);
+    switch (models.ModelsFileState()) {
+    case datafile::FileState::Unreadable:
+        throw UsageError{QStringLiteral("%1 cannot be read as a list of models").arg(modelsFile)};
+    case datafile::FileState::Missing:
+        return ModelStore::PresetModels();
+    case datafile::FileState::Loadable:
+        break;
+    }
+    // Loading an empty list would write the presets in its place.
+    const std::optional<QByteArray> bytes = datafile::read(modelsFile);
+    const std::optional<json::Value> doc = bytes ? json::parse(QByteArrayView(*bytes)) : std::nullopt;
+    if (doc && doc->isArray() && doc->elements().isEmpty()) {
+        return ModelStore::PresetModels();
+    }
+    models.LoadModels();
+    return models.ModelList();
+}
+
 int modelsCommand(const Arguments &arguments)
 {
-    ModelStore models(dataFolder(arguments) + QStringLiteral("models.json"));
-    loadModelsOrFail(models);
+    const QList<TModelConfig> models = modelsWithoutWriting(dataFolder(arguments) + QStringLiteral("models.json"));
     QString text =
         line({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("ADDRESS"), QStringLiteral("TEMPERATURE"),
               QStringLiteral("MAX TOKENS"), QStringLiteral("CONNECT S"), QStringLiteral("RESPONSE S"),
               QStringLiteral("API"), QStringLiteral("KEY")});
-    for (const TModelConfig &model : models.ModelList()) {
+    for (const TModelConfig &model : models) {
         text += line({model.Name, model.Model, model.APIURL, model.Temperature, QString::number(model.MaxTokens),
                       QString::number(model.ConnectionTimeout), QString::number(model.ResponseTimeout),
                       apiChoiceKey(model.Api) + (model.Stream ? QStringLiteral(" stream") : QString()),

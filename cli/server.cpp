@@ -29,10 +29,10 @@ QString orDash(const QString &text)
 
 } // namespace
 
-Server::Server(const QString &dataFolder)
+Server::Server(const QString &dataFolder, bool once)
     : m_dataFolder(dataFolder), m_models(dataFolder + QStringLiteral("models.json")),
       m_tasks(dataFolder + QStringLiteral("tasks.json")), m_queue(m_rows), m_host(m_queue, dataFolder, false),
-      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath())
+      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath()), m_once(once)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -149,6 +149,7 @@ void Server::tick()
     }
     reloadChangedFiles();
     const auto modelNotFound = [this](int row, const QString &name) {
+        m_anyFailed = true;
         reportError(Serve, Tr("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
         printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
     };
@@ -156,6 +157,11 @@ void Server::tick()
         m_running = true;
         return;
     }
+    if (m_once && m_scheduled) {
+        QCoreApplication::exit(m_anyFailed ? ExitFailed : ExitOk);
+        return;
+    }
+    m_scheduled = true;
     const int before = m_rows.rowCount();
     try {
         runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {});
@@ -167,7 +173,7 @@ void Server::tick()
     for (int row = before; row < m_rows.rowCount(); ++row) {
         printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
     }
-    if (m_rows.rowCount() > before) {
+    if (m_rows.rowCount() > before || m_once) {
         tick(); // the first of them starts now rather than a second later
     }
 }
@@ -179,7 +185,11 @@ void Server::runEnded(TRunnerThread &runner)
     if (row >= 0) {
         if (runner.failed()) {
             reportError(Serve, Tr("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
-        } else if (m_rows.entry(row).Status == QueueStatus::Failed && runner.response()) {
+        }
+        if (m_rows.entry(row).Status == QueueStatus::Failed) {
+            m_anyFailed = true;
+        }
+        if (!runner.failed() && m_rows.entry(row).Status == QueueStatus::Failed && runner.response()) {
             reportError(Serve, Tr("run %1: %2")
                                    .arg(runner.ThreadQueueID,
                                         serviceErrorLine(runner.response()->FResponse, runner.ThreadKey)));
@@ -189,6 +199,15 @@ void Server::runEnded(TRunnerThread &runner)
     }
     if (m_stopping) {
         QCoreApplication::exit(ExitOk);
+    } else if (m_once) {
+        // The next due task starts now rather than at the next tick.
+        QTimer::singleShot(0, this, [this] {
+            try {
+                tick();
+            } catch (const std::exception &error) {
+                reportError(Serve, QString::fromLocal8Bit(error.what()));
+            }
+        });
     }
 }
 
@@ -210,7 +229,7 @@ void Server::printRow(int row, const QString &elapsed, const QString &output)
 
 int serveCommand(const Arguments &arguments)
 {
-    Server server(dataFolder(arguments));
+    Server server(dataFolder(arguments), arguments.once);
     server.open();
     return server.exec();
 }

@@ -25,7 +25,8 @@ class Server final : public QObject
     Q_OBJECT
 
 public:
-    explicit Server(const QString &dataFolder);
+    // once: run the tasks due at the start, then end (exit status 1 when any run failed).
+    Server(const QString &dataFolder, bool once = false);
     ~Server() override;
 
     // Takes the data folder's scheduler lock and loads the stores. Throws UsageError when another
@@ -68,6 +69,9 @@ private:
     FileStamp m_tasksStamp;
     bool m_running = false; // from a row's start until its runEnded
     bool m_stopping = false;
+    bool m_once = false;
+    bool m_scheduled = false; // once: the due tasks have been queued
+    bool m_anyFailed = false;
 };
 
 } // namespace cli

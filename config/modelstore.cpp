@@ -243,6 +243,11 @@ void ModelStore::CreateDefaultModels()
     SaveModels();
 }
 
+QList<TModelConfig> ModelStore::PresetModels()
+{
+    return presets();
+}
+
 void ModelStore::AddModel(const TModelConfig &model)
 {
     m_models.add(model);

@@ -70,6 +70,8 @@ public:
     // Where the model of the last change made before the last save stands now; -1 when it is gone.
     int lastChangedModel() const { return m_lastChanged; }
     void CreateDefaultModels();
+    // The five presets that CreateDefaultModels puts in the list, without touching any store.
+    static QList<TModelConfig> PresetModels();
 
     void AddModel(const TModelConfig &model);
     void UpdateModel(int index, const TModelConfig &model);

@@ -89,4 +89,5 @@ inline const QString MinimizeStartup = QStringLiteral("MinimizeStartup");
 inline const QString LastModel = QStringLiteral("LastModel");
 inline const QString OutputFile = QStringLiteral("OutputFile");
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
+inline const QString DefaultModel = QStringLiteral("DefaultModel"); // the model of "promptwright run" without --model
 } // namespace SettingsKey

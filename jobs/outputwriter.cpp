@@ -4,47 +4,74 @@
 #include "config/error.h"
 #include "jobs/markdown.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 
-QByteArray crlfFileBytes(const QString &text)
+CrlfEncoder::CrlfEncoder(const QString &text) : m_text(text) {}
+
+bool CrlfEncoder::next(QByteArray &out)
 {
-    if (text.isEmpty()) {
-        return {};
+    out.clear();
+    if (m_position >= m_text.size()) {
+        if (m_done) {
+            return false;
+        }
+        m_done = true;
+        // A text that ends with a line break has its last line ended already.
+        if (m_pendingCr || (!m_text.isEmpty() && !m_endedWithLineBreak)) {
+            out = QByteArrayLiteral("\r\n");
+            return true;
+        }
+        return false;
     }
-    // Encoded straight into the result, line by line: a long answer is never held twice as characters.
-    // The buffer is sized for the worst case (three bytes per character, a line break growing from
-    // one to two) but only the bytes written ever take up memory.
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    QByteArray bytes(qsizetype(encoder.requiredSpace(text.size())) + 2, Qt::Uninitialized);
-    char *out = bytes.data();
-    const QStringView all(text);
-    qsizetype lineStart = 0;
-    const auto endLine = [&](qsizetype lineEnd) {
-        out = encoder.appendToBuffer(out, all.sliced(lineStart, lineEnd - lineStart));
-        *out++ = '\r';
-        *out++ = '\n';
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            endLine(i);
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-                ++i;
+    qsizetype length = std::min(ChunkChars, m_text.size() - m_position);
+    // A surrogate pair is never split between two pieces.
+    if (m_position + length < m_text.size() && m_text.at(m_position + length - 1).isHighSurrogate()) {
+        ++length;
+    }
+    const QByteArray utf8 = QStringView(m_text).sliced(m_position, length).toUtf8();
+    m_position += length;
+    // UTF-8 never uses the bytes of CR and LF inside a longer sequence, so line breaks are found bytewise.
+    out.resize(utf8.size() * 2 + 2);
+    char *to = out.data();
+    for (const char c : utf8) {
+        if (m_pendingCr) {
+            *to++ = '\r';
+            *to++ = '\n';
+            m_pendingCr = false;
+            if (c == '\n') {
+                continue;
             }
-            lineStart = i + 1;
-        } else if (c == QLatin1Char('\n')) {
-            endLine(i);
-            lineStart = i + 1;
+        }
+        if (c == '\r') {
+            m_pendingCr = true;
+        } else if (c == '\n') {
+            *to++ = '\r';
+            *to++ = '\n';
+        } else {
+            *to++ = c;
         }
     }
-    // A text that ends with a line break has its last line ended already.
-    if (lineStart < text.size()) {
-        endLine(text.size());
+    out.truncate(to - out.data());
+    if (!utf8.isEmpty()) {
+        const char last = utf8.back();
+        m_endedWithLineBreak = last == '\n' || last == '\r';
     }
-    bytes.truncate(out - bytes.constData());
+    return true;
+}
+
+QByteArray crlfFileBytes(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() + text.size() / 8 + 2); // CR LF and a few non-ASCII letters fit without growing
+    CrlfEncoder encoder(text);
+    QByteArray piece;
+    while (encoder.next(piece)) {
+        bytes += piece;
+    }
     return bytes;
 }
 

@@ -33,6 +33,7 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
 {
     ThreadQueueID = row.ID;
     ThreadPrompt = row.Prompt;
+    ThreadSystem = row.System;
     ThreadImageAudio = row.InputImageAudio;
     ThreadOrigin = row.Origin;
     ThreadTaskName = row.TaskName;
@@ -178,6 +179,7 @@ void TRunnerThread::Execute()
 
     ThreadPrompt = JsonEscape(ThreadPrompt);
     ThreadModel = JsonEscape(ThreadModel);
+    ThreadSystem = JsonEscape(ThreadSystem);
 
     // The switch is the window's; the conversion itself runs here, so the window keeps responding.
     bool convert = false;
@@ -206,6 +208,7 @@ void TRunnerThread::Execute()
     options.api = ThreadApi;
     options.totalTimeout = limits.answerSeconds;
     options.stream = ThreadStream;
+    options.system = ThreadSystem;
     QString partial;
     options.partialText = &partial;
     if (ThreadStream) {

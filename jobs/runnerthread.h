@@ -39,6 +39,7 @@ public:
     QString ThreadTokens;
     QString ThreadTemp;
     QString ThreadPrompt;
+    QString ThreadSystem; // system instructions; empty for none
     QString ThreadImageAudio;
     qint32 ThreadConnTime = 0;
     qint32 ThreadRespTime = 0;

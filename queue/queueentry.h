@@ -38,6 +38,7 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
+    QString System;   // system instructions sent with the prompt; empty for none
     QString Note;     // what the run did differently from what was asked, or where its error answer went
     QString Received; // characters of a streamed answer received so far, shown with the length
 

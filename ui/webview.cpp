@@ -70,6 +70,11 @@ std::unique_ptr<WebView> WebView::create(const QString &dataFolder, QWidget *par
     return std::unique_ptr<WebView>(loadFactory()(dataFolder, parent));
 }
 
+void WebView::loadModule()
+{
+    loadFactory();
+}
+
 QStringList WebView::moduleCandidates(const QString &programFolder)
 {
     const QString name = QStringLiteral(PW_WEBVIEW_MODULE_NAME);

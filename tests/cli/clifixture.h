@@ -40,7 +40,9 @@ protected:
         return env;
     }
 
-    void startProgram(QProcess &process, const QStringList &arguments) const
+    // Standard input is empty (/dev/null, as under cron or systemd) unless the caller writes it: run
+    // reads piped standard input to its end.
+    void startProgram(QProcess &process, const QStringList &arguments, bool writesInput = false) const
     {
         QProcessEnvironment env = headless();
         for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
@@ -49,6 +51,9 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_folder.path());
+        if (!writesInput) {
+            process.setStandardInputFile(QProcess::nullDevice());
+        }
         if (m_childSetup) {
             process.setChildProcessModifier(m_childSetup);
         }
@@ -59,7 +64,7 @@ protected:
     CommandResult promptwright(const QStringList &arguments, const QByteArray &input = {}) const
     {
         QProcess process;
-        startProgram(process, arguments);
+        startProgram(process, arguments, true);
         process.write(input);
         process.closeWriteChannel();
         CommandResult result;
