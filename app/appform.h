@@ -132,6 +132,7 @@ private:
     void ConvertAudioFiles1Click();
     void ShowErrors1Click();
     void ResettoDefaults1Click();
+    bool askResetToDefaults();
     void Help2Click();
     // The auxiliary windows (app/auxwindows.cpp).
     void UpdateNotifications1Click();
