@@ -37,10 +37,10 @@ QAction *addSwitch(QMenu *menu, const char *name, const QString &text, bool chec
 
 void MainMenu::build(QMenuBar *bar)
 {
-    File1 = addMenu(bar, "File1", QStringLiteral("File"));
+    File1 = addMenu(bar, "File1", QStringLiteral("&File"));
     Exit1 = addItem(File1, "Exit1", QStringLiteral("Exit"), "exit");
 
-    Settings1 = addMenu(bar, "Settings1", QStringLiteral("Settings"));
+    Settings1 = addMenu(bar, "Settings1", QStringLiteral("&Settings"));
     Autostartatstartup1 = addSwitch(Settings1, "Autostartatstartup1", QStringLiteral("Auto Run at Startup"), false);
     StartMinimized1 = addSwitch(Settings1, "StartMinimized1", QStringLiteral("Minimize at Startup"), false);
     StartMinimized1->setEnabled(false);
@@ -52,7 +52,7 @@ void MainMenu::build(QMenuBar *bar)
     Settings1->addSeparator();
     ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."), "reset");
 
-    Help1 = addMenu(bar, "Help1", QStringLiteral("Help"));
+    Help1 = addMenu(bar, "Help1", QStringLiteral("&Help"));
     Help2 = addItem(Help1, "Help2", QStringLiteral("Online Help"), "help");
     Help2->setShortcut(Qt::Key_F1);
     Help1->addSeparator();

@@ -1,5 +1,6 @@
 #include "ui/queuetab.h"
 
+#include "config/error.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +35,20 @@ public:
             return Icons::get(QIdentityProxyModel::data(index, QueueModel::ImageNameRole).toString());
         }
         return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Shows the end of a long path, where the file's name is, by leaving out the middle of it.
+class MiddleElidingDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
     }
 };
 
@@ -82,6 +99,21 @@ void QueueTab::buildList()
         ListViewQ->setColumnWidth(column, widths[column]);
     }
 
+    // The output file's name shows however long its folder is; the whole path is the cell's tooltip.
+    ListViewQ->setItemDelegateForColumn(QueueModel::OutputColumn, new MiddleElidingDelegate(ListViewQ));
+    fitStatusColumnToEveryStatus();
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        fitStatusColumn(first, last);
+        // A new row is seen where it was added, at the end of a long queue too.
+        ListViewQ->scrollTo(ListViewQ->model()->index(last, 0));
+    });
+    connect(proxy, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (topLeft.column() <= QueueModel::StatusColumn) {
+                    fitStatusColumn(topLeft.row(), bottomRight.row());
+                }
+            });
+
     PopupMenuQ = new QMenu(ListViewQ);
     PopupMenuQ->setObjectName(QStringLiteral("PopupMenuQ"));
     OpenOutputFile1 = PopupMenuQ->addAction(QStringLiteral("Open Output File..."));
@@ -117,6 +149,42 @@ void QueueTab::buildMeters(QWidget *bar)
     row->addWidget(meterIcon(QStringLiteral("ram"), bar));
     row->addWidget(Label17);
     row->addStretch();
+}
+
+void QueueTab::fitStatusColumn(const QString &status)
+{
+    // The picture, the gaps the style leaves around picture and text, and the word itself.
+    const int margin = ListViewQ->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListViewQ) + 1;
+    const int icon = ListViewQ->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListViewQ);
+    const int needed = ListViewQ->fontMetrics().horizontalAdvance(status) + icon + 4 * margin + 8;
+    if (ListViewQ->columnWidth(QueueModel::StatusColumn) < needed) {
+        ListViewQ->setColumnWidth(QueueModel::StatusColumn, needed);
+    }
+}
+
+void QueueTab::fitStatusColumnToEveryStatus()
+{
+    for (const QString &status :
+         {QueueStatus::Waiting, QueueStatus::Working, QueueStatus::Finished, QueueStatus::Failed}) {
+        fitStatusColumn(status);
+    }
+    fitStatusColumn(0, ListViewQ->model()->rowCount() - 1);
+}
+
+void QueueTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitStatusColumnToEveryStatus();
+    }
+}
+
+void QueueTab::fitStatusColumn(int firstRow, int lastRow)
+{
+    const QAbstractItemModel *rows = ListViewQ->model();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        fitStatusColumn(rows->index(row, QueueModel::StatusColumn).data().toString());
+    }
 }
 
 QList<int> QueueTab::selectedRows() const
@@ -166,8 +234,8 @@ void QueueTab::OpenOutputFile1Click()
         if (path.startsWith(QLatin1Char('!'))) {
             path.remove(0, 1);
         }
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            Shell::openUrl(QUrl::fromLocalFile(path));
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !Shell::openUrl(QUrl::fromLocalFile(path))) {
+            throw AppError(QStringLiteral("Cannot open %1: no program to open it could be started.").arg(path));
         }
     }
 }
