@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QApplication>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,8 +40,8 @@ public:
     }
 };
 
-// Shows the end of a long path, where the file's name is, by leaving out the middle of it.
-class MiddleElidingDelegate final : public QStyledItemDelegate
+// Shows a long path with the name of its file whole: the folders give way first, in their middle.
+class PathElidingDelegate final : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -49,6 +51,25 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->textElideMode = Qt::ElideMiddle;
+        const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        const int room = option->rect.width() - 2 * margin;
+        const QFontMetrics &metrics = option->fontMetrics;
+        const QString path = option->text;
+        if (room <= 0 || metrics.horizontalAdvance(path) <= room) {
+            return;
+        }
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            return; // a bare name: the middle goes
+        }
+        const QString name = path.mid(slash);
+        const int folderRoom = room - metrics.horizontalAdvance(name);
+        if (folderRoom < metrics.horizontalAdvance(QChar(0x2026)) * 2) {
+            option->text = metrics.elidedText(name.mid(1), Qt::ElideLeft, room);
+            return;
+        }
+        option->text = metrics.elidedText(path.left(slash), Qt::ElideMiddle, folderRoom) + name;
     }
 };
 
@@ -100,12 +121,21 @@ void QueueTab::buildList()
     }
 
     // The output file's name shows however long its folder is; the whole path is the cell's tooltip.
-    ListViewQ->setItemDelegateForColumn(QueueModel::OutputColumn, new MiddleElidingDelegate(ListViewQ));
+    ListViewQ->setItemDelegateForColumn(QueueModel::OutputColumn, new PathElidingDelegate(ListViewQ));
     fitStatusColumnToEveryStatus();
     connect(proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         fitStatusColumn(first, last);
-        // A new row is seen where it was added, at the end of a long queue too.
-        ListViewQ->scrollTo(ListViewQ->model()->index(last, 0));
+        // A new row is seen where it was added, at the end of a long queue too: once the list has laid
+        // out its new rows, which it does after this signal.
+        m_scrollToRow = last;
+        if (!m_scrollPending) {
+            m_scrollPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_scrollPending = false;
+                ListViewQ->doItemsLayout();
+                ListViewQ->scrollTo(ListViewQ->model()->index(m_scrollToRow, 0));
+            });
+        }
     });
     connect(proxy, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {

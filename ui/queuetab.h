@@ -57,4 +57,6 @@ private:
     void ListViewQDblClick();
 
     QueueModel *m_model;
+    int m_scrollToRow = -1;
+    bool m_scrollPending = false;
 };

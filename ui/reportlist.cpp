@@ -75,6 +75,14 @@ void setUp(QTreeWidget *list, const QStringList &columns)
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->viewport()->installEventFilter(new EmptyAreaDeselector(list));
+    // Tab stops only where it can show its focus: an empty list draws no focus at all.
+    const auto followRows = [list] {
+        list->setFocusPolicy(list->topLevelItemCount() > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    followRows();
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list, followRows);
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, followRows);
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, followRows);
 }
 
 int selectedRow(const QTreeWidget *list)

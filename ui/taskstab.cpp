@@ -29,8 +29,9 @@ TasksTab::TasksTab(TaskStore &store, QWidget *parent) : QWidget(parent), m_store
     auto *layout = new QHBoxLayout(this);
     auto *editorSide = new QWidget(this);
     buildListSide();
-    layout->addWidget(m_listSide, 2);
-    layout->addWidget(editorSide, 3);
+    // Half the page for the list, so that task names have room beside "Last Executed".
+    layout->addWidget(m_listSide, 1);
+    layout->addWidget(editorSide, 1);
     buildEditorSide(editorSide);
     connectHandlers();
 }
