@@ -3,6 +3,7 @@
 #include "i18n/language.h"
 #include "platform/uilanguage.h"
 
+#include <memory>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
-#include <memory>
 
 QString activeLanguageLocale()
 {

@@ -24,8 +24,8 @@ QMargins frameMargins(const QWidget *window)
     if (window->testAttribute(Qt::WA_WState_Created) && window->isVisible()) {
         const QRect frame = window->frameGeometry();
         const QRect client = window->geometry();
-        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
         if (margins != QMargins()) {
             return margins;
         }

@@ -67,9 +67,12 @@ int main(int argc, char **argv)
     const QString prefix = QString::fromLocal8Bit(argv[3]);
     {
         TaskStore tasks(folder.filePath(QStringLiteral("tasks.json")));
-        tasks.AddTask({QStringLiteral("Morning news summary"), QStringLiteral("GPT-4o mini"),
-                       QStringLiteral("Summarize the main headlines of [URL=https://example.com/news]"), {},
-                       QStringLiteral("/home/user/Documents/news-summary.html"), 1440,
+        tasks.AddTask({QStringLiteral("Morning news summary"),
+                       QStringLiteral("GPT-4o mini"),
+                       QStringLiteral("Summarize the main headlines of [URL=https://example.com/news]"),
+                       {},
+                       QStringLiteral("/home/user/Documents/news-summary.html"),
+                       1440,
                        QStringLiteral("2026-12-15 07:00")});
         tasks.SaveTasks();
     }
@@ -96,17 +99,15 @@ int main(int argc, char **argv)
     {
         QWidget *page;
         const char *name;
-    } pages[] = {{form.homeTab, "home"},
-                 {form.modelsTab, "models"},
-                 {form.tasksTab, "tasks"},
-                 {form.queueTab, "queue"}};
+    } pages[] = {
+        {form.homeTab, "home"}, {form.modelsTab, "models"}, {form.tasksTab, "tasks"}, {form.queueTab, "queue"}};
     for (const auto &page : pages) {
         form.PageControl1->setCurrentWidget(page.page);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
         }
-        const QString file = QDir(output).filePath(prefix + QLatin1Char('-') + QLatin1StringView(page.name) +
-                                                   QStringLiteral(".png"));
+        const QString file =
+            QDir(output).filePath(prefix + QLatin1Char('-') + QLatin1StringView(page.name) + QStringLiteral(".png"));
         if (!form.grab().save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;

@@ -14,6 +14,7 @@
 #include "ui/taskstab.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -21,28 +22,27 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QLibraryInfo>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QStyleOptionViewItem>
-#include <QAbstractItemDelegate>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableView>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -155,10 +155,20 @@ TEST_F(WindowUseTest, TaskEditor_StaysOnItsTaskWhenATickStampsTheList_AndSaveUpd
 {
     writeModels(1);
     // The second task is due: the tick stamps it and rebuilds the list while the editor holds it.
-    writeTasks({{QStringLiteral("Weekly"), QStringLiteral("Model 0"), QStringLiteral("w"), {}, QStringLiteral("/tmp/w.txt"),
-                 10080, QStringLiteral("2099-01-01 00:00")},
-                {QStringLiteral("Hourly"), QStringLiteral("Model 0"), QStringLiteral("h"), {}, QStringLiteral("/tmp/h.txt"),
-                 60, QStringLiteral("2001-01-01 00:00")}});
+    writeTasks({{QStringLiteral("Weekly"),
+                 QStringLiteral("Model 0"),
+                 QStringLiteral("w"),
+                 {},
+                 QStringLiteral("/tmp/w.txt"),
+                 10080,
+                 QStringLiteral("2099-01-01 00:00")},
+                {QStringLiteral("Hourly"),
+                 QStringLiteral("Model 0"),
+                 QStringLiteral("h"),
+                 {},
+                 QStringLiteral("/tmp/h.txt"),
+                 60,
+                 QStringLiteral("2001-01-01 00:00")}});
     auto form = startShown();
     form->setClock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 41)); });
     form->PageControl1->setCurrentWidget(form->tasksTab);
@@ -183,10 +193,20 @@ TEST_F(WindowUseTest, TaskEditor_StaysOnItsTaskWhenATickStampsTheList_AndSaveUpd
 TEST_F(WindowUseTest, TaskEditor_FollowsItsTaskToAnotherRowAfterAReload)
 {
     writeModels(1);
-    const TTaskConfig a{QStringLiteral("A"), QStringLiteral("Model 0"), QStringLiteral("a"), {}, QStringLiteral("/tmp/a.txt"),
-                        60, QStringLiteral("2099-01-01 00:00")};
-    const TTaskConfig b{QStringLiteral("B"), QStringLiteral("Model 0"), QStringLiteral("b"), {}, QStringLiteral("/tmp/b.txt"),
-                        60, QStringLiteral("2099-01-01 00:00")};
+    const TTaskConfig a{QStringLiteral("A"),
+                        QStringLiteral("Model 0"),
+                        QStringLiteral("a"),
+                        {},
+                        QStringLiteral("/tmp/a.txt"),
+                        60,
+                        QStringLiteral("2099-01-01 00:00")};
+    const TTaskConfig b{QStringLiteral("B"),
+                        QStringLiteral("Model 0"),
+                        QStringLiteral("b"),
+                        {},
+                        QStringLiteral("/tmp/b.txt"),
+                        60,
+                        QStringLiteral("2099-01-01 00:00")};
     writeTasks({a, b});
     auto form = startShown();
     form->PageControl1->setCurrentWidget(form->tasksTab);
@@ -194,7 +214,13 @@ TEST_F(WindowUseTest, TaskEditor_FollowsItsTaskToAnotherRowAfterAReload)
     // Another program puts a task in front of it.
     TaskStore other(dataFile("tasks.json"));
     other.LoadTasks();
-    other.AddTask({QStringLiteral("C"), QStringLiteral("Model 0"), QStringLiteral("c"), {}, QStringLiteral("/tmp/c.txt"), 60, {}});
+    other.AddTask({QStringLiteral("C"),
+                   QStringLiteral("Model 0"),
+                   QStringLiteral("c"),
+                   {},
+                   QStringLiteral("/tmp/c.txt"),
+                   60,
+                   {}});
     other.MoveTaskToTop(2);
     other.SaveTasks();
     form->tasksTab->ButtonRefreshTasks->click();
@@ -335,8 +361,13 @@ TEST_F(WindowUseTest, LongNames_ShowTheirStartAndTheModelBoxesScrollAfterTwentyR
     const QString longPrefix = QStringLiteral("A model with a very long name that goes on and on, number ");
     writeModels(45, longPrefix);
     const QString longTask = QStringLiteral("Task with a name far longer than the name field can show at once");
-    writeTasks({{longTask, longPrefix + QLatin1Char('0'), QStringLiteral("p"), {},
-                 QStringLiteral("/home/user/a/deep/folder/with/many/levels/answer.txt"), 60, {}}});
+    writeTasks({{longTask,
+                 longPrefix + QLatin1Char('0'),
+                 QStringLiteral("p"),
+                 {},
+                 QStringLiteral("/home/user/a/deep/folder/with/many/levels/answer.txt"),
+                 60,
+                 {}}});
     auto form = startShown();
 
     form->PageControl1->setCurrentWidget(form->tasksTab);
@@ -392,8 +423,8 @@ TEST_F(WindowUseTest, Queue_StatusWordsShowWholeNewRowsComeIntoViewAndTheOutputN
 
     // The widest status word fits beside its picture in the cell's text room.
     const QFontMetrics metrics = list->fontMetrics();
-    for (const QString &word : {QStringLiteral("Finished"), QStringLiteral("Working"), QStringLiteral("Waiting"),
-                                QStringLiteral("Failed")}) {
+    for (const QString &word :
+         {QStringLiteral("Finished"), QStringLiteral("Working"), QStringLiteral("Waiting"), QStringLiteral("Failed")}) {
         EXPECT_GE(list->columnWidth(QueueModel::StatusColumn), metrics.horizontalAdvance(word) + 16 + 8)
             << word.toStdString();
     }
@@ -432,7 +463,8 @@ TEST_F(WindowUseTest, QtsOwnTextsFollowTheChosenLanguage)
     auto form = startShown();
     EXPECT_EQ(activeLanguageLocale(), QStringLiteral("de_DE"));
 
-    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("m"), QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("m"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Abbrechen"));
     std::unique_ptr<QMenu> menu(form->homeTab->EditDest->createStandardContextMenu());
     QStringList items;
@@ -465,9 +497,19 @@ TEST(ScreenFit, ThePlaceKeepsTheFrameInsideTheAvailableArea)
         {"Scale2On1080p", {0, 0, 960, 510}, {754, 590}, {400, 300}, {}, true, {103, 30, 754, 476}},
         {"PanelOnTheLeft", {48, 0, 912, 540}, {754, 590}, {400, 300}, {}, true, {127, 30, 754, 506}},
         {"MinimumLargerThanTheScreen", {0, 0, 640, 480}, {754, 590}, {700, 500}, {}, true, {4, 30, 700, 500}},
-        {"StoredAboveTheScreen", {0, 0, 1366, 728}, {800, 600}, {400, 300}, {100, -48, 800, 600}, false,
+        {"StoredAboveTheScreen",
+         {0, 0, 1366, 728},
+         {800, 600},
+         {400, 300},
+         {100, -48, 800, 600},
+         false,
          {100, 30, 800, 600}},
-        {"StoredTooLargeAndOffToTheRight", {0, 0, 1366, 728}, {2000, 1200}, {400, 300}, {900, 100, 2000, 1200}, false,
+        {"StoredTooLargeAndOffToTheRight",
+         {0, 0, 1366, 728},
+         {2000, 1200},
+         {400, 300},
+         {900, 100, 2000, 1200},
+         false,
          {4, 30, 1358, 694}},
     };
     for (const auto &c : cases) {

@@ -103,7 +103,8 @@ TEST_P(PortableFolderTest, BrowserMarker_UsesTheModuleBesideTheProgramOrFailsAtO
         ASSERT_TRUE(asked);
         EXPECT_NE(m_server.requests().back().body.find("Opening hours 9 to 5"), std::string::npos);
         // The browser's profile and cache stay in the portable folder: nothing in the home folder.
-        EXPECT_TRUE(filesBelow(m_home.path()).isEmpty()) << filesBelow(m_home.path()).join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(filesBelow(m_home.path()).isEmpty())
+            << filesBelow(m_home.path()).join(QLatin1Char('\n')).toStdString();
         EXPECT_GT(filesBelow(m_program.path()).size(), before.size() + 1); // more than runs.jsonl
     } else {
         EXPECT_EQ(result.exitCode, 1);
