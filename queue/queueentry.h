@@ -34,6 +34,7 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
+    QString Note;     // what the run did differently from what was asked, empty for nothing
 
     bool operator==(const QueueEntry &) const = default;
 };
