@@ -265,8 +265,9 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
                 }
                 const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
                 if (silent >= silenceLimit) {
-                    throw AppError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
-                                       .arg(responseTimeoutMs));
+                    throw TransportError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
+                                             .arg(responseTimeoutMs),
+                                         TransportFailure::TimedOut);
                 }
                 waitMs = std::min(
                     waitMs, int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000)));
@@ -285,6 +286,20 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
         }
     }
     return result;
+}
+
+TransportFailure failureOf(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return TransportFailure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransportFailure::TimedOut;
+    default:
+        return TransportFailure::Other;
+    }
 }
 
 } // namespace
@@ -380,7 +395,9 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
         throw AppError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
-        throw AppError(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed());
+        throw TransportError(
+            QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed(),
+            failureOf(result));
     }
 
     long status = 0;

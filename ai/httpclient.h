@@ -4,6 +4,8 @@
 // environment for remote hosts only, and no credentials taken from the address.
 #pragma once
 
+#include "config/error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -40,6 +42,25 @@ QByteArray noProxyHosts(QByteArrayView userNoProxy);
 // of the program hands to libcurl.
 QByteArray environmentNoProxyHosts();
 
+// What kind of transport failure ended a request, for messages that say what happened.
+enum class TransportFailure
+{
+    NoConnection, // the host could not be resolved or did not take the connection
+    TimedOut,     // no connection in time, or silence longer than the response time-out
+    Other         // anything else: a protocol or security error, a broken connection
+};
+
+// The error a request throws when the transport failed; its message is the client's own.
+class TransportError final : public AppError
+{
+public:
+    TransportError(const QString &message, TransportFailure failure) : AppError(message), m_failure(failure) {}
+    TransportFailure failure() const noexcept { return m_failure; }
+
+private:
+    TransportFailure m_failure;
+};
+
 class HttpClient final
 {
 public:
@@ -58,7 +79,7 @@ public:
     void setHeader(const QString &name, const QString &value);
 
     // Both block until the whole answer arrived and throw AppError with the client's message for a
-    // transport failure, a time-out or an address the client cannot use. The status is not judged.
+    // transport failure or a time-out (a TransportError), or an address the client cannot use. The status is not judged.
     // The body is sent from the caller's buffer as it is, without a copy. User name and password in
     // the address are dropped: they never become an Authorization header.
     HttpResponse post(const QString &url, QByteArrayView body) const;

@@ -17,6 +17,7 @@
 #include "ui/icons.h"
 #include "ui/modelstab.h"
 #include "ui/queuetab.h"
+#include "ui/screenfit.h"
 #include "ui/slotguard.h"
 #include "ui/taskstab.h"
 
@@ -26,8 +27,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -93,6 +94,13 @@ void TAppForm::buildWindow()
 
     menu.build(menuBar());
     connectMenu();
+    // F10 opens the menu bar, as in most desktop programs; Alt with a title's letter opens that menu.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("MenuBarShortcut"));
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(menu.File1->menuAction());
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -168,10 +176,8 @@ void TAppForm::buildTabs()
 
 void TAppForm::centreOnScreen()
 {
-    resize(754, 569 + menuBar()->sizeHint().height());
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
-    }
+    // The first size, or less on a screen (or at a scale) that has less room.
+    ScreenFit::centre(this, QSize(754, 569 + menuBar()->sizeHint().height()));
 }
 
 void TAppForm::applySwitches()

@@ -136,6 +136,7 @@ private:
     void ShowErrors1Click();
     void WriteServiceErrors1Click();
     void ResettoDefaults1Click();
+    bool askResetToDefaults();
     void Help2Click();
     // The auxiliary windows (app/auxwindows.cpp).
     void UpdateNotifications1Click();

@@ -38,10 +38,10 @@ QAction *addSwitch(QMenu *menu, const char *name, const QString &text, bool chec
 
 void MainMenu::build(QMenuBar *bar)
 {
-    File1 = addMenu(bar, "File1", Tr("File"));
+    File1 = addMenu(bar, "File1", QLatin1Char('&') + Tr("File"));
     Exit1 = addItem(File1, "Exit1", Tr("Exit"), "exit");
 
-    Settings1 = addMenu(bar, "Settings1", Tr("Settings"));
+    Settings1 = addMenu(bar, "Settings1", QLatin1Char('&') + Tr("Settings"));
     Autostartatstartup1 = addSwitch(Settings1, "Autostartatstartup1", Tr("Auto Run at Startup"), false);
     StartMinimized1 = addSwitch(Settings1, "StartMinimized1", Tr("Minimize at Startup"), false);
     StartMinimized1->setEnabled(false);
@@ -54,7 +54,7 @@ void MainMenu::build(QMenuBar *bar)
     Settings1->addSeparator();
     ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", Tr("Reset to Defaults..."), "reset");
 
-    Help1 = addMenu(bar, "Help1", Tr("Help"));
+    Help1 = addMenu(bar, "Help1", QLatin1Char('&') + Tr("Help"));
     Help2 = addItem(Help1, "Help2", Tr("Online Help"), "help");
     Help2->setShortcut(Qt::Key_F1);
     Help1->addSeparator();

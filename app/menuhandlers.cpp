@@ -4,7 +4,6 @@
 #include "config/makeraddresses.h"
 #include "config/settings.h"
 #include "i18n/language.h"
-#include "i18n/translateform.h"
 #include "platform/autostart.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"
@@ -13,6 +12,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 void TAppForm::connectMenu()
@@ -99,14 +99,37 @@ void TAppForm::Autostartatstartup1Click()
     menu.StartMinimized1->setEnabled(false);
 }
 
+namespace {
+
+// What Reset to Defaults deletes, in the order it deletes them.
+constexpr const char *ResetFiles[] = {"history.txt", "models.json", "tasks.json", "settings.ini"};
+
+} // namespace
+
+bool TAppForm::askResetToDefaults()
+{
+    // The question names what goes, and No is the default: Enter alone never deletes anything.
+    QString message = Translate(QStringLiteral("Your models, scheduled tasks, address history and settings will be "
+                                               "deleted, and the program will start again with its defaults:"));
+    message += QLatin1Char('\n');
+    for (const char *name : ResetFiles) {
+        message += QLatin1Char('\n') + QDir::toNativeSeparators(m_dataFolder + QLatin1StringView(name));
+    }
+    message += QStringLiteral("\n\n") + Translate(QStringLiteral("Restart Application?"));
+    return Dialogs::CaptionedMessageDlg(message, Dialogs::DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,
+                                        {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))},
+                                        Translate(QStringLiteral("Confirmation")), Qt::PlainText,
+                                        QMessageBox::No) == Dialogs::mrYes;
+}
+
 void TAppForm::ResettoDefaults1Click()
 {
-    if (!askRestartApplication()) {
+    if (!askResetToDefaults()) {
         return;
     }
     // A file left behind would come back in the new instance: say so, and keep this one running.
     QStringList failures;
-    for (const char *name : {"history.txt", "models.json", "tasks.json", "settings.ini"}) {
+    for (const char *name : ResetFiles) {
         QFile file(m_dataFolder + QLatin1StringView(name));
         if (file.exists() && !file.remove()) {
             failures.append(Tr("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));

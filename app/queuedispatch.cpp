@@ -144,6 +144,7 @@ void TAppForm::ButtonScheduleClick()
 {
     PageControl1->setCurrentWidget(tasksTab);
     tasksTab->ListViewS->clearSelection();
+    tasksTab->NewTaskOlustur(); // the new task is appended, whatever task the editor held
     tasksTab->EditTaskName->setText(Tr("New Task"));
     tasksTab->ComboBox2->setCurrentIndex(homeTab->ComboBox1->currentIndex());
     tasksTab->Memo2->setPlainText(homeTab->Memo1->toPlainText());

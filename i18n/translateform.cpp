@@ -157,9 +157,8 @@ void TTranslateForm::buildWindow()
 
     Label3 = new LinkLabel(Panel1);
     named(Label3, "Label3")->setGeometry(16, 0, 300, 39);
-    QPalette blue = Label3->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    Label3->setPalette(blue);
+    // The palette's own link colour, which a dark theme keeps readable.
+    Label3->setForegroundRole(QPalette::Link);
     Label3->setToolTip(TranslationPageUrl());
 
     Button1 = new QPushButton(Panel1);

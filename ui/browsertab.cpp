@@ -49,6 +49,8 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     Button4 = new QToolButton(this);
     Button4->setObjectName(QStringLiteral("Button4"));
     Button4->setArrowType(Qt::DownArrow);
+    Button4->setToolTip(QStringLiteral("URL List"));
+    Button4->setAccessibleName(QStringLiteral("URL List"));
 
     PopupMenuURL = new QMenu(this);
     PopupMenuURL->setObjectName(QStringLiteral("PopupMenuURL"));
@@ -152,7 +154,14 @@ void BrowserTab::runCaptureScript()
 BrowserCaptureSteps BrowserTab::captureSteps()
 {
     BrowserCaptureSteps steps;
-    steps.navigate = [this](const QString &address) { navigate(address); };
+    // A capture without a browser would only wait for a page that never comes: the run fails at once,
+    // with the reason the tab shows.
+    steps.navigate = [this](const QString &address) {
+        if (browser() == nullptr) {
+            throw AppError(m_viewSlot->text());
+        }
+        navigate(address);
+    };
     steps.clearCapturedPage = [this] { CapturedPage.clear(); };
     steps.runCaptureScript = [this] { runCaptureScript(); };
     steps.capturedPage = [this] { return CapturedPage; };

@@ -77,9 +77,10 @@ std::optional<int> testAnswer(const ShownDialog &dialog, QMessageBox::StandardBu
 }
 
 int showBox(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
-            const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat = Qt::AutoText)
+            const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat = Qt::AutoText,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    if (auto answer = testAnswer({message, windowCaption, type, buttonCaptions, textFormat}, buttons)) {
+    if (auto answer = testAnswer({message, windowCaption, type, buttonCaptions, textFormat, defaultButton}, buttons)) {
         return *answer;
     }
     QMessageBox box(iconFor(type), windowCaption, message, buttons, QApplication::activeWindow());
@@ -90,6 +91,9 @@ int showBox(const QString &message, DialogType type, QMessageBox::StandardButton
     }
     if (buttons.testFlag(QMessageBox::No)) {
         box.setEscapeButton(QMessageBox::No);
+    }
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
     }
     box.exec();
     return toModalResult(box.standardButton(box.clickedButton()));
@@ -165,9 +169,10 @@ QString fileDialog(QWidget *parent, const QString &filter, const QString &defaul
 } // namespace
 
 int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
-                        const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat)
+                        const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat,
+                        QMessageBox::StandardButton defaultButton)
 {
-    return showBox(message, type, buttons, buttonCaptions, windowCaption, textFormat);
+    return showBox(message, type, buttons, buttonCaptions, windowCaption, textFormat, defaultButton);
 }
 
 // Messages reach these routines in English where they were composed from stored or raised texts

@@ -8,6 +8,7 @@
 #include "ui/filefilters.h"
 #include "ui/icons.h"
 #include "ui/memotext.h"
+#include "ui/outputpath.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
 
@@ -36,11 +37,12 @@ QPushButton *iconButton(const char *name, const QString &text, const QString &ic
 HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
 {
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
-    ComboBox1->setMaxVisibleItems(20);
+    ReportList::capList(ComboBox1, 20);
     ReportList::fitToLayout(ComboBox1);
     ButtonEditModel = named(new QToolButton(this), "ButtonEditModel");
     ButtonEditModel->setIcon(Icons::get(QStringLiteral("edit")));
     ButtonEditModel->setToolTip(Tr("Edit"));
+    ButtonEditModel->setAccessibleName(Tr("Edit"));
     ButtonEditModel->setAutoRaise(true);
 
     Label16 = named(new QLabel(this), "Label16");
@@ -53,6 +55,8 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
     Label16->setWordWrap(true);
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next control, as in every other field; a prompt rarely needs a tab character.
+    Memo1->setTabChangesFocus(true);
     ButtonReadFile = iconButton("ButtonReadFile", Tr("Read Prompt from File..."), QStringLiteral("readfile"), this);
     ButtonReadURL = iconButton("ButtonReadURL", Tr("Read Prompt from URL..."), QStringLiteral("readurl"), this);
     Button2 = iconButton("Button2", Tr("Read Prompt from Browser..."), QStringLiteral("readbrowser"), this);
@@ -67,6 +71,15 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
     ButtonSchedule = iconButton("ButtonSchedule", Tr("Schedule"), QStringLiteral("schedule"), this);
 
     buildLayout();
+    // Tab follows the page as it reads: the model, the three sources of a prompt, the prompt, then
+    // the input, the output and the two actions.
+    const QList<QWidget *> order{ComboBox1,    ButtonEditModel,        ButtonReadFile, ButtonReadURL,
+                                 Button2,      Memo1,                  EditVision,     ButtonBrowseImageAudio,
+                                 EditDest,     CheckBoxOverwrite,      ButtonBrowseOutputFile,
+                                 ButtonAddToQ, ButtonSchedule};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order.at(i - 1), order.at(i));
+    }
     connectHandlers();
     connectSourceButtons();
 }
@@ -205,6 +218,11 @@ bool HomeTab::checkInputs()
     }
     if (isBlankText(EditDest->text())) {
         Dialogs::warning(Tr("No output file entered!"));
+        EditDest->setFocus();
+        return false;
+    }
+    if (const QString warning = OutputPath::relativePathWarning(EditDest->text()); !warning.isEmpty()) {
+        Dialogs::warning(warning);
         EditDest->setFocus();
         return false;
     }

@@ -81,7 +81,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
     cmbModel = named(new QComboBox(side), QStringLiteral("cmbModel"));
     cmbModel->setEditable(true);
     cmbModel->setInsertPolicy(QComboBox::NoInsert);
-    cmbModel->setMaxVisibleItems(30);
+    ReportList::capList(cmbModel, 20);
     ReportList::fitToLayout(cmbModel);
     ButtonListModels =
         ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"), Tr("Refresh"), side);
@@ -242,6 +242,9 @@ void ModelsTab::loadEditor(int index)
     edtMaxTokens->setText(QString::number(model.MaxTokens));
     edtConnTimeout->setText(QString::number(model.ConnectionTimeout));
     edtRespTimeout->setText(QString::number(model.ResponseTimeout));
+    for (QLineEdit *field : {edtName, edtAPIURL, cmbModel->lineEdit()}) {
+        ReportList::showStart(field);
+    }
     if (m_homeModelBox) {
         m_homeModelBox->setCurrentIndex(index);
     }

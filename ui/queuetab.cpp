@@ -1,5 +1,6 @@
 #include "ui/queuetab.h"
 
+#include "config/error.h"
 #include "i18n/language.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
@@ -16,6 +17,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QApplication>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -34,6 +38,39 @@ public:
             return Icons::get(QIdentityProxyModel::data(index, QueueModel::ImageNameRole).toString());
         }
         return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Shows a long path with the name of its file whole: the folders give way first, in their middle.
+class PathElidingDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+        const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        const int room = option->rect.width() - 2 * margin;
+        const QFontMetrics &metrics = option->fontMetrics;
+        const QString path = option->text;
+        if (room <= 0 || metrics.horizontalAdvance(path) <= room) {
+            return;
+        }
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            return; // a bare name: the middle goes
+        }
+        const QString name = path.mid(slash);
+        const int folderRoom = room - metrics.horizontalAdvance(name);
+        if (folderRoom < metrics.horizontalAdvance(QChar(0x2026)) * 2) {
+            option->text = metrics.elidedText(name.mid(1), Qt::ElideLeft, room);
+            return;
+        }
+        option->text = metrics.elidedText(path.left(slash), Qt::ElideMiddle, folderRoom) + name;
     }
 };
 
@@ -99,6 +136,30 @@ void QueueTab::buildList()
         ListViewQ->setColumnWidth(column, width);
     }
 
+    // The output file's name shows however long its folder is; the whole path is the cell's tooltip.
+    ListViewQ->setItemDelegateForColumn(QueueModel::OutputColumn, new PathElidingDelegate(ListViewQ));
+    fitStatusColumnToEveryStatus();
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        fitStatusColumn(first, last);
+        // A new row is seen where it was added, at the end of a long queue too: once the list has laid
+        // out its new rows, which it does after this signal.
+        m_scrollToRow = last;
+        if (!m_scrollPending) {
+            m_scrollPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_scrollPending = false;
+                ListViewQ->doItemsLayout();
+                ListViewQ->scrollTo(ListViewQ->model()->index(m_scrollToRow, 0));
+            });
+        }
+    });
+    connect(proxy, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (topLeft.column() <= QueueModel::StatusColumn) {
+                    fitStatusColumn(topLeft.row(), bottomRight.row());
+                }
+            });
+
     PopupMenuQ = new QMenu(ListViewQ);
     PopupMenuQ->setObjectName(QStringLiteral("PopupMenuQ"));
     OpenOutputFile1 = PopupMenuQ->addAction(Tr("Open Output File..."));
@@ -134,6 +195,42 @@ void QueueTab::buildMeters(QWidget *bar)
     row->addWidget(meterIcon(QStringLiteral("ram"), bar));
     row->addWidget(Label17);
     row->addStretch();
+}
+
+void QueueTab::fitStatusColumn(const QString &status)
+{
+    // The picture, the gaps the style leaves around picture and text, and the word itself.
+    const int margin = ListViewQ->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListViewQ) + 1;
+    const int icon = ListViewQ->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListViewQ);
+    const int needed = ListViewQ->fontMetrics().horizontalAdvance(status) + icon + 4 * margin + 8;
+    if (ListViewQ->columnWidth(QueueModel::StatusColumn) < needed) {
+        ListViewQ->setColumnWidth(QueueModel::StatusColumn, needed);
+    }
+}
+
+void QueueTab::fitStatusColumnToEveryStatus()
+{
+    for (const QString &status :
+         {QueueStatus::Waiting, QueueStatus::Working, QueueStatus::Finished, QueueStatus::Failed}) {
+        fitStatusColumn(status);
+    }
+    fitStatusColumn(0, ListViewQ->model()->rowCount() - 1);
+}
+
+void QueueTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitStatusColumnToEveryStatus();
+    }
+}
+
+void QueueTab::fitStatusColumn(int firstRow, int lastRow)
+{
+    const QAbstractItemModel *rows = ListViewQ->model();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        fitStatusColumn(rows->index(row, QueueModel::StatusColumn).data().toString());
+    }
 }
 
 QList<int> QueueTab::selectedRows() const
@@ -183,8 +280,8 @@ void QueueTab::OpenOutputFile1Click()
         if (path.startsWith(QLatin1Char('!'))) {
             path.remove(0, 1);
         }
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            Shell::openUrl(QUrl::fromLocalFile(path));
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !Shell::openUrl(QUrl::fromLocalFile(path))) {
+            throw AppError(QStringLiteral("Cannot open %1: no program to open it could be started.").arg(path));
         }
     }
 }

@@ -30,8 +30,9 @@ TasksTab::TasksTab(TaskStore &store, QWidget *parent) : QWidget(parent), m_store
     auto *layout = new QHBoxLayout(this);
     auto *editorSide = new QWidget(this);
     buildListSide();
-    layout->addWidget(m_listSide, 2);
-    layout->addWidget(editorSide, 3);
+    // Half the page for the list, so that task names have room beside "Last Executed".
+    layout->addWidget(m_listSide, 1);
+    layout->addWidget(editorSide, 1);
     buildEditorSide(editorSide);
     connectHandlers();
 }
@@ -84,10 +85,12 @@ void TasksTab::buildEditorSide(QWidget *side)
     SpinEdit1 = named(new NumberField(30, side), QStringLiteral("SpinEdit1"));
     ComboBox2 = named(new QComboBox(side), QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(false);
+    ReportList::capList(ComboBox2, 20);
     ReportList::fitToLayout(ComboBox2);
     Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), Tr("Edit"), side);
     Memo2 = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setTabChangesFocus(true); // Tab moves on, as in every other field
     EditVision2 = named(new QLineEdit(side), QStringLiteral("EditVision2"));
     ButtonInputImageAudio = textButton(Tr("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
     EditDest2 = named(new QLineEdit(side), QStringLiteral("EditDest2"));
@@ -155,10 +158,52 @@ void TasksTab::RefreshTaskList()
     }
     ListViewS->setCurrentItem(nullptr);
     ListViewS->clearSelection();
+    // A refresh (a scheduler tick stamping LastRun, a reload) must not cut the editor off its task:
+    // "Save Task" would otherwise append a copy and leave the task itself unchanged.
+    m_editedRow = findEditedTask();
+    if (m_editedRow >= 0) {
+        ReportList::selectRow(ListViewS, m_editedRow);
+    }
+}
+
+namespace {
+
+// Two entries are the same task when everything but the stamp of the last run agrees.
+bool sameTask(const TTaskConfig &a, const TTaskConfig &b)
+{
+    return a.Name == b.Name && a.Model == b.Model && a.Prompt == b.Prompt && a.Vision == b.Vision &&
+           a.Destination == b.Destination && a.Minutes == b.Minutes;
+}
+
+} // namespace
+
+void TasksTab::bindEditor(int row)
+{
+    m_editedRow = row >= 0 && row < m_store.TaskList().size() ? row : -1;
+    m_editedTask = m_editedRow >= 0 ? m_store.TaskList().at(m_editedRow) : TTaskConfig();
+}
+
+int TasksTab::findEditedTask() const
+{
+    if (m_editedRow < 0) {
+        return -1;
+    }
+    const QList<TTaskConfig> &tasks = m_store.TaskList();
+    // Its old place first, so that of two equal tasks the one being edited stays the one.
+    if (m_editedRow < tasks.size() && sameTask(tasks.at(m_editedRow), m_editedTask)) {
+        return m_editedRow;
+    }
+    for (int row = 0; row < tasks.size(); ++row) {
+        if (sameTask(tasks.at(row), m_editedTask)) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 void TasksTab::NewTaskOlustur()
 {
+    bindEditor(-1);
     EditTaskName->clear();
     SpinEdit1->setValue(30);
     ComboBox2->setCurrentIndex(m_homeModelBox ? m_homeModelBox->currentIndex() : -1);
@@ -212,12 +257,16 @@ void TasksTab::loadTask(int index)
     if (index < 0 || index >= m_store.TaskList().size()) {
         return;
     }
+    bindEditor(index);
     const TTaskConfig &task = m_store.TaskList().at(index);
     EditTaskName->setText(task.Name);
     SpinEdit1->setValue(task.Minutes);
     Memo2->setPlainText(task.Prompt);
     EditVision2->setText(task.Vision);
     EditDest2->setText(task.Destination);
+    for (QLineEdit *field : {EditTaskName, EditVision2, EditDest2}) {
+        ReportList::showStart(field);
+    }
     const int model = ComboBox2->findText(task.Model, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (model >= 0) {
         ComboBox2->setCurrentIndex(model);

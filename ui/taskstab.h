@@ -1,11 +1,12 @@
 // The "Scheduled Tasks" tab: the task list with its buttons and the task editor.
 #pragma once
 
+#include "config/taskstore.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class NumberField;
-class TaskStore;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -26,7 +27,8 @@ public:
     // The Home tab's model box (ComboBox1) and output box (EditDest), read when a new task is prepared.
     void linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox);
 
-    // Empties ListViewS and refills it from the task list; nothing is selected afterwards.
+    // Empties ListViewS and refills it from the task list. The task the editor is bound to, when it
+    // is still in the list, is selected again (without loading it); otherwise nothing is selected.
     void RefreshTaskList();
     // Prepares the editor for a new task from the Home tab's model and output file.
     void NewTaskOlustur();
@@ -35,6 +37,8 @@ public:
 
     // The selected row of ListViewS, or -1.
     int selectedTask() const;
+    // The row of the task the editor holds, or -1 when it holds a new task; "Save Task" updates it.
+    int editedTask() const { return m_editedRow; }
 
     // Refills ListViewS from the task list, which a save may have changed (another program's tasks come
     // in with it): the task selected before stays selected where it is now, and the editor is left alone.
@@ -83,6 +87,10 @@ private:
     // Selects row (-1: none) without loading it into the editor.
     void selectQuietly(int row);
     void loadTask(int index);
+    // Binds the editor to the task at row (-1: a new task), remembering what identifies it.
+    void bindEditor(int row);
+    // The row of the bound task in the refreshed list, or -1 when it is gone.
+    int findEditedTask() const;
 
     void ButtonRunTaskClick();
     void ButtonEditTasksJsonClick();
@@ -93,6 +101,9 @@ private:
     void ButtonOutputFile2Click();
     void ButtonSaveTaskClick();
 
+    // Warns about a relative path in EditDest2 and focuses it; false when the path may not be used.
+    bool checkOutputPath();
+
     // After the list side deleted or moved an entry and saved the list.
     void taskDeleted();
     void taskMoved(int newRow);
@@ -100,6 +111,10 @@ private:
     TaskStore &m_store;
     ReorderableList *m_listSide = nullptr;
     bool m_selectingQuietly = false;
+    // The task the editor is bound to: its row and the task as loaded or saved. A refresh may renumber
+    // or restamp tasks (the scheduler stamps LastRun), so the task is found again by its contents.
+    int m_editedRow = -1;
+    TTaskConfig m_editedTask;
     // Boxes of the Home tab: they may go first when the window is taken down.
     QPointer<QComboBox> m_homeModelBox;
     QPointer<QLineEdit> m_homeOutputBox;

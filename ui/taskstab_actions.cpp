@@ -9,6 +9,7 @@
 #include "ui/filefilters.h"
 #include "ui/memotext.h"
 #include "ui/numberfield.h"
+#include "ui/outputpath.h"
 #include "ui/reportlist.h"
 #include "ui/taskstab.h"
 
@@ -53,6 +54,9 @@ void TasksTab::ButtonSaveTaskClick()
         SpinEdit1->setFocus();
         return;
     }
+    if (!checkOutputPath()) {
+        return;
+    }
 
     TTaskConfig task;
     task.Name = trimControls(EditTaskName->text());
@@ -62,10 +66,13 @@ void TasksTab::ButtonSaveTaskClick()
     task.Destination = trimControls(EditDest2->text());
     task.Minutes = SpinEdit1->valueOr(1);
 
-    const int row = selectedTask();
+    // The task the editor is bound to, wherever a refresh has put it since it was loaded.
+    const int row = m_editedRow;
+    int savedRow = row;
     try {
         if (row < 0) {
             m_store.AddTask(task);
+            savedRow = static_cast<int>(m_store.TaskList().size()) - 1;
         } else {
             // The list's column, not the store, says when the task last ran.
             task.LastRun = ListViewS->topLevelItem(row)->text(1);
@@ -76,9 +83,22 @@ void TasksTab::ButtonSaveTaskClick()
         ReportList::showError(error);
         return;
     }
+    // The editor already holds what was saved; the refreshed list selects it.
+    bindEditor(savedRow);
     RefreshTaskList();
     // The editor already holds what was saved; the list may hold other programs' changes too.
     selectQuietly(m_store.lastChangedTask());
+}
+
+bool TasksTab::checkOutputPath()
+{
+    const QString warning = OutputPath::relativePathWarning(EditDest2->text());
+    if (warning.isEmpty()) {
+        return true;
+    }
+    Dialogs::warning(warning);
+    EditDest2->setFocus();
+    return false;
 }
 
 void TasksTab::taskDeleted()
@@ -161,6 +181,9 @@ void TasksTab::ButtonRunTaskClick()
     const int row = selectedTask();
     if (row < 0) {
         Dialogs::ShowMessage(Tr("Please select a task to run."));
+        return;
+    }
+    if (!checkOutputPath()) {
         return;
     }
     Q_EMIT runTaskRequested(row);

@@ -87,6 +87,8 @@ QStringList WebView::moduleCandidates(const QString &programFolder)
     if (folder == buildFolder || folder.startsWith(buildFolder + QLatin1Char('/'))) {
         candidates.append(buildFolder + QLatin1Char('/') + name);
     }
+    // Beside the program, as the window module is: a copied program folder carries both.
+    candidates.append(programDir.filePath(name));
     candidates.append(QDir::cleanPath(programDir.filePath(QStringLiteral(PW_WEBVIEW_FROM_BINDIR "/") + name)));
     candidates.append(QStringLiteral(PW_WEBVIEW_INSTALL_DIR "/") + name);
     candidates.removeDuplicates();

@@ -35,8 +35,8 @@ public:
     static void loadModule();
 
     // Where the module is looked for, in this order, by a program in programFolder: the build folder
-    // (only for a program inside it), the module folder of an installation relative to the program,
-    // then that of the configured installation.
+    // (only for a program inside it), the program's own folder, the module folder of an installation
+    // relative to the program, then that of the configured installation.
     static QStringList moduleCandidates(const QString &programFolder);
 };
 

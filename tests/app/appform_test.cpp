@@ -216,7 +216,13 @@ TEST_F(AppFormTest, ResetToDefaults_AnsweredNo_ChangesNothing)
 
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     const Dialogs::ShownDialog &shown = Dialogs::shownDialogs().constFirst();
-    EXPECT_EQ(shown.message, QStringLiteral("Restart Application?"));
+    // The question names every file that would go, and Enter alone answers No.
+    EXPECT_TRUE(shown.message.endsWith(QStringLiteral("\n\nRestart Application?"))) << shown.message.toStdString();
+    for (const char *name : {"history.txt", "models.json", "tasks.json", "settings.ini"}) {
+        EXPECT_TRUE(shown.message.contains(QLatin1Char('\n') + dataFile(name) + QLatin1Char('\n')))
+            << name << shown.message.toStdString();
+    }
+    EXPECT_EQ(shown.defaultButton, QMessageBox::No);
     EXPECT_EQ(shown.windowCaption, QStringLiteral("Confirmation"));
     EXPECT_EQ(shown.type, Dialogs::DialogType::Confirmation);
     EXPECT_EQ(shown.buttonCaptions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));

@@ -201,10 +201,47 @@ TEST_F(RunTest, OverwriteMarkerReplacesTheSameFileAndHtmlPathsGetAPage)
     EXPECT_TRUE(page.contains("<h1>Hello</h1>\r\n<p>world</p>\r\n</body>\r\n</html>\r\n")) << page.constData();
 }
 
-TEST_F(RunTest, OutputPathWithoutFolderFailsAfterTheRequest)
+TEST_F(RunTest, RelativeOutputPathIsRefusedBeforeAnythingIsQueuedOrPaidFor)
 {
     auto form = startWithModel();
-    run(*form, QStringLiteral("hi"), QStringLiteral("result.txt"));
+    const struct
+    {
+        const char *typed;
+        const char *named;
+    } cases[] = {{"result.txt", "result.txt"}, {"!answers/result.txt", "answers/result.txt"}};
+    for (const auto &c : cases) {
+        Dialogs::clearShownDialogs();
+        run(*form, QStringLiteral("hi"), QString::fromUtf8(c.typed));
+        ASSERT_EQ(Dialogs::shownDialogs().size(), 1) << c.typed;
+        const Dialogs::ShownDialog &shown = Dialogs::shownDialogs().constFirst();
+        EXPECT_EQ(shown.windowCaption, QStringLiteral("Warning"));
+        EXPECT_TRUE(shown.message.contains(QLatin1Char('"') + QString::fromUtf8(c.named) + QLatin1Char('"')))
+            << shown.message.toStdString();
+        EXPECT_EQ(form->runQueue().rows().rowCount(), 0) << c.typed;
+    }
+    form->Timer1Timer();
+    EXPECT_TRUE(m_server.requests().empty());
+
+    // "Run Task" and "Save Task" refuse it too, before stamping or saving anything.
+    form->tasksTab->EditTaskName->setText(QStringLiteral("Relative"));
+    form->tasksTab->Memo2->setPlainText(QStringLiteral("hi"));
+    form->tasksTab->EditDest2->setText(QStringLiteral("out.txt"));
+    Dialogs::clearShownDialogs();
+    form->tasksTab->ButtonSaveTask->click();
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("\"out.txt\"")));
+    EXPECT_TRUE(form->tasks().TaskList().isEmpty());
+}
+
+TEST_F(RunTest, ScheduledTaskWithAnOutputPathWithoutFolderFailsAfterTheRequest)
+{
+    // A task written into tasks.json by hand reaches the queue; the writer then refuses the path.
+    TaskStore tasks(dataFile("tasks.json"));
+    tasks.AddTask({QStringLiteral("Daily"), QStringLiteral("Local"), QStringLiteral("report"), {},
+                   QStringLiteral("result.txt"), 60, QStringLiteral("2001-01-01 00:00")});
+    tasks.SaveTasks();
+    auto form = startWithModel();
+    form->Timer1Timer(); // idle: the scheduler queues the task
     tickAndFinish(*form);
 
     EXPECT_EQ(m_server.requests().size(), 1u);

@@ -445,7 +445,7 @@ TEST_F(ModelsTabTest, Controls_HaveTheirHintsAndStartValues)
     EXPECT_EQ(fresh.edtRespTimeout->text(), QStringLiteral("600"));
     EXPECT_EQ(fresh.edtAPIKey->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(fresh.cmbModel->isEditable());
-    EXPECT_EQ(fresh.cmbModel->maxVisibleItems(), 30);
+    EXPECT_EQ(fresh.cmbModel->maxVisibleItems(), 20); // a service's long model list scrolls after 20 rows
     const struct
     {
         const char *button;
