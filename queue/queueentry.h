@@ -8,6 +8,8 @@ inline const QString Waiting = QStringLiteral("Waiting");
 inline const QString Working = QStringLiteral("Working");
 inline const QString Finished = QStringLiteral("Finished");
 inline const QString Failed = QStringLiteral("Failed");
+// Done without a request: the prompt's source had not changed since the task's last successful run.
+inline const QString Skipped = QStringLiteral("Skipped (unchanged)");
 } // namespace QueueStatus
 
 // The status pictures; the row's picture always goes with its status.
@@ -34,6 +36,8 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
+    QString Note = {}; // for the run record: "late by 12 min" when the scheduler queued it late
+    bool OnlyWhenChanged = false; // a task's run with a source marker: skipped when the source is unchanged
 
     bool operator==(const QueueEntry &) const = default;
 };

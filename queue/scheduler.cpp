@@ -6,30 +6,45 @@
 
 #include <optional>
 
-QList<int> dueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now)
+QList<DueTask> findDueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now, SchedulerMemory &memory)
 {
-    QList<int> due;
-    const qint64 nowSeconds = WallSeconds(now);
+    QList<DueTask> due;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const std::optional<qint64> lastRun = LastRunWallSeconds(tasks[i].LastRun);
-        if (lastRun && nowSeconds >= *lastRun + qint64(tasks[i].Minutes) * 60) {
-            due.append(int(i));
+        const DueCheck check = checkDue(tasks[i], now, memory, true);
+        if (check.due) {
+            due.append({int(i), check.lateSeconds});
         }
     }
     return due;
 }
 
-int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
-                      const std::function<void()> &refreshTaskList)
+QList<int> dueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now)
 {
-    const QList<int> due = dueTasks(tasks.TaskList(), now);
+    SchedulerMemory memory;
+    QList<int> indexes;
+    for (const DueTask &task : findDueTasks(tasks, now, memory)) {
+        indexes.append(task.index);
+    }
+    return indexes;
+}
+
+QString lateNote(qint64 lateSeconds)
+{
+    return lateSeconds < 60 ? QString() : QStringLiteral("late by %1 min").arg(lateSeconds / 60);
+}
+
+int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
+                      const std::function<void()> &refreshTaskList, SchedulerMemory *memory)
+{
+    SchedulerMemory callMemory;
+    const QList<DueTask> due = findDueTasks(tasks.TaskList(), now, memory ? *memory : callMemory);
     if (due.isEmpty()) {
         return 0;
     }
     // One save for all of them writes the same file as a save per task would.
     const QString stamp = FormatLastRun(now);
-    for (const int index : due) {
-        tasks.task(index).LastRun = stamp;
+    for (const DueTask &task : due) {
+        tasks.task(task.index).LastRun = stamp;
     }
     std::optional<AppError> saveError;
     try {
@@ -38,9 +53,14 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
         saveError = error;
     }
     refreshTaskList();
-    for (const int index : due) {
-        const TTaskConfig &task = tasks.TaskList().at(index);
-        queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
+    for (const DueTask &dueTask : due) {
+        const TTaskConfig &task = tasks.TaskList().at(dueTask.index);
+        const int row =
+            queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
+        QueueEntry entry = queue.rows().entry(row);
+        entry.OnlyWhenChanged = task.OnlyWhenChanged;
+        entry.Note = lateNote(dueTask.lateSeconds);
+        queue.rows().setEntry(row, entry);
     }
     if (saveError) {
         throw *saveError;
