@@ -5,10 +5,14 @@
 #include "config/error.h"
 #include "config/formatcount.h"
 #include "config/modelstore.h"
+#include "jobs/appendoutput.h"
+#include "jobs/outputpath.h"
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
+#include "jobs/promptvariables.h"
 #include "jobs/runhost.h"
 #include "jobs/runrecord.h"
+#include "jobs/taskstate.h"
 #include "jobs/uistep.h"
 #include "jobs/uniquefilename.h"
 #include "queue/queueentry.h"
@@ -32,6 +36,8 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
     ThreadTaskName = row.TaskName;
     ThreadModelName = row.Model;
     ThreadOutputFile = row.OutputFile;
+    ThreadNote = row.Note;
+    ThreadOnlyWhenChanged = row.OnlyWhenChanged;
     ThreadURL = model.APIURL;
     ThreadKey = model.APIKey;
     ThreadModel = model.Model;
@@ -44,6 +50,7 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
 void TRunnerThread::run()
 {
     const QDateTime start = QDateTime::currentDateTime();
+    m_start = start;
     QElapsedTimer elapsed;
     elapsed.start();
     m_written = plainOutputPath(ThreadOutputFile);
@@ -72,12 +79,19 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     record.model = ThreadModelName;
     const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
     record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
+    if (m_skipped && !m_failed) {
+        record.status = QueueStatus::Skipped;
+        record.output.clear();
+    }
+    record.note = ThreadNote;
     record.elapsedMs = elapsedMs;
     if (m_response) {
         record.inputTokens = tokenCount(m_response->FPromptTokens);
         record.outputTokens = tokenCount(m_response->FCompletionTokens);
     }
-    record.output = m_written;
+    if (!m_skipped) {
+        record.output = m_written;
+    }
     record.error = m_fatal;
     if (!m_failed && serviceFailed) {
         record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
@@ -104,7 +118,13 @@ void TRunnerThread::Execute()
 {
     uiStep([this] { m_host->runStarted(); });
 
-    ThreadPrompt = resolvePrompt(ThreadPrompt);
+    ThreadPrompt = preparePrompt(ThreadPrompt);
+    if (m_skipped) {
+        TOpenAIResponse unchanged;
+        unchanged.FStatus = QueueStatus::Skipped;
+        uiStep([this, &unchanged] { m_host->finish(ThreadQueueID, unchanged); });
+        return;
+    }
     const QString LengthStr = FormatCount(ThreadPrompt.size());
 
     // A scratch copy of what is about to be sent; nothing reads it back, so it is simply replaced.
@@ -142,6 +162,59 @@ void TRunnerThread::Execute()
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
+        if (m_response->FStatus != QLatin1StringView("Failed")) {
+            rememberTaskRun();
+        }
+    }
+}
+
+QString TRunnerThread::preparePrompt(const QString &prompt)
+{
+    PromptValues values;
+    values.when = m_start.isValid() ? m_start : QDateTime::currentDateTime();
+    values.task = ThreadTaskName;
+    values.model = ThreadModelName;
+    values.lastAnswer = [this]() -> QString {
+        if (ThreadTaskName.isEmpty()) {
+            return {};
+        }
+        const QString file = readTaskState(m_dataFolder, ThreadTaskName).lastAnswerFile;
+        QFile answer(file);
+        if (file.isEmpty() || !answer.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(answer.readAll());
+    };
+    // A marker may name its source with variables ("[FILE=/notes/{{date}}.txt]").
+    const QString typed = expandPromptVariables(prompt, values);
+    const PromptMarker marker = parsePromptMarker(typed);
+    if (marker.kind == PromptMarker::Kind::None) {
+        return typed;
+    }
+    const QString source = resolvePrompt(typed);
+    if (source == typed) {
+        return typed; // a missing prompt file leaves the marker
+    }
+    // The source's own text is compared, before its variables change with the day.
+    m_sourceHash = sourceHash(source);
+    if (ThreadOnlyWhenChanged && !ThreadTaskName.isEmpty() &&
+        readTaskState(m_dataFolder, ThreadTaskName).sourceHash == m_sourceHash) {
+        m_skipped = true;
+        return source;
+    }
+    return expandPromptVariables(source, values);
+}
+
+void TRunnerThread::rememberTaskRun()
+{
+    if (ThreadTaskName.isEmpty()) {
+        return;
+    }
+    try {
+        updateTaskState(m_dataFolder, ThreadTaskName, {m_sourceHash, m_written});
+    } catch (const AppError &error) {
+        // The answer is written; only the next run's comparison and {{last_answer}} miss this one.
+        qWarning("%s", qUtf8Printable(error.message()));
     }
 }
 
@@ -186,17 +259,31 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     if (!Filename) {
         return false;
     }
-    const QString text = outputFileText(answer, *Filename);
-    QString target = *Filename;
-    if (target.startsWith(QLatin1Char('!'))) {
-        target.remove(0, 1);
-    } else {
+    const OutputPath queued = splitOutputMode(*Filename);
+    const PathValues values{QDateTime::currentDateTime(), ThreadTaskName, ThreadModelName};
+    QString target = expandPlaceholders(expandHome(queued.path), values);
+    switch (queued.mode) {
+    case OutputMode::NewFile:
         uiStep([this, &target] {
             target = UniqueFileName(target);
             m_host->setOutputFile(ThreadQueueID, target);
         });
+        break;
+    case OutputMode::Overwrite:
+    case OutputMode::Append:
+        // The row keeps its mark and names the file the placeholders gave.
+        if (target != queued.path) {
+            uiStep([this, &target, &queued] {
+                m_host->setOutputFile(ThreadQueueID, withOutputMode(queued.mode, target));
+            });
+        }
+        break;
     }
     m_written = target;
-    writeOutputFile(target, text);
+    if (queued.mode == OutputMode::Append) {
+        appendOutputFile(target, answer, values);
+    } else {
+        writeOutputFile(target, outputFileText(answer, target));
+    }
     return true;
 }

@@ -43,6 +43,10 @@ public:
     QString ThreadTaskName;
     QString ThreadModelName;
     QString ThreadOutputFile; // as queued; the record names the file actually written once it is known
+    QString ThreadNote;       // for the record: "late by 12 min"
+    // A task's run whose prompt names a source: no request when the source's text is the one of the
+    // task's last successful run.
+    bool ThreadOnlyWhenChanged = false;
 
     // Fills every input from a queue row and a copy of its model.
     void setInputs(const QueueEntry &row, const TModelConfig &model);
@@ -53,6 +57,8 @@ public:
     // The error that ended the run; empty when it ran to its end. Read after finished().
     const QString &FatalException() const { return m_fatal; }
     bool failed() const { return m_failed; }
+    // The source had not changed: no request was sent and nothing was written.
+    bool skipped() const { return m_skipped; }
 
     // How long run() took, and the output path it wrote (or would have written; empty when the host
     // took the answer itself). Read after finished().
@@ -71,6 +77,10 @@ private:
     // Runs a step on the host's thread; throws once the host is gone.
     void uiStep(const std::function<void()> &step);
     QString resolvePrompt(const QString &prompt);
+    // The prompt with its variables and its source resolved; sets m_sourceHash for a source's text.
+    QString preparePrompt(const QString &prompt);
+    // After a successful task run: the answer's file and the source's hash for the next run.
+    void rememberTaskRun();
     QString GetURLEdge(const QString &address);
     // Writes the answer; false when no row has the run's ID any more (nothing written, no finish step).
     bool writeAnswer(const QString &answer);
@@ -84,4 +94,7 @@ private:
     std::optional<TOpenAIResponse> m_response;
     QString m_written; // the output path actually used
     qint64 m_elapsedMs = 0;
+    QDateTime m_start;
+    bool m_skipped = false;
+    QString m_sourceHash; // of the text a source marker gave; empty for a typed prompt
 };

@@ -1,9 +1,11 @@
 #include "jobs/runrecord.h"
 
+#include "jobs/outputpath.h"
 #include "platform/appendfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <string_view>
 
 std::optional<qint64> tokenCount(const QString &text)
 {
@@ -14,7 +16,7 @@ std::optional<qint64> tokenCount(const QString &text)
 
 QString plainOutputPath(const QString &queued)
 {
-    return queued.startsWith(QLatin1Char('!')) ? queued.mid(1) : queued;
+    return splitOutputMode(queued).path;
 }
 
 QString isoWithOffset(const QDateTime &when)
@@ -87,9 +89,13 @@ QByteArray runRecordLine(const RunRecord &record)
         {"outputTokens", countOrNull(record.outputTokens)},
         {"output", textOrNull(record.output)},
         {"error", textOrNull(record.error)},
+        {"note", record.note},
     };
     QByteArray line = "{";
     for (const auto &[name, value] : fields) {
+        if (value.isString() && value.toString().isEmpty() && std::string_view(name) == "note") {
+            continue; // an optional key: only a note worth reading is written
+        }
         if (line.size() > 1) {
             line += ',';
         }

@@ -14,12 +14,13 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    QString status;  // "Finished" or "Failed"
+    QString status;  // "Finished", "Failed" or "Skipped (unchanged)"
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
+    QString note;   // "late by 12 min" for a scheduled run queued late; the key is left out when empty
 };
 
 namespace RunOrigin {
@@ -28,7 +29,7 @@ inline const QString Task = QStringLiteral("task");
 inline const QString Cli = QStringLiteral("cli");
 } // namespace RunOrigin
 
-// An output path as queued without its overwrite marker "!".
+// An output path as queued without its mark ("!" overwrite, "+" append).
 QString plainOutputPath(const QString &queued);
 
 // A moment in ISO 8601 to the second with its offset from UTC ("+00:00" rather than "Z").

@@ -1,6 +1,8 @@
 // Message boxes and file dialogs, with the queue of answers that tests use in place of a user.
 #include "ui/dialogs.h"
 
+#include "jobs/outputpath.h"
+
 #include <optional>
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,9 +98,7 @@ int showBox(const QString &message, DialogType type, QMessageBox::StandardButton
 // The folder of the path in a box, when it exists.
 QString folderOf(QString path)
 {
-    if (path.startsWith(QLatin1Char('!'))) {
-        path.remove(0, 1);
-    }
+    path = expandHome(splitOutputMode(path).path);
     if (path.trimmed().isEmpty()) {
         return {};
     }

@@ -1,5 +1,6 @@
 #include "ui/queuetab.h"
 
+#include "jobs/outputpath.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
@@ -162,10 +163,7 @@ void QueueTab::applyCpuSample(const SystemTimes &times)
 void QueueTab::OpenOutputFile1Click()
 {
     for (const int row : selectedRows()) {
-        QString path = m_model->entry(row).OutputFile;
-        if (path.startsWith(QLatin1Char('!'))) {
-            path.remove(0, 1);
-        }
+        const QString path = splitOutputMode(m_model->entry(row).OutputFile).path;
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             Shell::openUrl(QUrl::fromLocalFile(path));
         }
