@@ -92,6 +92,10 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
             arguments.help = true;
             continue;
         }
+        if (!optionsEnded && first == QLatin1StringView("tasks") && argument == QLatin1StringView("--json")) {
+            arguments.json = true;
+            continue;
+        }
         if (!optionsEnded && argument == QLatin1StringView("--")) {
             optionsEnded = true;
             continue;

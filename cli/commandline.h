@@ -23,6 +23,7 @@ struct Arguments
 {
     QString command; // "run", "serve", "tasks", "models"
     bool help = false;
+    bool json = false; // tasks --json
     QString model;
     QString input;
     QString output;

@@ -3,6 +3,7 @@
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
 #include "config/modelstore.h"
+#include "jobs/outputpath.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "queue/queuemodel.h"
@@ -25,14 +26,15 @@ QString absoluteInput(const QString &input)
     return QFileInfo(input).absoluteFilePath();
 }
 
+// The path is made absolute here, "~/" included; its mark ("!", "+") and its placeholders stay for the
+// moment the file is written.
 QString absoluteOutput(const QString &output)
 {
     if (output.isEmpty()) {
         return output;
     }
-    const bool overwrite = output.startsWith(QLatin1Char('!'));
-    const QString path = QFileInfo(overwrite ? output.mid(1) : output).absoluteFilePath();
-    return overwrite ? QLatin1Char('!') + path : path;
+    const OutputPath marked = splitOutputMode(output);
+    return withOutputMode(marked.mode, QFileInfo(expandHome(marked.path)).absoluteFilePath());
 }
 
 } // namespace

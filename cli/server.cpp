@@ -130,7 +130,7 @@ void Server::tick()
     }
     const int before = m_rows.rowCount();
     try {
-        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {});
+        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {}, &m_schedulerMemory);
     } catch (const AppError &error) {
         reportError(Serve, error.message());
     }

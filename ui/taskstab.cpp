@@ -2,6 +2,7 @@
 #include "ui/taskstab.h"
 
 #include "config/taskstore.h"
+#include "queue/taskschedule.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
@@ -52,6 +53,7 @@ void TasksTab::buildListSide()
     ListViewS = m_listSide->list;
     ListViewS->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     ListViewS->header()->resizeSection(1, 150);
+    addScheduleColumns();
     DeleteTask1 = m_listSide->deleteItem;
     ButtonRunTask = m_listSide->addButton(QStringLiteral("Run Task"), "ButtonRunTask");
     ButtonEditTasksJson = m_listSide->addButton(QStringLiteral("Edit tasks.json"), "ButtonEditTasksJson");
@@ -95,12 +97,13 @@ void TasksTab::buildEditorSide(QWidget *side)
     ButtonSaveTask = textButton(QStringLiteral("Save Task"), QStringLiteral("ButtonSaveTask"), side);
 
     addRow(QStringLiteral("Name:"), EditTaskName);
-    addRow(QStringLiteral("Execution Interval:"), SpinEdit1, new QLabel(QStringLiteral("minutes"), side));
+    addScheduleRows(grid, row, side);
     addRow(QStringLiteral("Model:"), ComboBox2, Button1);
     const int promptRow = row;
     addRow(QStringLiteral("Prompt:"), Memo2, nullptr, Qt::AlignTop);
     addRow(QStringLiteral("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
     addRow(QStringLiteral("Output File:"), EditDest2, ButtonOutputFile2);
+    addOptionRow(grid, row, side);
     grid->addWidget(ButtonSaveTask, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);
@@ -133,6 +136,7 @@ void TasksTab::connectHandlers()
     for (const auto &b : buttons) {
         connect(b.button, &QAbstractButton::clicked, this, SlotGuard::slot(this, b.handler));
     }
+    connectScheduleEditor();
 }
 
 void TasksTab::linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox)
@@ -151,7 +155,9 @@ void TasksTab::RefreshTaskList()
     const QScopedValueRollback quiet(m_selectingQuietly, true);
     ListViewS->clear();
     for (const TTaskConfig &task : m_store.TaskList()) {
-        ListViewS->addTopLevelItem(new QTreeWidgetItem(QStringList{task.Name, task.LastRun}));
+        auto *item = new QTreeWidgetItem(QStringList{task.Name});
+        fillScheduleColumns(item, task);
+        ListViewS->addTopLevelItem(item);
     }
     ListViewS->setCurrentItem(nullptr);
     ListViewS->clearSelection();
@@ -165,6 +171,7 @@ void TasksTab::NewTaskOlustur()
     Memo2->clear();
     EditVision2->clear();
     EditDest2->setText(m_homeOutputBox ? m_homeOutputBox->text() : QString());
+    resetSchedule();
 }
 
 void TasksTab::selectFirstTask()
@@ -222,4 +229,5 @@ void TasksTab::loadTask(int index)
     if (model >= 0) {
         ComboBox2->setCurrentIndex(model);
     }
+    loadSchedule(task);
 }

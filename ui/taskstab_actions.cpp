@@ -56,12 +56,15 @@ void TasksTab::ButtonSaveTaskClick()
     task.Minutes = SpinEdit1->valueOr(1);
 
     const int row = selectedTask();
+    if (!applySchedule(task, row >= 0 && row < m_store.TaskList().size() ? &m_store.TaskList().at(row) : nullptr)) {
+        return;
+    }
     try {
         if (row < 0) {
             m_store.AddTask(task);
         } else {
             // The list's column, not the store, says when the task last ran.
-            task.LastRun = ListViewS->topLevelItem(row)->text(1);
+            task.LastRun = ListViewS->topLevelItem(row)->text(lastExecutedColumn());
             m_store.UpdateTask(row, task);
         }
         m_store.SaveTasks();
