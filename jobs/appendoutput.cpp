@@ -1,5 +1,6 @@
 #include "jobs/appendoutput.h"
 
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "jobs/markdown.h"
 #include "jobs/outputwriter.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace {
 
@@ -30,9 +30,9 @@ QByteArray readWhole(const QString &path)
 
 void replaceWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(path, bytes, {}, &reason)) {
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
 }
 

@@ -1,11 +1,15 @@
 #include "jobs/runnerthread.h"
 
+#include "ai/dialect.h"
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "config/formatcount.h"
 #include "config/modelstore.h"
+#include "config/runlimits.h"
 #include "jobs/appendoutput.h"
+#include "jobs/audioconversion.h"
 #include "jobs/outputpath.h"
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
@@ -83,7 +87,6 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         record.status = QueueStatus::Skipped;
         record.output.clear();
     }
-    record.note = ThreadNote;
     record.elapsedMs = elapsedMs;
     if (m_response) {
         record.inputTokens = tokenCount(m_response->FPromptTokens);
@@ -93,6 +96,9 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         record.output = m_written;
     }
     record.error = m_fatal;
+    // The scheduler's note ("late by 12 min") first, then what the run itself did differently.
+    record.note = ThreadNote.isEmpty() || m_note.isEmpty() ? ThreadNote + m_note
+                                                           : ThreadNote + QStringLiteral("; ") + m_note;
     if (!m_failed && serviceFailed) {
         record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
     }
@@ -127,14 +133,16 @@ void TRunnerThread::Execute()
     }
     const QString LengthStr = FormatCount(ThreadPrompt.size());
 
-    // A scratch copy of what is about to be sent; nothing reads it back, so it is simply replaced.
+    // A scratch copy of what is about to be sent, readable by its owner only (a prompt may be private);
+    // nothing reads it back, so it is replaced without syncing it to the disk.
     {
-        QFile scratch(m_dataFolder + QStringLiteral("temp.txt"));
-        const QByteArray bytes = crlfFileBytes(ThreadPrompt);
-        if (!scratch.open(QIODevice::WriteOnly | QIODevice::Truncate) || scratch.write(bytes) != bytes.size() ||
-            !scratch.flush()) {
-            throw AppError(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(scratch.fileName(), scratch.errorString()));
+        const QString scratch = m_dataFolder + QStringLiteral("temp.txt");
+        AtomicWriteOptions options;
+        options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        options.durable = false;
+        QString reason;
+        if (!writeFileAtomically(scratch, crlfFileBytes(ThreadPrompt), options, &reason)) {
+            throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(scratch, reason));
         }
     }
 
@@ -153,12 +161,24 @@ void TRunnerThread::Execute()
     if (convert) {
         const QString uzanti = lowerExtension(ThreadImageAudio);
         if (uzanti == QLatin1StringView(".mp3") || uzanti == QLatin1StringView(".wav")) {
-            ThreadImageAudio = ConvertToWAV(ThreadImageAudio, m_dataFolder, m_programFolder, log);
+            // A web address goes to the service as it is; only local files are converted.
+            if (!asciiLower(ThreadImageAudio).startsWith(QLatin1StringView("http"))) {
+                QString failure;
+                ThreadImageAudio = ConvertToWAV(ThreadImageAudio, m_dataFolder, m_programFolder, log, &failure);
+                if (ThreadImageAudio.isEmpty()) {
+                    m_note = QStringLiteral("sent without the audio: ") + failure;
+                    uiStep([this] { m_host->noteRun(ThreadQueueID, m_note); });
+                }
+            }
         }
     }
 
+    const RunLimits limits = runLimits(m_dataFolder);
     m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt, ThreadImageAudio,
-                            ThreadConnTime, ThreadRespTime);
+                            ThreadConnTime, ThreadRespTime, limits.answerSeconds);
+    // A service may echo the key in an error answer: it never reaches the output file, the page, the
+    // window or standard output.
+    m_response->FResponse = maskedKey(m_response->FResponse, ThreadKey);
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
@@ -225,7 +245,8 @@ QString TRunnerThread::resolvePrompt(const QString &prompt)
     case PromptMarker::Kind::File:
         return readPromptFile(marker.source).value_or(prompt);
     case PromptMarker::Kind::Url:
-        return FetchUrlText(marker.source);
+        return FetchUrlText(marker.source, std::chrono::seconds(60),
+                            std::chrono::seconds(runLimits(m_dataFolder).pageSeconds));
     case PromptMarker::Kind::Browser:
         uiStep([this, &marker] { m_host->showBrowserAddress(marker.source); });
         return GetURLEdge(marker.source);

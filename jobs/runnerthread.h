@@ -93,6 +93,7 @@ private:
     bool m_failed = false;
     std::optional<TOpenAIResponse> m_response;
     QString m_written; // the output path actually used
+    QString m_note;    // what the run did differently from what was asked, for the record
     qint64 m_elapsedMs = 0;
     QDateTime m_start;
     bool m_skipped = false;

@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <string_view>
 
 std::optional<qint64> tokenCount(const QString &text)
 {
@@ -45,6 +44,15 @@ QString serviceErrorLine(const QString &body, const QString &key)
         line = line.left(299) + QChar(0x2026);
     }
     return QStringLiteral("The service answered with an error: ") + line;
+}
+
+QString maskedKey(const QString &text, const QString &key)
+{
+    if (key.size() < 8 || !text.contains(key)) {
+        return text;
+    }
+    QString masked = text;
+    return masked.replace(key, QStringLiteral("***"));
 }
 
 QString tokenSummary(const TOpenAIResponse &response)
@@ -89,18 +97,18 @@ QByteArray runRecordLine(const RunRecord &record)
         {"outputTokens", countOrNull(record.outputTokens)},
         {"output", textOrNull(record.output)},
         {"error", textOrNull(record.error)},
-        {"note", record.note},
     };
     QByteArray line = "{";
     for (const auto &[name, value] : fields) {
-        if (value.isString() && value.toString().isEmpty() && std::string_view(name) == "note") {
-            continue; // an optional key: only a note worth reading is written
-        }
         if (line.size() > 1) {
             line += ',';
         }
         const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         line += '"' + QByteArray(name) + "\":" + json.mid(1, json.size() - 2);
+    }
+    if (!record.note.isEmpty()) {
+        const QByteArray json = QJsonDocument(QJsonArray{record.note}).toJson(QJsonDocument::Compact);
+        line += ",\"note\":" + json.mid(1, json.size() - 2);
     }
     return line + "}\n";
 }

@@ -1,5 +1,6 @@
 #include "jobs/taskstate.h"
 
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "platform/folderlock.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -46,10 +46,12 @@ void updateTaskState(const QString &dataFolder, const QString &task, const TaskS
         entry.insert(QStringLiteral("lastAnswerFile"), change.lastAnswerFile);
     }
     tasks.insert(task, entry);
-    QSaveFile out(file);
     const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("tasks"), tasks}}).toJson();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(file, out.errorString()));
+    AtomicWriteOptions options;
+    options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QString reason;
+    if (!writeFileAtomically(file, bytes, options, &reason)) {
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(file, reason));
     }
 }
 

@@ -36,7 +36,9 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
-    QString Note = {}; // for the run record: "late by 12 min" when the scheduler queued it late
+    // What the run did differently from what was asked, empty for nothing; the scheduler starts it with
+    // "late by 12 min" for a run queued late.
+    QString Note = {};
     bool OnlyWhenChanged = false; // a task's run with a source marker: skipped when the source is unchanged
 
     bool operator==(const QueueEntry &) const = default;

@@ -46,11 +46,13 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
         return field(entry, index.column());
     }
     if (role == Qt::ToolTipRole) {
-        const QString text = field(entry, index.column());
-        if (entry.Tokens.isEmpty()) {
-            return text;
+        QString text = field(entry, index.column());
+        for (const QString *extra : {&entry.Tokens, &entry.Note}) {
+            if (!extra->isEmpty()) {
+                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + *extra;
+            }
         }
-        return text.isEmpty() ? entry.Tokens : text + QLatin1Char('\n') + entry.Tokens;
+        return text;
     }
     if (role == ImageNameRole && index.column() == StatusColumn) {
         return entry.ImageName;

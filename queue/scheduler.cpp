@@ -5,11 +5,37 @@
 #include "queue/runqueue.h"
 
 #include <optional>
+#include <QSet>
+
+namespace {
+
+// A task whose interval is below a minute (written by hand, or by another program) would run at every
+// tick: it is never due, and said so once per task and interval.
+bool belowOneMinute(const TTaskConfig &task)
+{
+    if (task.Minutes >= 1) {
+        return false;
+    }
+    static QSet<QString> warned;
+    const QString key = task.Name + QLatin1Char('\n') + QString::number(task.Minutes);
+    if (!warned.contains(key)) {
+        warned.insert(key);
+        qWarning("The task \"%s\" runs every %d minutes; it needs at least 1 minute and is not scheduled",
+                 qUtf8Printable(task.Name), task.Minutes);
+    }
+    return true;
+}
+
+} // namespace
 
 QList<DueTask> findDueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now, SchedulerMemory &memory)
 {
     QList<DueTask> due;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
+        // A calendar rule does not use the interval.
+        if (tasks[i].Schedule.isEmpty() && belowOneMinute(tasks[i])) {
+            continue;
+        }
         const DueCheck check = checkDue(tasks[i], now, memory, true);
         if (check.due) {
             due.append({int(i), check.lateSeconds});
