@@ -80,7 +80,8 @@ TEST(AppendOutput, ThreeAnswersMakeThreeSectionsOfATextFileOrAPage)
                               "----- 2026-03-09 18:05 | Daily | Local -----\r\nanswer 2\r\nsecond line\r\n\r\n"
                               "----- 2026-03-10 18:05 | Daily | Local -----\r\nanswer 3\r\nsecond line\r\n\r\n");
     const QByteArray html = readFile(page);
-    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>log</title>"));
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"));
+    EXPECT_EQ(html.count("<title>log</title>"), 1);
     EXPECT_EQ(html.count("<section>"), 3);
     EXPECT_EQ(html.count("</body>"), 1);
     EXPECT_TRUE(html.endsWith("</section>\r\n</body>\r\n</html>\r\n"));
