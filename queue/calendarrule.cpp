@@ -68,7 +68,11 @@ bool readField(const QString &text, const Field &field, std::uint64_t &bits, QSt
         if (range != QLatin1StringView("*")) {
             const qsizetype dash = range.indexOf(QLatin1Char('-'));
             const std::optional<int> first = valueOf(dash < 0 ? range : range.left(dash), field);
-            const std::optional<int> last = dash < 0 ? first : valueOf(range.mid(dash + 1), field);
+            std::optional<int> last = dash < 0 ? first : valueOf(range.mid(dash + 1), field);
+            // "mon-sun": Sunday closes a week that starts on Monday.
+            if (&field == &WeekdayField && last == 0 && first > 0) {
+                last = 7;
+            }
             if (!first || !last || *last < *first) {
                 return fail(part);
             }

@@ -156,6 +156,8 @@ TEST(CalendarRule, ReadsTimesNamesAndFieldsAndRefusesWhatItCannotRead)
         {"at 18:30", "18:30 daily"},
         {"at 08:00 mon,wed,fri", "08:00 Mon, Wed, Fri"},
         {"at 08:00 sun-sat", "08:00 daily"},
+        {"at 08:00 mon-sun", "08:00 daily"},
+        {"at 08:00 fri-sun", "08:00 Fri–Sun"},
         {"0  9 * *  1-5", "0 9 * * 1-5"},
         {"*/15 8-18 * jan-mar mon-fri", "*/15 8-18 * jan-mar mon-fri"},
         {"at 24:00", nullptr},
