@@ -132,6 +132,7 @@ void TAppForm::buildTabs()
     homeTab = new HomeTab(*m_settings);
     modelsTab = new ModelsTab(*m_models);
     tasksTab = new TasksTab(*m_tasks);
+    tasksTab->setScheduleContext(&m_schedulerMemory, [this] { return m_clock(); });
     queueTab = new QueueTab;
     browserTab = new BrowserTab;
     const struct

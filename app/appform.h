@@ -5,6 +5,7 @@
 #include "app/mainmenu.h"
 #include "config/identity.h"
 #include "jobs/runnerthread.h"
+#include "queue/taskschedule.h"
 
 #include <functional>
 #include <memory>
@@ -156,5 +157,7 @@ private:
     WindowRunHost *m_runHost = nullptr;
     QueueRunner *m_queueRunner = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    SchedulerMemory m_schedulerMemory;
+    qint64 m_nextRunsMinute = -1; // the minute the task list's Next Run column was last brought up to date
     UpdateCheck *m_updateCheck = nullptr;
 };

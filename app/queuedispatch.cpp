@@ -69,7 +69,13 @@ void TAppForm::Timer1Timer()
     if (schedulerElsewhere) {
         return;
     }
-    runSchedulerPhase(*m_tasks, *m_queue, m_clock(), [this] { tasksTab->refreshKeepingSelection(); });
+    const QDateTime now = m_clock();
+    runSchedulerPhase(*m_tasks, *m_queue, now, [this] { tasksTab->refreshKeepingSelection(); }, &m_schedulerMemory);
+    // Next Run changes with the minute: "now" for a task due while the queue was busy, then its next time.
+    if (const qint64 minute = now.toSecsSinceEpoch() / 60; minute != m_nextRunsMinute) {
+        m_nextRunsMinute = minute;
+        tasksTab->updateNextRuns();
+    }
 }
 
 TRunnerThread *TAppForm::runner() const
@@ -137,6 +143,9 @@ void TAppForm::ButtonRunTaskClick(int task)
     const int row = m_queue->AddQueueEntry(tasksTab->ComboBox2->currentText(), memoText(tasksTab->Memo2),
                                            tasksTab->EditVision2->text(), tasksTab->EditDest2->text(),
                                            QStringLiteral("task"), tasksTab->EditTaskName->text());
+    QueueEntry entry = m_queue->rows().entry(row);
+    entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
+    m_queue->rows().setEntry(row, entry);
     selectQueueRow(row);
 }
 

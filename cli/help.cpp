@@ -56,8 +56,9 @@ const HelpText Texts[] = {
     {"tasks",
      "promptwright tasks [list] [-d DIR]\n"
      "       promptwright tasks add|edit|remove NAME [OPTIONS]",
-     "Lists the scheduled tasks, tab-separated: name, model, interval in minutes, last run and next\n"
-     "due time (\"-\" for a task never started, \"now\" when overdue). Listing never writes a file.\n"
+     "Lists the scheduled tasks as the window does, tab-separated: name, schedule (\"every 30 min\",\n"
+     "\"09:00 Mon-Fri\", a cron text), next run (\"now\" when due, \"off\" when switched off, \"after Run\n"
+     "Task\" when never started) and last executed; --json gives every field. Listing never writes a file.\n"
      "\"promptwright tasks add --help\" and the other actions describe the changes.",
      "Exit status: 0 listed; 2 a usage error or an unreadable tasks.json."},
     {"tasks.add", "promptwright tasks add NAME -m MODEL -p PROMPT -o PATH [-i PATH|URL] [--minutes N] [-d DIR]",

@@ -4,6 +4,12 @@
 #include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
+#include "jobs/runrecord.h"
+#include "queue/taskschedule.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QStringList>
 
@@ -23,22 +29,6 @@ QString line(const QStringList &fields)
     return cleaned.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
-// The next due time of a task in LastRunFormat: "-" when it was never started, "now" when overdue.
-QString nextDue(const TTaskConfig &task, const QDateTime &now)
-{
-    const std::optional<qint64> lastRun = LastRunWallSeconds(task.LastRun);
-    if (!lastRun) {
-        return QStringLiteral("-");
-    }
-    const qint64 due = *lastRun + qint64(task.Minutes) * 60;
-    if (due <= WallSeconds(now)) {
-        return QStringLiteral("now");
-    }
-    const qint64 day = due / 86400;
-    const QDateTime when(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(due - day * 86400) * 1000));
-    return FormatLastRun(when);
-}
-
 } // namespace
 
 int tasksCommand(const Arguments &arguments)
@@ -49,11 +39,33 @@ int tasksCommand(const Arguments &arguments)
     }
     tasks.LoadTasks();
     const QDateTime now = QDateTime::currentDateTime();
-    QString text = line({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("MINUTES"),
-                         QStringLiteral("LAST RUN"), QStringLiteral("NEXT DUE")});
+    SchedulerMemory memory;
+    if (arguments.json) {
+        QJsonArray list;
+        for (const TTaskConfig &task : tasks.TaskList()) {
+            const std::optional<qint64> next = nextRunWall(task, now, memory);
+            const auto orNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+            list.append(QJsonObject{
+                {QStringLiteral("name"), task.Name},
+                {QStringLiteral("model"), task.Model},
+                {QStringLiteral("schedule"), scheduleText(task, memory)},
+                {QStringLiteral("rule"), orNull(task.Schedule)},
+                {QStringLiteral("minutes"), task.Minutes},
+                {QStringLiteral("enabled"), scheduledByItself(task)},
+                {QStringLiteral("onlyWhenChanged"), task.OnlyWhenChanged},
+                {QStringLiteral("nextRun"), next ? QJsonValue(isoWithOffset(fromWallSeconds(*next, now))) : QJsonValue()},
+                {QStringLiteral("due"), next && *next <= WallSeconds(now)},
+                {QStringLiteral("lastExecuted"), orNull(task.LastRun)},
+            });
+        }
+        printOut(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return ExitOk;
+    }
+    QString text = line({QStringLiteral("NAME"), QStringLiteral("SCHEDULE"), QStringLiteral("NEXT RUN"),
+                         QStringLiteral("LAST EXECUTED")});
     for (const TTaskConfig &task : tasks.TaskList()) {
-        text += line({task.Name, task.Model, QString::number(task.Minutes),
-                      task.LastRun.isEmpty() ? QStringLiteral("-") : task.LastRun, nextDue(task, now)});
+        text += line({task.Name, scheduleText(task, memory), nextRunText(task, now, memory),
+                      task.LastRun.isEmpty() ? QStringLiteral("-") : task.LastRun});
     }
     printOut(text);
     return ExitOk;

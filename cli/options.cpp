@@ -139,8 +139,9 @@ const QList<OptionSpec> &optionTable()
          "an image or audio file, or an image address, sent with the prompt; \"-\" reads the file from "
          "standard input"},
         {"output", 'o', "PATH", "run tasks.add tasks.edit", &A::output, nullptr,
-         "where the answer goes: a leading \"!\" overwrites, otherwise a free numbered name is chosen; "
-         "\".html\" and \".htm\" give an HTML page; \"-\" is standard output"},
+         "where the answer goes: a leading \"!\" overwrites, a leading \"+\" appends, otherwise a free "
+         "numbered name is chosen; \".html\" and \".htm\" give an HTML page; {date} {time} {datetime} "
+         "{weekday} {task} {model} are filled in and \"~/\" is the home folder; \"-\" is standard output"},
         {"system", 's', "TEXT", "run", &A::system, nullptr, "system instructions sent with the prompt"},
         {"temperature", 0, "NUMBER", "run", &A::temperature, nullptr, "the model's temperature for this run"},
         {"max-tokens", 0, "N", "run", &A::maxTokens, nullptr, "the model's token limit for this run"},
@@ -153,6 +154,7 @@ const QList<OptionSpec> &optionTable()
         {"json", 0, nullptr, "run", nullptr, &A::json,
          "one JSON object on standard output: text, model, tokens, output, status, elapsed (seconds), "
          "error"},
+        {"json", 0, nullptr, "tasks", nullptr, &A::json, "every field of every task as one JSON array"},
         {"stream", 0, nullptr, "run", nullptr, &A::stream,
          "ask for the answer as a stream of events (as the model's \"Stream answers\" does) and, without "
          "--output, write its text to standard output as it arrives; a stream cut off midway fails, its text "

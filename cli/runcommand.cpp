@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
+#include "jobs/outputpath.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
@@ -42,19 +43,20 @@ QString absoluteInput(const QString &input)
     return QFileInfo(input).absoluteFilePath();
 }
 
-// Throws UsageError for a path that names a folder, which no answer can be written to.
+// The path is made absolute here, "~/" included; its mark ("!", "+") and its placeholders stay for the
+// moment the file is written. Throws UsageError for a path that names a folder, which no answer can be
+// written to.
 QString absoluteOutput(const QString &output)
 {
     if (output.isEmpty()) {
         return output;
     }
-    const bool overwrite = output.startsWith(QLatin1Char('!'));
-    const QString given = overwrite ? output.mid(1) : output;
+    const OutputPath marked = splitOutputMode(output);
+    const QString given = expandHome(marked.path);
     if (given.isEmpty() || given.endsWith(QLatin1Char('/')) || QFileInfo(given).isDir()) {
         throw UsageError{QStringLiteral("--output \"%1\" names a folder; give the path of a file").arg(given)};
     }
-    const QString path = QFileInfo(given).absoluteFilePath();
-    return overwrite ? QLatin1Char('!') + path : path;
+    return withOutputMode(marked.mode, QFileInfo(given).absoluteFilePath());
 }
 
 // A whole number above zero, or a usage error naming the option.

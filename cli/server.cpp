@@ -164,7 +164,7 @@ void Server::tick()
     m_scheduled = true;
     const int before = m_rows.rowCount();
     try {
-        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {});
+        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {}, &m_schedulerMemory);
     } catch (const AppError &error) {
         reportError(Serve, error.message());
     }

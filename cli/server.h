@@ -10,6 +10,7 @@
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
+#include "queue/taskschedule.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -67,6 +68,7 @@ private:
     QSocketNotifier *m_stopNotifier = nullptr;
     FileStamp m_modelsStamp;
     FileStamp m_tasksStamp;
+    SchedulerMemory m_schedulerMemory;
     bool m_running = false; // from a row's start until its runEnded
     bool m_stopping = false;
     bool m_once = false;

@@ -94,6 +94,36 @@ qint64 WallSeconds(const QDateTime &when)
 
 namespace {
 
+// An optional switch: absent leaves it unset; present it must be true or false.
+bool readOptionalSwitch(const json::Value &object, QStringView name, std::optional<bool> &field)
+{
+    const json::Value *v = object.member(name);
+    if (!v) {
+        return true;
+    }
+    if (v->type() != json::Value::Type::True && v->type() != json::Value::Type::False) {
+        return false;
+    }
+    field = v->type() == json::Value::Type::True;
+    return true;
+}
+
+// The keys that later versions added; each may be missing, but one of the wrong kind makes the element
+// unusable like any other member would.
+bool readOptionalKeys(const json::Value &element, TTaskConfig &t)
+{
+    if (element.member(u"schedule") && !datafile::readText(element, u"schedule", t.Schedule)) {
+        return false;
+    }
+    std::optional<bool> onlyWhenChanged;
+    if (!readOptionalSwitch(element, u"enabled", t.Enabled) ||
+        !readOptionalSwitch(element, u"onlyWhenChanged", onlyWhenChanged)) {
+        return false;
+    }
+    t.OnlyWhenChanged = onlyWhenChanged.value_or(false);
+    return true;
+}
+
 std::optional<TTaskConfig> readTask(const json::Value &element)
 {
     TTaskConfig t;
@@ -101,7 +131,8 @@ std::optional<TTaskConfig> readTask(const json::Value &element)
         datafile::readText(element, u"model", t.Model) && datafile::readText(element, u"prompt", t.Prompt) &&
         datafile::readText(element, u"inputImageAudio", t.Vision) &&
         datafile::readText(element, u"outputFile", t.Destination) &&
-        datafile::readInteger(element, u"minutes", t.Minutes) && datafile::readText(element, u"lastRun", t.LastRun)) {
+        datafile::readInteger(element, u"minutes", t.Minutes) && datafile::readText(element, u"lastRun", t.LastRun) &&
+        readOptionalKeys(element, t)) {
         return t;
     }
     return std::nullopt;
@@ -141,6 +172,16 @@ json::Value taskList(const QList<TTaskConfig> &tasks)
         object.insert(QStringLiteral("outputFile"), json::Value::string(t.Destination));
         object.insert(QStringLiteral("minutes"), json::Value::number(QString::number(t.Minutes)));
         object.insert(QStringLiteral("lastRun"), json::Value::string(t.LastRun));
+        // Written only when they say something, so a list that uses none of them reads as before.
+        if (!t.Schedule.isEmpty()) {
+            object.insert(QStringLiteral("schedule"), json::Value::string(t.Schedule));
+        }
+        if (t.Enabled) {
+            object.insert(QStringLiteral("enabled"), json::Value::boolean(*t.Enabled));
+        }
+        if (t.OnlyWhenChanged) {
+            object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(true));
+        }
         list.append(std::move(object));
     }
     return list;

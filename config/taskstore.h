@@ -38,6 +38,15 @@ struct TTaskConfig
     qint32 Minutes = 0;
     QString LastRun; // LastRunFormat, empty when never run
 
+    // Optional in tasks.json; a file without them means what it meant before.
+    // A calendar rule ("at 09:00 mon-fri" or five cron fields); empty: every Minutes minutes.
+    QString Schedule = {};
+    // Absent: the task is scheduled once it has been started (a non-empty LastRun). True: scheduled,
+    // a task that never ran counted from when the scheduler first saw it. False: runs only by hand.
+    std::optional<bool> Enabled = std::nullopt;
+    // For a prompt that names its source: no request when the source's text has not changed.
+    bool OnlyWhenChanged = false;
+
     bool operator==(const TTaskConfig &) const = default;
 };
 

@@ -9,12 +9,16 @@
 #include "config/formatcount.h"
 #include "config/modelstore.h"
 #include "config/runlimits.h"
+#include "jobs/appendoutput.h"
 #include "jobs/audioconversion.h"
+#include "jobs/outputpath.h"
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
+#include "jobs/promptvariables.h"
 #include "jobs/runhost.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
+#include "jobs/taskstate.h"
 #include "jobs/uistep.h"
 #include "queue/queueentry.h"
 
@@ -39,6 +43,8 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
     ThreadTaskName = row.TaskName;
     ThreadModelName = row.Model;
     ThreadOutputFile = row.OutputFile;
+    ThreadNote = row.Note;
+    ThreadOnlyWhenChanged = row.OnlyWhenChanged;
     ThreadURL = model.APIURL;
     ThreadKey = model.APIKey;
     ThreadModel = model.Model;
@@ -125,14 +131,22 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     RunRecord record = recordOf(*this, start);
     const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
     record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
+    if (m_skipped && !m_failed) {
+        record.status = QueueStatus::Skipped;
+        record.output.clear();
+    }
     record.elapsedMs = elapsedMs;
     if (m_response) {
         record.inputTokens = tokenCount(m_response->FPromptTokens);
         record.outputTokens = tokenCount(m_response->FCompletionTokens);
     }
-    record.output = m_written;
+    if (!m_skipped) {
+        record.output = m_written;
+    }
     record.error = m_fatal;
-    record.note = m_note;
+    // The scheduler's note ("late by 12 min") first, then what the run itself did differently.
+    record.note = ThreadNote.isEmpty() || m_note.isEmpty() ? ThreadNote + m_note
+                                                           : ThreadNote + QStringLiteral("; ") + m_note;
     if (!m_failed && serviceFailed) {
         record.error = serviceErrorLine(m_response->FResponse, m_key.isEmpty() ? ThreadKey : m_key.toString());
     }
@@ -159,7 +173,13 @@ void TRunnerThread::Execute()
     // Before anything is fetched or sent: a key that cannot be had ends the run here.
     m_key = resolveApiKey(ThreadKey, ThreadModelName);
 
-    ThreadPrompt = resolvePrompt(ThreadPrompt);
+    ThreadPrompt = preparePrompt(ThreadPrompt);
+    if (m_skipped) {
+        TOpenAIResponse unchanged;
+        unchanged.FStatus = QueueStatus::Skipped;
+        uiStep([this, &unchanged] { m_host->finish(ThreadQueueID, unchanged); });
+        return;
+    }
     const QString LengthStr = FormatCount(ThreadPrompt.size());
 
     // A scratch copy of what is about to be sent, readable by its owner only (a prompt may be private);
@@ -240,8 +260,61 @@ void TRunnerThread::Execute()
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
+        if (m_response->FStatus != QLatin1StringView("Failed")) {
+            rememberTaskRun();
+        }
     } else if (ThreadAnswerSink) {
         ThreadAnswerSink(*m_response);
+    }
+}
+
+QString TRunnerThread::preparePrompt(const QString &prompt)
+{
+    PromptValues values;
+    values.when = m_start.isValid() ? m_start : QDateTime::currentDateTime();
+    values.task = ThreadTaskName;
+    values.model = ThreadModelName;
+    values.lastAnswer = [this]() -> QString {
+        if (ThreadTaskName.isEmpty()) {
+            return {};
+        }
+        const QString file = readTaskState(m_dataFolder, ThreadTaskName).lastAnswerFile;
+        QFile answer(file);
+        if (file.isEmpty() || !answer.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(answer.readAll());
+    };
+    // A marker may name its source with variables ("[FILE=/notes/{{date}}.txt]").
+    const QString typed = expandPromptVariables(prompt, values);
+    const PromptMarker marker = parsePromptMarker(typed);
+    if (marker.kind == PromptMarker::Kind::None) {
+        return typed;
+    }
+    const QString source = resolvePrompt(typed);
+    if (source == typed) {
+        return typed; // a missing prompt file leaves the marker
+    }
+    // The source's own text is compared, before its variables change with the day.
+    m_sourceHash = sourceHash(source);
+    if (ThreadOnlyWhenChanged && !ThreadTaskName.isEmpty() &&
+        readTaskState(m_dataFolder, ThreadTaskName).sourceHash == m_sourceHash) {
+        m_skipped = true;
+        return source;
+    }
+    return expandPromptVariables(source, values);
+}
+
+void TRunnerThread::rememberTaskRun()
+{
+    if (ThreadTaskName.isEmpty()) {
+        return;
+    }
+    try {
+        updateTaskState(m_dataFolder, ThreadTaskName, {m_sourceHash, m_written});
+    } catch (const AppError &error) {
+        // The answer is written; only the next run's comparison and {{last_answer}} miss this one.
+        qWarning("%s", qUtf8Printable(error.message()));
     }
 }
 
@@ -291,41 +364,50 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     if (!Filename) {
         return false;
     }
-    bool overwrite = Filename->startsWith(QLatin1Char('!'));
-    QString target = overwrite ? Filename->mid(1) : *Filename;
+    const OutputPath queued = splitOutputMode(*Filename);
+    const PathValues values{QDateTime::currentDateTime(), ThreadTaskName, ThreadModelName};
+    QString target = expandPlaceholders(expandHome(queued.path), values);
+    OutputMode mode = queued.mode;
     // A service's error answer may go beside the output instead, leaving the last good answer alone.
     const bool beside = m_response->FStatus == QLatin1StringView("Failed") && !errorsIntoOutput;
     QString text;
     if (beside) {
         target = errorFileName(target);
-        overwrite = false;
+        mode = OutputMode::NewFile;
         text = answer;
-    } else {
+    } else if (mode != OutputMode::Append) {
         text = outputFileText(answer, target);
     }
     const QString asked = target;
     try {
-        if (!overwrite) {
+        if (mode == OutputMode::NewFile) {
             // Taken before it is written: two runs finishing at once never choose the same name.
             target = reserveOutputFile(target);
         }
         m_written = target;
         try {
-            writeOutputFile(target, text);
+            if (mode == OutputMode::Append) {
+                appendOutputFile(target, answer, values);
+            } else {
+                writeOutputFile(target, text);
+            }
         } catch (const AppError &) {
-            if (!overwrite) {
+            if (mode == OutputMode::NewFile) {
                 QFile::remove(target); // the empty reservation
             }
             throw;
         }
     } catch (const AppError &error) {
-        keepUnsaved(QFileInfo(asked).fileName(), text, error);
+        keepUnsaved(QFileInfo(asked).fileName(), mode == OutputMode::Append ? answer : text, error);
     }
     if (beside) {
         m_note = QStringLiteral("the service's error answer is in ") + target;
         uiStep([this] { m_host->noteRun(ThreadQueueID, m_note); });
-    } else if (!overwrite) {
+    } else if (mode == OutputMode::NewFile) {
         uiStep([this, &target] { m_host->setOutputFile(ThreadQueueID, target); });
+    } else if (target != queued.path) {
+        // The row keeps its mark and names the file the placeholders gave.
+        uiStep([this, &target, mode] { m_host->setOutputFile(ThreadQueueID, withOutputMode(mode, target)); });
     }
     return true;
 }

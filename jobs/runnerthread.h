@@ -51,6 +51,10 @@ public:
     QString ThreadTaskName;
     QString ThreadModelName;
     QString ThreadOutputFile; // as queued; the record names the file actually written once it is known
+    QString ThreadNote;       // for the record: "late by 12 min"
+    // A task's run whose prompt names a source: no request when the source's text is the one of the
+    // task's last successful run.
+    bool ThreadOnlyWhenChanged = false;
 
     // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
     // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller
@@ -77,6 +81,8 @@ public:
     // The error that ended the run; empty when it ran to its end. Read after finished().
     const QString &FatalException() const { return m_fatal; }
     bool failed() const { return m_failed; }
+    // The source had not changed: no request was sent and nothing was written.
+    bool skipped() const { return m_skipped; }
 
     // How long run() took, and the output path it wrote (or would have written; empty when the host
     // took the answer itself). Read after finished().
@@ -98,6 +104,10 @@ private:
     // Runs a step on the host's thread; throws once the host is gone.
     void uiStep(const std::function<void()> &step);
     QString resolvePrompt(const QString &prompt);
+    // The prompt with its variables and its source resolved; sets m_sourceHash for a source's text.
+    QString preparePrompt(const QString &prompt);
+    // After a successful task run: the answer's file and the source's hash for the next run.
+    void rememberTaskRun();
     QString GetURLEdge(const QString &address);
     // Writes the answer; false when no row has the run's ID any more, or the host takes the answer
     // itself (nothing written, no finish step).
@@ -125,4 +135,6 @@ private:
     QString m_journalEntry;
     std::atomic<bool> m_recorded = false; // the run's one runs.jsonl line is written, or being written
     SecretBytes m_key; // the key as sent, once read from where the model keeps it
+    bool m_skipped = false;
+    QString m_sourceHash; // of the text a source marker gave; empty for a typed prompt
 };

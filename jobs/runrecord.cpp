@@ -1,6 +1,7 @@
 #include "jobs/runrecord.h"
 
 #include "i18n/language.h"
+#include "jobs/outputpath.h"
 #include "platform/appendfile.h"
 
 #include <QJsonArray>
@@ -15,7 +16,7 @@ std::optional<qint64> tokenCount(const QString &text)
 
 QString plainOutputPath(const QString &queued)
 {
-    return queued.startsWith(QLatin1Char('!')) ? queued.mid(1) : queued;
+    return splitOutputMode(queued).path;
 }
 
 QString isoWithOffset(const QDateTime &when)

@@ -14,13 +14,15 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    QString status;  // "Finished", "Failed", or one of RunStatus
+    QString status;  // "Finished", "Failed", "Skipped (unchanged)", or one of RunStatus
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
-    QString note;   // what the run did differently from what was asked; the key is left out when empty
+    // What the run did differently from what was asked ("late by 12 min" for a scheduled run queued
+    // late); the key is left out when empty.
+    QString note;
 };
 
 // The ends of a run other than "Finished" and "Failed".
@@ -36,7 +38,7 @@ inline const QString Task = QStringLiteral("task");
 inline const QString Cli = QStringLiteral("cli");
 } // namespace RunOrigin
 
-// An output path as queued without its overwrite marker "!".
+// An output path as queued without its mark ("!" overwrite, "+" append).
 QString plainOutputPath(const QString &queued);
 
 // A moment in ISO 8601 to the second with its offset from UTC ("+00:00" rather than "Z").

@@ -12,6 +12,8 @@ inline const QString Waiting = QString::fromUtf8(TrNoop("Waiting"));
 inline const QString Working = QString::fromUtf8(TrNoop("Working"));
 inline const QString Finished = QString::fromUtf8(TrNoop("Finished"));
 inline const QString Failed = QString::fromUtf8(TrNoop("Failed"));
+// Done without a request: the prompt's source had not changed since the task's last successful run.
+inline const QString Skipped = QString::fromUtf8(TrNoop("Skipped (unchanged)"));
 } // namespace QueueStatus
 
 // The status pictures; the row's picture always goes with its status.
@@ -39,8 +41,11 @@ struct QueueEntry
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
     QString System;   // system instructions sent with the prompt; empty for none
-    QString Note;     // what the run did differently from what was asked, or where its error answer went
-    QString Received; // characters of a streamed answer received so far, shown with the length
+    // What the run did differently from what was asked, or where its error answer went; the scheduler
+    // starts it with "late by 12 min" for a run queued late.
+    QString Note = {};
+    QString Received;             // characters of a streamed answer received so far, shown with the length
+    bool OnlyWhenChanged = false; // a task's run with a source marker: skipped when the source is unchanged
 
     bool operator==(const QueueEntry &) const = default;
 };

@@ -2,6 +2,7 @@
 #include "ui/dialogs.h"
 
 #include "i18n/language.h"
+#include "jobs/outputpath.h"
 
 #include <optional>
 #include <QAbstractButton>
@@ -102,9 +103,7 @@ int showBox(const QString &message, DialogType type, QMessageBox::StandardButton
 // The folder of the path in a box, when it exists.
 QString folderOf(QString path)
 {
-    if (path.startsWith(QLatin1Char('!'))) {
-        path.remove(0, 1);
-    }
+    path = expandHome(splitOutputMode(path).path);
     if (path.trimmed().isEmpty()) {
         return {};
     }

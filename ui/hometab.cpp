@@ -66,6 +66,8 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
     EditDest = named(new QLineEdit(this), "EditDest");
     CheckBoxOverwrite = named(new QCheckBox(Tr("Overwrite"), this), "CheckBoxOverwrite");
     ButtonBrowseOutputFile = iconButton("ButtonBrowseOutputFile", Tr("Browse..."), QStringLiteral("folder"), this);
+    CheckBoxAppend = named(new QCheckBox(Tr("Append"), this), "CheckBoxAppend");
+    CheckBoxAppend->setToolTip(Tr("Add each answer to the end of the file under a dated heading"));
 
     ButtonAddToQ = iconButton("ButtonAddToQ", Tr("Run"), QStringLiteral("run"), this);
     ButtonSchedule = iconButton("ButtonSchedule", Tr("Schedule"), QStringLiteral("schedule"), this);
@@ -116,6 +118,7 @@ void HomeTab::buildLayout()
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(EditDest, 1);
     outputRow->addWidget(CheckBoxOverwrite);
+    outputRow->addWidget(CheckBoxAppend);
     grid->addWidget(new QLabel(Tr("Output File:"), this), 3, 0);
     grid->addLayout(outputRow, 3, 1);
     grid->addWidget(ButtonBrowseOutputFile, 3, 2);
@@ -139,6 +142,7 @@ void HomeTab::connectHandlers()
             SlotGuard::slot(this, &HomeTab::ButtonBrowseOutputFileClick));
     // clicked, unlike toggled, is not emitted when EditDestChange mirrors the "!" into the box.
     connect(CheckBoxOverwrite, &QCheckBox::clicked, this, SlotGuard::slot(this, &HomeTab::CheckBoxOverwriteClick));
+    connect(CheckBoxAppend, &QCheckBox::clicked, this, SlotGuard::slot(this, &HomeTab::CheckBoxAppendClick));
     connect(EditDest, &QLineEdit::textChanged, this, SlotGuard::slot(this, &HomeTab::EditDestChange));
     connect(ButtonAddToQ, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonAddToQClick));
     connect(ButtonSchedule, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonScheduleClick));
@@ -185,10 +189,26 @@ void HomeTab::ButtonBrowseOutputFileClick()
 
 void HomeTab::CheckBoxOverwriteClick()
 {
-    const QString text = EditDest->text();
+    QString text = EditDest->text();
+    if (CheckBoxOverwrite->isChecked() && text.startsWith(QLatin1Char('+'))) {
+        text.remove(0, 1); // the two ways of writing exclude each other
+    }
     if (CheckBoxOverwrite->isChecked()) {
         EditDest->setText(QLatin1Char('!') + text);
     } else if (text.startsWith(QLatin1Char('!'))) {
+        EditDest->setText(text.mid(1));
+    }
+}
+
+void HomeTab::CheckBoxAppendClick()
+{
+    QString text = EditDest->text();
+    if (CheckBoxAppend->isChecked()) {
+        if (text.startsWith(QLatin1Char('!'))) {
+            text.remove(0, 1);
+        }
+        EditDest->setText(QLatin1Char('+') + text);
+    } else if (text.startsWith(QLatin1Char('+'))) {
         EditDest->setText(text.mid(1));
     }
 }
@@ -202,6 +222,7 @@ void HomeTab::EditDestChange()
         SlotGuard::guarded([&] { m_settings.write(SettingsKey::OutputFile, text); });
     }
     CheckBoxOverwrite->setChecked(text.startsWith(QLatin1Char('!')));
+    CheckBoxAppend->setChecked(text.startsWith(QLatin1Char('+')));
 }
 
 bool HomeTab::checkInputs()
@@ -221,7 +242,7 @@ bool HomeTab::checkInputs()
         EditDest->setFocus();
         return false;
     }
-    if (const QString warning = OutputPath::relativePathWarning(EditDest->text()); !warning.isEmpty()) {
+    if (const QString warning = OutputPathCheck::relativePathWarning(EditDest->text()); !warning.isEmpty()) {
         Dialogs::warning(warning);
         EditDest->setFocus();
         return false;

@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-namespace OutputPath {
+namespace OutputPathCheck {
 
 QString relativePathWarning(const QString &boxText)
 {
@@ -20,4 +20,4 @@ QString relativePathWarning(const QString &boxText)
         .arg(path);
 }
 
-} // namespace OutputPath
+} // namespace OutputPathCheck

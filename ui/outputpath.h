@@ -5,11 +5,11 @@
 
 #include <QString>
 
-namespace OutputPath {
+namespace OutputPathCheck {
 
 // The warning for the path as typed in an output box (a leading "!" or "+" asks how to write and is
 // not part of the path), or an empty text when the path may be used. A path starting with "~/" is
 // taken as one inside the home folder.
 QString relativePathWarning(const QString &boxText);
 
-} // namespace OutputPath
+} // namespace OutputPathCheck

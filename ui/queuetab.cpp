@@ -2,6 +2,7 @@
 
 #include "config/error.h"
 #include "i18n/language.h"
+#include "jobs/outputpath.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
@@ -276,10 +277,7 @@ void QueueTab::applyCpuSample(const SystemTimes &times)
 void QueueTab::OpenOutputFile1Click()
 {
     for (const int row : selectedRows()) {
-        QString path = m_model->entry(row).OutputFile;
-        if (path.startsWith(QLatin1Char('!'))) {
-            path.remove(0, 1);
-        }
+        const QString path = splitOutputMode(m_model->entry(row).OutputFile).path;
         if (!path.isEmpty() && QFileInfo(path).isFile() && !Shell::openUrl(QUrl::fromLocalFile(path))) {
             throw AppError(QStringLiteral("Cannot open %1: no program to open it could be started.").arg(path));
         }

@@ -3,6 +3,7 @@
 
 #include "config/taskstore.h"
 #include "i18n/language.h"
+#include "queue/taskschedule.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
@@ -53,6 +54,7 @@ void TasksTab::buildListSide()
     ListViewS = m_listSide->list;
     ListViewS->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     ListViewS->header()->resizeSection(1, 150);
+    addScheduleColumns();
     DeleteTask1 = m_listSide->deleteItem;
     ButtonRunTask = m_listSide->addButton(Tr("Run Task"), "ButtonRunTask");
     ButtonEditTasksJson = m_listSide->addButton(Tr("Edit tasks.json"), "ButtonEditTasksJson");
@@ -98,12 +100,13 @@ void TasksTab::buildEditorSide(QWidget *side)
     ButtonSaveTask = textButton(Tr("Save Task"), QStringLiteral("ButtonSaveTask"), side);
 
     addRow(Tr("Name:"), EditTaskName);
-    addRow(Tr("Execution Interval:"), SpinEdit1, new QLabel(Tr("minutes"), side));
+    addScheduleRows(grid, row, side);
     addRow(Tr("Model:"), ComboBox2, Button1);
     const int promptRow = row;
     addRow(Tr("Prompt:"), Memo2, nullptr, Qt::AlignTop);
     addRow(Tr("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
     addRow(Tr("Output File:"), EditDest2, ButtonOutputFile2);
+    addOptionRow(grid, row, side);
     grid->addWidget(ButtonSaveTask, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);
@@ -136,6 +139,7 @@ void TasksTab::connectHandlers()
     for (const auto &b : buttons) {
         connect(b.button, &QAbstractButton::clicked, this, SlotGuard::slot(this, b.handler));
     }
+    connectScheduleEditor();
 }
 
 void TasksTab::linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox)
@@ -154,7 +158,9 @@ void TasksTab::RefreshTaskList()
     const QScopedValueRollback quiet(m_selectingQuietly, true);
     ListViewS->clear();
     for (const TTaskConfig &task : m_store.TaskList()) {
-        ListViewS->addTopLevelItem(new QTreeWidgetItem(QStringList{task.Name, task.LastRun}));
+        auto *item = new QTreeWidgetItem(QStringList{task.Name});
+        fillScheduleColumns(item, task);
+        ListViewS->addTopLevelItem(item);
     }
     ListViewS->setCurrentItem(nullptr);
     ListViewS->clearSelection();
@@ -210,6 +216,7 @@ void TasksTab::NewTaskOlustur()
     Memo2->clear();
     EditVision2->clear();
     EditDest2->setText(m_homeOutputBox ? m_homeOutputBox->text() : QString());
+    resetSchedule();
 }
 
 void TasksTab::selectFirstTask()
@@ -271,4 +278,5 @@ void TasksTab::loadTask(int index)
     if (model >= 0) {
         ComboBox2->setCurrentIndex(model);
     }
+    loadSchedule(task);
 }

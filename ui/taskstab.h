@@ -3,10 +3,20 @@
 
 #include "config/taskstore.h"
 
+#include <functional>
+#include <memory>
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
 class NumberField;
+struct SchedulerMemory;
+struct TTaskConfig;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QTimeEdit;
+class QTreeWidgetItem;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -23,6 +33,7 @@ class TasksTab final : public QWidget
 
 public:
     explicit TasksTab(TaskStore &store, QWidget *parent = nullptr);
+    ~TasksTab() override;
 
     // The Home tab's model box (ComboBox1) and output box (EditDest), read when a new task is prepared.
     void linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox);
@@ -48,6 +59,14 @@ public:
     // True when the file had changed.
     bool reloadIfChanged();
 
+    // What the Schedule and Next Run columns and the editor's preview are reckoned with: the scheduler's
+    // memory (tasks that never ran count from when it first saw them) and the clock.
+    void setScheduleContext(SchedulerMemory *memory, std::function<QDateTime()> clock);
+    // Refills the Next Run column, as time passes.
+    void updateNextRuns();
+    // The editor's "Only when the source changed", for a run started with "Run Task".
+    bool onlyWhenChangedChecked() const;
+
     QTreeWidget *ListViewS;
     QAction *DeleteTask1;
     QPushButton *ButtonRunTask;
@@ -70,6 +89,15 @@ public:
     QLineEdit *EditDest2;
     QPushButton *ButtonOutputFile2;
     QPushButton *ButtonSaveTask;
+
+    // The schedule's kind and its fields, the preview of the next three times, and the task's switches.
+    QComboBox *ComboScheduleKind;
+    QTimeEdit *TimeEditAt;
+    QList<QToolButton *> CheckBoxWeekdays; // Monday to Sunday, checkable
+    QLineEdit *EditCron;
+    QLabel *LabelNextRuns;
+    QCheckBox *CheckBoxEnabled;
+    QCheckBox *CheckBoxOnlyWhenChanged;
 
 Q_SIGNALS:
     // Button1 "Edit": show this model (an index of the model list, -1 for none) in the model editor.
@@ -103,6 +131,22 @@ private:
 
     // Warns about a relative path in EditDest2 and focuses it; false when the path may not be used.
     bool checkOutputPath();
+    // The list's Schedule, Next Run and Last Executed columns (taskstab_schedule.cpp).
+    void addScheduleColumns();
+    void fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task);
+    int lastExecutedColumn() const;
+    // The editor's schedule rows, added at `row` of the grid, and its switches.
+    void addScheduleRows(QGridLayout *grid, int &row, QWidget *side);
+    void addOptionRow(QGridLayout *grid, int &row, QWidget *side);
+    void connectScheduleEditor();
+    void showScheduleKind();
+    void updatePreview();
+    void loadSchedule(const TTaskConfig &task);
+    void resetSchedule();
+    // The editor's schedule into task (Schedule, Minutes, Enabled, OnlyWhenChanged); previous is the
+    // stored task being replaced, if any. False, after a warning, when the rule cannot be read.
+    bool applySchedule(TTaskConfig &task, const TTaskConfig *previous);
+    QString scheduleFromEditor() const;
 
     // After the list side deleted or moved an entry and saved the list.
     void taskDeleted();
@@ -118,4 +162,11 @@ private:
     // Boxes of the Home tab: they may go first when the window is taken down.
     QPointer<QComboBox> m_homeModelBox;
     QPointer<QLineEdit> m_homeOutputBox;
+    QLabel *m_scheduleFieldLabel = nullptr; // "Execution Interval:", "At:" or "Cron:"
+    class QStackedWidget *m_scheduleFields = nullptr;
+    // Gives the Schedule, Next Run and Last Executed columns what the name leaves them.
+    void fitScheduleColumns();
+    SchedulerMemory *m_memory = nullptr;
+    std::unique_ptr<SchedulerMemory> m_ownMemory;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

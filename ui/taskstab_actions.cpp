@@ -69,13 +69,16 @@ void TasksTab::ButtonSaveTaskClick()
     // The task the editor is bound to, wherever a refresh has put it since it was loaded.
     const int row = m_editedRow;
     int savedRow = row;
+    if (!applySchedule(task, row >= 0 && row < m_store.TaskList().size() ? &m_store.TaskList().at(row) : nullptr)) {
+        return;
+    }
     try {
         if (row < 0) {
             m_store.AddTask(task);
             savedRow = static_cast<int>(m_store.TaskList().size()) - 1;
         } else {
             // The list's column, not the store, says when the task last ran.
-            task.LastRun = ListViewS->topLevelItem(row)->text(1);
+            task.LastRun = ListViewS->topLevelItem(row)->text(lastExecutedColumn());
             m_store.UpdateTask(row, task);
         }
         m_store.SaveTasks();
@@ -83,16 +86,15 @@ void TasksTab::ButtonSaveTaskClick()
         ReportList::showError(error);
         return;
     }
-    // The editor already holds what was saved; the refreshed list selects it.
-    bindEditor(savedRow);
+    // The editor already holds what was saved; the refreshed list, which may hold other programs'
+    // changes too, selects it.
+    bindEditor(m_store.lastChangedTask() >= 0 ? m_store.lastChangedTask() : savedRow);
     RefreshTaskList();
-    // The editor already holds what was saved; the list may hold other programs' changes too.
-    selectQuietly(m_store.lastChangedTask());
 }
 
 bool TasksTab::checkOutputPath()
 {
-    const QString warning = OutputPath::relativePathWarning(EditDest2->text());
+    const QString warning = OutputPathCheck::relativePathWarning(EditDest2->text());
     if (warning.isEmpty()) {
         return true;
     }

@@ -182,7 +182,7 @@ TEST_F(RunCommandTest, ModelsAndTasks_ListTheStoresWithoutKeys)
 
     const CommandResult tasks = promptwright({QStringLiteral("tasks"), QStringLiteral("--data"), data()});
     EXPECT_EQ(tasks.exitCode, 0);
-    EXPECT_TRUE(tasks.out.endsWith("Daily\tLocal\t60\t2030-01-01 10:00\t2030-01-01 11:00\n"))
+    EXPECT_TRUE(tasks.out.endsWith("Daily\tevery 60 min\t2030-01-01 11:00\t2030-01-01 10:00\n"))
         << tasks.out.toStdString();
 }
 

@@ -151,6 +151,54 @@ TEST_F(ServeTest, Serve_OnSigtermLetsTheRunningRowFinishThenExitsZero)
     EXPECT_EQ(records()[0].value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
 }
 
+TEST_F(ServeTest, Serve_AppendsToOneFileAndSkipsAPageThatDidNotChange)
+{
+    m_server.reply("/page", CannedReply{200, "<p>Prices: 10</p>", "text/html"});
+    // Both tasks due: written again by hand after every round, as a user's edit is picked up.
+    const auto makeDue = [&] {
+        testsupport::writeFile(
+            file(QStringLiteral("tasks.json")),
+            QStringLiteral(R"([{"name": "Log", "model": "Local", "prompt": "news", "inputImageAudio": "",
+                 "outputFile": "+%1", "minutes": 60, "lastRun": "2020-01-01 00:00"},
+                {"name": "Watch", "model": "Local", "prompt": "[URL=%2/page]", "inputImageAudio": "",
+                 "outputFile": "!%3", "minutes": 60, "lastRun": "2020-01-01 00:00", "onlyWhenChanged": true}])")
+                .arg(file(QStringLiteral("out/log.txt")), m_server.url(), file(QStringLiteral("out/watch.txt")))
+                .toUtf8());
+    };
+    const auto ended = [&] {
+        int count = 0;
+        for (const QString &line : outputLines()) {
+            const QString status = line.split(QLatin1Char('\t')).value(4);
+            count += status == QStringLiteral("Finished") || status == QStringLiteral("Skipped (unchanged)") ? 1 : 0;
+        }
+        return count;
+    };
+    const auto requests = [&] {
+        int count = 0;
+        for (const auto &request : m_server.requests()) {
+            count += request.path == "/v1/responses" ? 1 : 0;
+        }
+        return count;
+    };
+    makeDue();
+    startServe();
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(waitUntil([&] { return ended() == 2 * round; }, 60000)) << m_out.toStdString();
+        if (round < 3) {
+            makeDue();
+        }
+    }
+    EXPECT_EQ(requests(), 4); // three for the log, one for the page
+    EXPECT_TRUE(hasLine(QStringLiteral("Skipped (unchanged)")));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("out/log.txt"))).count("----- "), 3);
+
+    m_server.reply("/page", CannedReply{200, "<p>Prices: 12</p>", "text/html"});
+    makeDue();
+    ASSERT_TRUE(waitUntil([&] { return ended() == 8; }, 60000)) << m_out.toStdString();
+    EXPECT_EQ(requests(), 6);
+    EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(ServeTest, Serve_RefusesASecondServeOnTheSameDataFolder)
 {
     startServe();
