@@ -255,9 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "refusal": "I can't help with that."}, "finish_reason": "stop"}],
                        "usage": {"prompt_tokens": 5, "completion_tokens": 6, "total_tokens": 11}})",
                    "I can't help with that.", "5/6/11"},
+        // An empty text cut off by the token limit is a failed run instead (the response tests).
         AnswerCase{"EmptyContent",
                    R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": ""},
-                       "finish_reason": "length"}], "usage": {"prompt_tokens": 5, "completion_tokens": 0,
+                       "finish_reason": "stop"}], "usage": {"prompt_tokens": 5, "completion_tokens": 0,
                        "total_tokens": 5}})",
                    "", "5/0/5"},
         AnswerCase{"NullContentWithoutRefusal",
