@@ -1,5 +1,6 @@
 // The main window as the program starts it: the start-up steps' effects, the menus and what they
 // store, autostart, Reset to Defaults, online help, dropped files and the start at log-in.
+#include "config/makeraddresses.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "tests/app/appfixture.h"
@@ -261,7 +262,8 @@ TEST_F(AppFormTest, OnlineHelp_OpensTheProductPage)
     find<QAction>(form.get(), "Help2")->trigger();
     ASSERT_EQ(m_shell.size(), 1);
     EXPECT_EQ(m_shell[0].kind, Shell::Request::Kind::Open);
-    EXPECT_EQ(m_shell[0].target, QStringLiteral("https://www.bralmen.com/promptwright/"));
+    // The maker's site is the test support's loopback stand-in; the page is the product's own under it.
+    EXPECT_EQ(m_shell[0].target, HelpUrl() + QStringLiteral("promptwright/"));
 }
 
 void dropFiles(QWidget *target, const QList<QUrl> &urls)

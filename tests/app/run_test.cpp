@@ -196,8 +196,10 @@ TEST_F(RunTest, OverwriteMarkerReplacesTheSameFileAndHtmlPathsGetAPage)
     EXPECT_EQ(row(*form, 1).OutputFile, QLatin1Char('!') + out("Report.HTML"));
     EXPECT_FALSE(QFile::exists(out("Report (2).HTML")));
     const QByteArray page = readFile(out("Report.HTML"));
-    EXPECT_TRUE(
-        page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>Report</title>"));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                                "<meta http-equiv=\"Content-Security-Policy\""))
+        << page.constData();
+    EXPECT_TRUE(page.contains("<title>Report</title>")) << page.constData();
     EXPECT_TRUE(page.contains("<h1>Hello</h1>\r\n<p>world</p>\r\n</body>\r\n</html>\r\n")) << page.constData();
 }
 
