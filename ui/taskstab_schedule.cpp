@@ -2,6 +2,7 @@
 // editor's schedule kinds (every N minutes, at a time of day on chosen weekdays, a cron expression)
 // with a preview of the next three times, the "Enabled" switch and "Only when the source changed".
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "queue/calendarrule.h"
 #include "queue/taskschedule.h"
 #include "ui/dialogs.h"
@@ -43,9 +44,19 @@ const QString WeekdayLabels[] = {QStringLiteral("Mon"), QStringLiteral("Tue"), Q
                                  QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
                                  QStringLiteral("Sun")};
 
-const QString ScheduleColumn = QStringLiteral("Schedule");
-const QString NextRunColumn = QStringLiteral("Next Run");
-const QString LastExecutedColumn = QStringLiteral("Last Executed");
+// The column captions in the active language; the columns are found by them.
+QString ScheduleColumn()
+{
+    return Tr("Schedule");
+}
+QString NextRunColumn()
+{
+    return Tr("Next Run");
+}
+QString LastExecutedColumn()
+{
+    return Tr("Last Executed");
+}
 
 int columnOf(const QTreeWidget *list, const QString &caption)
 {
@@ -121,12 +132,12 @@ void TasksTab::setScheduleContext(SchedulerMemory *memory, std::function<QDateTi
 void TasksTab::addScheduleColumns()
 {
     ListViewS->setColumnCount(4);
-    ListViewS->setHeaderLabels({QStringLiteral("Name"), ScheduleColumn, NextRunColumn, LastExecutedColumn});
+    ListViewS->setHeaderLabels({Tr("Name"), ScheduleColumn(), NextRunColumn(), LastExecutedColumn()});
     QHeaderView *header = ListViewS->header();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setMinimumSectionSize(40);
     // Wide enough for the texts they hold while the list is wide enough, so the name keeps the rest.
-    for (const QString &caption : {ScheduleColumn, NextRunColumn, LastExecutedColumn}) {
+    for (const QString &caption : {ScheduleColumn(), NextRunColumn(), LastExecutedColumn()}) {
         header->setSectionResizeMode(columnOf(ListViewS, caption), QHeaderView::Fixed);
     }
     fitScheduleColumns();
@@ -141,8 +152,8 @@ void TasksTab::fitScheduleColumns()
     const QFontMetrics metrics(ListViewS->font());
     const int stamp = metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 16;
     const int wanted[] = {metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")) + 16, stamp, std::max(150, stamp)};
-    const int columns[] = {columnOf(ListViewS, ScheduleColumn), columnOf(ListViewS, NextRunColumn),
-                           columnOf(ListViewS, LastExecutedColumn)};
+    const int columns[] = {columnOf(ListViewS, ScheduleColumn()), columnOf(ListViewS, NextRunColumn()),
+                           columnOf(ListViewS, LastExecutedColumn())};
     // The name keeps at least a third of the list; the other columns share the rest and elide.
     const int width = ListViewS->viewport()->width();
     const int room = std::max(0, width - std::max(width / 3, 60));
@@ -154,7 +165,7 @@ void TasksTab::fitScheduleColumns()
 
 int TasksTab::lastExecutedColumn() const
 {
-    return columnOf(ListViewS, LastExecutedColumn);
+    return columnOf(ListViewS, LastExecutedColumn());
 }
 
 void TasksTab::fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task)
@@ -164,11 +175,11 @@ void TasksTab::fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &tas
         m_memory = m_ownMemory.get();
     }
     const QDateTime now = m_clock();
-    item->setText(columnOf(ListViewS, ScheduleColumn), scheduleText(task, *m_memory));
-    item->setText(columnOf(ListViewS, NextRunColumn), nextRunText(task, now, *m_memory));
-    item->setText(columnOf(ListViewS, LastExecutedColumn), task.LastRun);
+    item->setText(columnOf(ListViewS, ScheduleColumn()), scheduleText(task, *m_memory));
+    item->setText(columnOf(ListViewS, NextRunColumn()), nextRunText(task, now, *m_memory));
+    item->setText(columnOf(ListViewS, LastExecutedColumn()), task.LastRun);
     item->setToolTip(0, task.Name);
-    item->setToolTip(columnOf(ListViewS, ScheduleColumn), task.Schedule.isEmpty() ? scheduleText(task, *m_memory) : task.Schedule);
+    item->setToolTip(columnOf(ListViewS, ScheduleColumn()), task.Schedule.isEmpty() ? scheduleText(task, *m_memory) : task.Schedule);
 }
 
 void TasksTab::updateNextRuns()
@@ -177,7 +188,7 @@ void TasksTab::updateNextRuns()
         return;
     }
     const QDateTime now = m_clock();
-    const int column = columnOf(ListViewS, NextRunColumn);
+    const int column = columnOf(ListViewS, NextRunColumn());
     const QList<TTaskConfig> &tasks = m_store.TaskList();
     for (int i = 0; i < ListViewS->topLevelItemCount() && i < tasks.size(); ++i) {
         const QString text = nextRunText(tasks.at(i), now, *m_memory);

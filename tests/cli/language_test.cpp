@@ -26,11 +26,11 @@ TEST_F(CliLanguageTest, HelpAndMessagesFollowTheLocale)
         const char *helpLine;
         const char *unknownOption;
     } cases[] = {
-        {"de_DE.UTF-8", "Ohne Unterbefehl öffnet sich das Fenster.", "unbekannte Option --colour (siehe --help)"},
-        {"fr_FR.UTF-8", "Sans sous-commande, la fenêtre s'ouvre.", "option inconnue --colour (voir --help)"},
-        {"es_ES.UTF-8", "Sin subcomando se abre la ventana.", "opción desconocida --colour (véase --help)"},
-        {"tr_TR.UTF-8", "Alt komut verilmezse pencere açılır.", "bilinmeyen seçenek --colour (bkz. --help)"},
-        {"C", "Without a subcommand the window opens.", "unknown option --colour (see --help)"},
+        {"de_DE.UTF-8", "Ohne Befehl öffnet sich das Fenster.", "unbekannte Option --colour (siehe --help)"},
+        {"fr_FR.UTF-8", "Sans commande, la fenêtre s'ouvre.", "option inconnue --colour (voir --help)"},
+        {"es_ES.UTF-8", "Sin una orden se abre la ventana.", "opción desconocida --colour (véase --help)"},
+        {"tr_TR.UTF-8", "Komut verilmezse pencere açılır.", "bilinmeyen seçenek --colour (bkz. --help)"},
+        {"C", "Without a command the window opens.", "unknown option --colour (see --help)"},
     };
     for (const auto &c : cases) {
         language(c.locale);

@@ -30,7 +30,7 @@ TEST(ShippedLanguageFiles, TranslateEveryTextOfTheProgramAndKeepEveryPlaceholder
 {
     // Texts collected from the sources at build time; a few that every build has.
     for (const char *text : {"Run", "Queue", "Waiting", "Delete model \"%1\"?", "Cannot open file \"%1\". %2",
-                             "  -h, --help   this text"}) {
+                             "  -h, --help     this text"}) {
         EXPECT_TRUE(ProgramTexts().contains(QString::fromUtf8(text))) << text;
     }
     for (const char *language : ShippedLanguages) {
