@@ -78,8 +78,12 @@ void checkInputFile(const QString &path)
     if (!info.exists()) {
         throw UsageError{QStringLiteral("the input file \"%1\" does not exist").arg(path)};
     }
-    if (!info.isFile()) {
+    if (info.isDir()) {
         throw UsageError{QStringLiteral("the input \"%1\" is not a file").arg(path)};
+    }
+    // A named pipe or a device would never end, or never start, being read.
+    if (!info.isFile()) {
+        throw UsageError{QStringLiteral("Cannot read the input file \"%1\": it is not a regular file").arg(path)};
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -67,6 +67,8 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_home.path());
+        // Nothing piped: with an open standard input the run would wait for text to add to the prompt.
+        process.setStandardInputFile(QProcess::nullDevice());
         process.start(m_programFile, arguments);
         CommandResult result;
         if (!process.waitForFinished(90000)) {
