@@ -1,5 +1,6 @@
 #include "jobs/runjournal.h"
 
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "platform/appendfile.h"
 #include "platform/datafolderlock.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace RunJournal {
 
@@ -34,11 +34,10 @@ QString begin(const QString &dataFolder, const RunRecord &record)
     RunRecord interrupted = record;
     interrupted.status = RunStatus::Interrupted;
     interrupted.error = QStringLiteral("The program running it ended before the run did");
-    QSaveFile file(entry);
     const QByteArray bytes = token.toUtf8() + '\n' + runRecordLine(interrupted);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.commit()) {
-        qWarning("The run could not be noted in %s: %s", qUtf8Printable(folder), qUtf8Printable(file.errorString()));
+    QString error = QStringLiteral("Cannot create the folder");
+    if (!QDir().mkpath(folder) || !writeFileAtomically(entry, bytes, {}, &error)) {
+        qWarning("The run could not be noted in %s: %s", qUtf8Printable(folder), qUtf8Printable(error));
         return {};
     }
     return entry;

@@ -73,7 +73,11 @@ protected:
     }
 
     // Whether a run is in progress: its note is in the data folder's journal of runs.
-    bool runInProgress() const { return !QDir(file(QStringLiteral("running"))).entryList(QDir::Files).isEmpty(); }
+    // A journal entry, not the temporary file it is written through.
+    bool runInProgress() const
+    {
+        return !QDir(file(QStringLiteral("running"))).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty();
+    }
     // A task whose service takes the request and never answers.
     void writeSilentTask()
     {
