@@ -344,7 +344,9 @@ int runCommand(RunPlan &plan)
                                          .arg(maskedErrorBody(response->FResponse, plan.model.APIKey));
                 reportError(command, toStdout ? line : Tr("%1; its answer is in %2").arg(line, written));
                 status = ExitFailed;
-            } else if (!toStdout && !asked.isEmpty() && written != asked) {
+            } else if (!toStdout && splitOutputMode(plan.output).mode == OutputMode::NewFile && written != asked &&
+                       QFileInfo::exists(asked)) {
+                // A numbered name because the asked file exists; not a name that placeholders or "~/" gave.
                 printError(Tr("Written to %1: %2 exists").arg(written, asked) + QLatin1Char('\n'));
             }
             if (const QString tokens = tokenSummary(*response); !tokens.isEmpty() && !plan.quiet && !plan.json) {
