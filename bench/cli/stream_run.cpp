@@ -45,6 +45,8 @@ void printRow(const char *what, std::vector<double> values)
 double firstByte(const QString &program, const QStringList &arguments)
 {
     QProcess process;
+    // run reads piped standard input as part of the prompt: give it none, as a terminal user would.
+    process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
@@ -68,6 +70,7 @@ double firstByte(const QString &program, const QStringList &arguments)
 double peakKilobytes(const QString &program, const QStringList &arguments)
 {
     QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-f"), QStringLiteral("%M"), program} + arguments);
     process.waitForFinished(120000);
