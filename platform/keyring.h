@@ -1,6 +1,8 @@
-// The desktop's secret store (the Secret Service, or KWallet, through QtKeychain): one entry per
-// model under the program's own service name. Every call blocks its caller until the store answered
-// (the work itself runs on the keyring's own thread), so it may be called from any thread.
+// The desktop's secret store (the Secret Service, or KWallet, through QtKeychain in the keyring
+// module, promptwright-keyring.so, loaded at the first call): one entry per model under the program's
+// own service name. Every call blocks its caller until the store answered (the work itself runs on
+// the keyring's own thread), so it may be called from any thread. Without the module the store
+// counts as unavailable, and the error says that the module is missing.
 #pragma once
 
 #include "platform/secretmemory.h"

@@ -1,106 +1,91 @@
-// QtKeychain's jobs, all on one thread of their own that lives as long as the program: QtKeychain
-// keeps one queue of jobs for the process, which must stay on a thread with a running event loop (a
-// run's worker ends with its run). Callers wait for their job. No insecure fallback, so a key is
-// never written in clear.
-#include "platform/keyring.h"
+// The keyring calls go to the keyring module, loaded at the first of them: QtKeychain brings the
+// session bus, systemd and libgcrypt libraries, which would cost every start of the program a few
+// milliseconds while few runs read a key from the keyring. Without the module the keyring counts as
+// unavailable, with the reason, as a keyring that does not answer does.
+#include "config/error.h"
+#include "platform/keyringmodule.h"
+#include "platform/programfile.h"
 
 #include <functional>
-#include <qt6keychain/keychain.h>
-#include <QEventLoop>
-#include <QThread>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
 
 namespace {
 
-QObject *keyringContext()
+QStringList keyringModuleCandidates()
 {
-    // Never deleted: the thread ends with the process.
-    static QObject *const context = [] {
-        auto *thread = new QThread;
-        thread->setObjectName(QStringLiteral("keyring"));
-        thread->start();
-        auto *object = new QObject;
-        object->moveToThread(thread);
-        return object;
+    const QString name = QStringLiteral(PW_KEYRING_MODULE_NAME);
+    const QDir programDir(QFileInfo(runningProgramFile()).absolutePath());
+    QStringList candidates;
+    // The build folder only for programs that run from inside it (the program, its tests and
+    // benchmarks), so that an installed program never loads a module from wherever it was built.
+    const QString buildFolder = QDir::cleanPath(QStringLiteral(PW_BUILD_DIR));
+    const QString folder = QDir::cleanPath(programDir.absolutePath());
+    if (folder == buildFolder || folder.startsWith(buildFolder + QLatin1Char('/'))) {
+        candidates.append(buildFolder + QLatin1Char('/') + name);
+    }
+    // Beside the program, as the window module is: a copied program folder carries its modules.
+    candidates.append(programDir.filePath(name));
+    candidates.append(QDir::cleanPath(programDir.filePath(QStringLiteral(PW_KEYRING_FROM_BINDIR "/") + name)));
+    candidates.append(QStringLiteral(PW_KEYRING_INSTALL_DIR "/") + name);
+    candidates.removeDuplicates();
+    return candidates;
+}
+
+// Throws AppError naming what went wrong; a later call looks again.
+const KeyringModule &keyringModule()
+{
+    static const KeyringModule &module = []() -> const KeyringModule & {
+        QString errors;
+        for (const QString &path : keyringModuleCandidates()) {
+            if (!QFile::exists(path)) {
+                continue;
+            }
+            QLibrary library(path);
+            if (const auto entry = reinterpret_cast<KeyringModuleFunction>(library.resolve(KeyringModuleSymbol))) {
+                return *entry(); // the module stays loaded for the rest of the process
+            }
+            errors += library.errorString() + QLatin1Char(' ');
+        }
+        if (errors.isEmpty()) {
+            throw AppError(
+                QStringLiteral("the keyring module %1 was not found").arg(QStringLiteral(PW_KEYRING_MODULE_NAME)));
+        }
+        throw AppError(QStringLiteral("the keyring module could not be loaded: %1").arg(errors.trimmed()));
     }();
-    return context;
+    return module;
 }
 
-KeyringOutcome onKeyringThread(const std::function<KeyringOutcome()> &work)
+KeyringOutcome withModule(const std::function<KeyringOutcome(const KeyringModule &)> &call)
 {
-    QObject *context = keyringContext();
-    if (QThread::currentThread() == context->thread()) {
-        return work();
-    }
-    KeyringOutcome outcome;
-    QMetaObject::invokeMethod(context, [&] { outcome = work(); }, Qt::BlockingQueuedConnection);
-    return outcome;
-}
-
-KeyringOutcome runJob(QKeychain::Job &job)
-{
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    KeyringOutcome outcome;
-    switch (job.error()) {
-    case QKeychain::NoError:
-        outcome.ok = true;
-        return outcome;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::OtherError:
+    const KeyringModule *module = nullptr;
+    try {
+        module = &keyringModule();
+    } catch (const AppError &error) {
+        KeyringOutcome outcome;
         outcome.storeUnavailable = true;
-        break;
-    default:
-        break;
+        outcome.error = error.message();
+        return outcome;
     }
-    outcome.error = job.errorString();
-    return outcome;
+    return call(*module);
 }
 
 } // namespace
 
 KeyringOutcome readKeyringEntry(const QString &service, const QString &account, SecretBytes *secret)
 {
-    return onKeyringThread([&] {
-        QKeychain::ReadPasswordJob job(service);
-        job.setKey(account);
-        KeyringOutcome outcome = runJob(job);
-        if (outcome.ok) {
-            QByteArray bytes = job.binaryData();
-            *secret = SecretBytes(QByteArrayView(bytes));
-            wipeMemory(bytes.data(), size_t(bytes.size()));
-        }
-        return outcome;
-    });
+    return withModule([&](const KeyringModule &module) { return module.read(service, account, secret); });
 }
 
 KeyringOutcome writeKeyringEntry(const QString &service, const QString &account, const SecretBytes &secret)
 {
-    return onKeyringThread([&] {
-        QKeychain::WritePasswordJob job(service);
-        job.setKey(account);
-        QByteArray bytes(secret.data(), qsizetype(secret.size()));
-        job.setBinaryData(bytes);
-        KeyringOutcome outcome = runJob(job);
-        wipeMemory(bytes.data(), size_t(bytes.size()));
-        return outcome;
-    });
+    return withModule([&](const KeyringModule &module) { return module.write(service, account, secret); });
 }
 
 KeyringOutcome deleteKeyringEntry(const QString &service, const QString &account)
 {
-    return onKeyringThread([&] {
-        QKeychain::DeletePasswordJob job(service);
-        job.setKey(account);
-        KeyringOutcome outcome = runJob(job);
-        if (!outcome.ok && job.error() == QKeychain::EntryNotFound) {
-            outcome.ok = true;
-        }
-        return outcome;
-    });
+    return withModule([&](const KeyringModule &module) { return module.remove(service, account); });
 }
