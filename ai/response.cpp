@@ -223,7 +223,7 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
         readUsageCounts(dialect, document, result);
         // An answer cut off before any text came is no answer: a run that wrote an empty file would
         // look like a success.
-        if (trimControls(result.FResponse).isEmpty()) {
+        if (isBlankText(result.FResponse)) {
             if (const QString mark = cutOffMark(dialect, document); !mark.isEmpty()) {
                 throw AppError(QStringLiteral("The service returned no text (%1)").arg(mark));
             }
