@@ -97,7 +97,11 @@ QString systemErrorText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-bool writeFileAtomically(const QString &path, QByteArrayView bytes, const AtomicWriteOptions &options, QString *error)
+namespace {
+
+// Replaces path with what write(fd) puts in the temporary file; write returns false with errno set.
+bool replaceFile(const QString &path, const std::function<bool(int fd)> &write, const AtomicWriteOptions &options,
+                 QString *error)
 {
     const auto fail = [error](int errorNumber) {
         *error = systemErrorText(errorNumber);
@@ -133,7 +137,14 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, const Atomic
     if (::fchmod(file.get(), mode) != 0) {
         return discard(errno);
     }
-    if (!writeAll(file.get(), bytes)) {
+    bool written = false;
+    try {
+        written = write(file.get());
+    } catch (...) {
+        ::unlink(temporary.constData()); // a piece that could not be made leaves no temporary file
+        throw;
+    }
+    if (!written) {
         return discard(errno);
     }
     if (options.durable && ::fsync(file.get()) != 0) {
@@ -149,4 +160,28 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, const Atomic
         syncFolder(folder);
     }
     return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString &path, QByteArrayView bytes, const AtomicWriteOptions &options, QString *error)
+{
+    return replaceFile(path, [bytes](int fd) { return writeAll(fd, bytes); }, options, error);
+}
+
+bool writeFileAtomically(const QString &path, const AtomicFilePieces &nextPiece, const AtomicWriteOptions &options,
+                         QString *error)
+{
+    return replaceFile(
+        path,
+        [&nextPiece](int fd) {
+            QByteArray piece;
+            while (nextPiece(piece)) {
+                if (!writeAll(fd, piece)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        options, error);
 }

@@ -4,7 +4,9 @@
 // it was and the reason is the system's own ("No space left on device", "File too large").
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
@@ -22,6 +24,14 @@ struct AtomicWriteOptions
 // Replaces path (a symbolic link's target, when path is one) with bytes. Returns false with the
 // reason in *error (without the path) when anything fails; the old file is then unchanged.
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, const AtomicWriteOptions &options, QString *error);
+
+// Hands out the next piece of a file's bytes in piece; false (the piece then unused) when there are no
+// more.
+using AtomicFilePieces = std::function<bool(QByteArray &piece)>;
+// The same, with the bytes written piece by piece as nextPiece hands them out, so that a long file
+// never has to be held whole in memory. The same checks, syncs and rename as above.
+bool writeFileAtomically(const QString &path, const AtomicFilePieces &nextPiece, const AtomicWriteOptions &options,
+                         QString *error);
 
 // The text of an errno value as the system words it.
 QString systemErrorText(int errorNumber);

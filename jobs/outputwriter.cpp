@@ -5,6 +5,7 @@
 #include "jobs/markdown.h"
 
 #include <algorithm>
+#include <cstring>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,32 +35,49 @@ bool CrlfEncoder::next(QByteArray &out)
     }
     const QByteArray utf8 = QStringView(m_text).sliced(m_position, length).toUtf8();
     m_position += length;
-    // UTF-8 never uses the bytes of CR and LF inside a longer sequence, so line breaks are found bytewise.
+    if (utf8.isEmpty()) {
+        return true;
+    }
+    // UTF-8 never uses the bytes of CR and LF inside a longer sequence, so line breaks are found
+    // bytewise; the text between them is copied whole.
     out.resize(utf8.size() * 2 + 2);
     char *to = out.data();
-    for (const char c : utf8) {
-        if (m_pendingCr) {
-            *to++ = '\r';
-            *to++ = '\n';
-            m_pendingCr = false;
-            if (c == '\n') {
-                continue;
-            }
+    const char *from = utf8.constData();
+    const char *const end = from + utf8.size();
+    if (m_pendingCr) {
+        *to++ = '\r';
+        *to++ = '\n';
+        m_pendingCr = false;
+        if (*from == '\n') {
+            ++from;
         }
-        if (c == '\r') {
-            m_pendingCr = true;
-        } else if (c == '\n') {
-            *to++ = '\r';
-            *to++ = '\n';
-        } else {
-            *to++ = c;
+    }
+    const char *lineEnd = nullptr; // the next LF at or after from, or end; found again once passed
+    while (from < end) {
+        if (lineEnd == nullptr || lineEnd < from) {
+            const void *lf = std::memchr(from, '\n', size_t(end - from));
+            lineEnd = lf != nullptr ? static_cast<const char *>(lf) : end;
         }
+        // A CR inside the line: every CR ends a line of its own, a CR LF counts once.
+        const char *cr = static_cast<const char *>(std::memchr(from, '\r', size_t(lineEnd - from)));
+        const char *breakAt = cr != nullptr ? cr : lineEnd;
+        std::memcpy(to, from, size_t(breakAt - from));
+        to += breakAt - from;
+        if (breakAt == end) {
+            break;
+        }
+        if (*breakAt == '\r' && breakAt + 1 == end) {
+            m_pendingCr = true; // its LF may open the next piece
+            from = end;
+            break;
+        }
+        *to++ = '\r';
+        *to++ = '\n';
+        from = breakAt + (*breakAt == '\r' && breakAt[1] == '\n' ? 2 : 1);
     }
     out.truncate(to - out.data());
-    if (!utf8.isEmpty()) {
-        const char last = utf8.back();
-        m_endedWithLineBreak = last == '\n' || last == '\r';
-    }
+    const char last = utf8.back();
+    m_endedWithLineBreak = last == '\n' || last == '\r';
     return true;
 }
 
@@ -158,7 +176,9 @@ void writeOutputFile(const QString &path, const QString &text)
 {
     makeFolder(path);
     QString reason;
-    if (!writeFileAtomically(path, crlfFileBytes(text), {}, &reason)) {
+    // Piece by piece: a long answer is never held a second time as the file's bytes.
+    CrlfEncoder encoder(text);
+    if (!writeFileAtomically(path, [&encoder](QByteArray &piece) { return encoder.next(piece); }, {}, &reason)) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
 }

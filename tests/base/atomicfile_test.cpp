@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace {
 
@@ -73,6 +74,44 @@ TEST(AtomicFile, AWriteThatDoesNotFitLeavesTheOldFileAndSaysWhy)
 
     EXPECT_FALSE(writeFileAtomically(folder.file(QStringLiteral("no/such/folder/f.txt")), "x", {}, &error));
     EXPECT_EQ(error, QStringLiteral("No such file or directory"));
+}
+
+// Bytes handed out in pieces make the same file; a piece that fails to be written, or to be made,
+// leaves the old file and no temporary one.
+TEST(AtomicFile, PiecesMakeTheSameFileAndAFailureMidwayKeepsTheOldOne)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("pieces.txt"));
+    writeFile(path, "old");
+    const QList<QByteArray> pieces{"first ", "", QByteArray(100000, 'z'), " last"};
+    const auto handOut = [&pieces](qsizetype &next) {
+        return [&pieces, &next](QByteArray &piece) {
+            if (next == pieces.size()) {
+                return false;
+            }
+            piece = pieces.at(next++);
+            return true;
+        };
+    };
+    QString error;
+    qsizetype next = 0;
+    ASSERT_TRUE(writeFileAtomically(path, handOut(next), {}, &error)) << error.toStdString();
+    EXPECT_EQ(readFile(path), pieces.join());
+
+    writeFile(path, "old");
+    {
+        const testsupport::ScopedFileSizeLimit limit(1000);
+        next = 0;
+        EXPECT_FALSE(writeFileAtomically(path, handOut(next), {}, &error));
+        EXPECT_EQ(error, QStringLiteral("File too large"));
+    }
+    const AtomicFilePieces failing = [](QByteArray &piece) -> bool {
+        piece = "half";
+        throw std::runtime_error("no memory for the next piece");
+    };
+    EXPECT_THROW(writeFileAtomically(path, failing, {}, &error), std::runtime_error);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("pieces.txt")});
 }
 
 } // namespace
