@@ -24,8 +24,8 @@ TEST(OutputWriter, FileBytesEndEveryLineWithCrLf)
         {u"a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
         {u"ends with break\n", "ends with break\r\n"},
         {u"\n\n", "\r\n\r\n"},
-        {u"a\r\rb\r", "a\r\n\r\nb\r\n"},           // each lone CR is a line break of its own
-        {u"\n\r\n\r\r\nz", "\r\n\r\n\r\n\r\nz\r\n"}, // LF, CR LF, CR, CR LF
+        {u"a\r\rb\r", "a\r\n\r\nb\r\n"},               // each lone CR is a line break of its own
+        {u"\n\r\n\r\r\nz", "\r\n\r\n\r\n\r\nz\r\n"},   // LF, CR LF, CR, CR LF
         {u"\u00e9\u4e2d", "\xc3\xa9\xe4\xb8\xad\r\n"}, // UTF-8, no byte-order mark
     };
     for (const auto &c : cases) {
