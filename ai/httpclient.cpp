@@ -9,6 +9,7 @@
 
 #include "ai/curlapi.h"
 #include "config/error.h"
+#include "platform/hugepages.h"
 #include "platform/secretmemory.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ size_t appendToBody(char *data, size_t size, size_t count, void *target)
             if (curlApi().easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
                 announced > 0 && announced <= sink->limit) {
                 sink->body->reserve(qsizetype(announced));
+                adviseHugePages(sink->body->data(), size_t(announced));
             }
         }
         sink->body->append(data, qsizetype(bytes));

@@ -4,6 +4,9 @@
 // pretty-printed layout.
 #include "config/json.h"
 
+#include "platform/hugepages.h"
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -201,45 +204,74 @@ bool escape(const char *&p, const char *end, char16_t **dst)
     return true;
 }
 
+// The first byte at or after p that is a quote, a backslash or part of a multi-byte sequence (end
+// when there is none); eight bytes at a time, since answers carry texts of many megabytes.
+const char *skipPlainBytes(const char *p, const char *end)
+{
+    constexpr quint64 Ones = 0x0101010101010101;
+    constexpr quint64 Highs = 0x8080808080808080;
+    const auto hasZeroByte = [](quint64 x) { return (x - Ones) & ~x & Highs; };
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (((hasZeroByte(word ^ (Ones * '"')) | hasZeroByte(word ^ (Ones * '\\')) | word) & Highs) != 0) {
+            break;
+        }
+        p += 8;
+    }
+    while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80) {
+        ++p;
+    }
+    return p;
+}
+
 // The string whose opening quote is at quote, already checked by the reader.
 QString decodeString(const char *quote, const char *end)
 {
-    const char *p = quote + 1;
-    const char *start = p;
+    const char *const start = quote + 1;
+    const char *p = skipPlainBytes(start, end);
     // Fast path: plain ASCII without escapes, the bulk of keys and short values.
-    while (p < end) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"') {
-            return QString::fromLatin1(start, p - start);
-        }
-        if (c == '\\' || c >= 0x80) {
-            break;
-        }
-        ++p;
+    if (p < end && *p == '"') {
+        return QString::fromLatin1(start, p - start);
     }
     // Find the closing quote first, so the result is sized once; every UTF-8 sequence and escape
     // yields at most as many UTF-16 units as it has bytes.
     const char *q = p;
     while (q < end && *q != '"') {
-        q += (*q == '\\' && end - q > 1) ? 2 : 1;
+        q = *q == '\\' ? q + std::min<qsizetype>(2, end - q) : skipPlainBytes(q + 1, end);
     }
     QString out(q - start, Qt::Uninitialized);
     char16_t *const base = reinterpret_cast<char16_t *>(out.data());
+    adviseHugePages(base, size_t(q - start) * sizeof(char16_t));
     char16_t *dst = base;
-    for (const char *a = start; a < p; ++a) {
-        *dst++ = char16_t(static_cast<unsigned char>(*a));
-    }
-    while (p < q) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '\\') {
+    const char *plain = start; // plain ASCII from here up to p
+    while (true) {
+        // Eight at a time: each byte below 0x80 widened to its UTF-16 unit within two words (the
+        // bytes' order in a word is that of a little-endian machine).
+        for (; Q_BYTE_ORDER == Q_LITTLE_ENDIAN && p - plain >= 8; plain += 8, dst += 8) {
+            quint64 bytes;
+            std::memcpy(&bytes, plain, 8);
+            const auto widen = [](quint64 four) {
+                four = (four | (four << 16)) & 0x0000FFFF0000FFFF;
+                return (four | (four << 8)) & 0x00FF00FF00FF00FF;
+            };
+            const quint64 units[2] = {widen(bytes & 0xFFFFFFFF), widen(bytes >> 32)};
+            std::memcpy(dst, units, sizeof units);
+        }
+        while (plain < p) {
+            *dst++ = static_cast<unsigned char>(*plain++);
+        }
+        if (p >= q) {
+            break;
+        }
+        if (*p == '\\') {
             ++p;
             escape(p, q, &dst);
-        } else if (c < 0x80) {
-            *dst++ = c;
-            ++p;
         } else if (!utf8Sequence(p, q, &dst)) {
             ++p; // cannot happen in a checked document
         }
+        plain = p;
+        p = skipPlainBytes(p, q);
     }
     out.truncate(dst - base);
     return out;
@@ -490,6 +522,10 @@ private:
     {
         ++m_p; // opening quote
         while (m_p < m_end) {
+            m_p = skipPlainBytes(m_p, m_end);
+            if (m_p == m_end) {
+                break;
+            }
             const auto c = static_cast<unsigned char>(*m_p);
             if (c == '"') {
                 ++m_p;

@@ -77,6 +77,44 @@ TEST(JsonReader, Strings_DecodeEscapesAndKeepRawCharacters)
     EXPECT_EQ(e[5].text(), QString(QChar(char16_t(0xDC00))));
 }
 
+// Long texts are scanned several bytes at a time: an escape, a letter of several bytes, a wrong byte
+// or a missing closing quote is found at every place within such a block, and the plain letters
+// around it are decoded as they stand.
+TEST(JsonReader, Strings_SpecialBytesAreFoundAtEveryPlaceOfALongText)
+{
+    const struct
+    {
+        QByteArray written;
+        QString text; // empty: the document is refused
+    } specials[] = {
+        {R"(\n)", QStringLiteral("\n")},
+        {R"(\")", QStringLiteral("\"")},
+        {R"(\\)", QStringLiteral("\\")},
+        {R"(\u00e9)", QString(QChar(0xe9))},
+        {"\xc3\xa4", QString::fromUtf8("\xc3\xa4")},
+        {"\xf0\x9f\x98\x80", QString::fromUtf8("\xf0\x9f\x98\x80")},
+        {"\x01", QStringLiteral("\x01")},
+        {"\xff", {}},
+        {"\xe2\x82", {}},
+    };
+    for (const auto &special : specials) {
+        for (int before = 0; before < 20; ++before) {
+            const QByteArray head(before, 'a');
+            const QByteArray tail(19 - before, 'z');
+            const auto doc = json::parse(QByteArray("[\"" + head + special.written + tail + "\"]"));
+            const std::string where = special.written.toStdString() + " after " + std::to_string(before);
+            if (special.text.isEmpty()) {
+                EXPECT_FALSE(doc) << where;
+                continue;
+            }
+            ASSERT_TRUE(doc) << where;
+            const QString expected = QString::fromLatin1(head) + special.text + QString::fromLatin1(tail);
+            EXPECT_EQ(doc->elements().at(0).text(), expected) << where;
+            EXPECT_FALSE(json::parse(QByteArray("[\"" + head + special.written + tail))) << where; // no closing quote
+        }
+    }
+}
+
 TEST(JsonReader, Values_KeepTheirTextAndMembersAreFoundByExactName)
 {
     const auto doc = json::parse(QByteArrayView(R"({"t": 0.10, "T": 1E+02, "n": null, "b": false, "t": 7})"));
