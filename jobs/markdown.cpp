@@ -7,10 +7,67 @@
 #include <cmark.h>
 #include <cstdlib>
 #include <memory>
+#include <QLibrary>
 #include <string>
 #include <string_view>
 
 namespace {
+
+// libcmark, loaded at the first page made rather than at every start of the program (most runs
+// write text, not pages).
+struct CmarkApi
+{
+    decltype(&cmark_parse_document) parse_document;
+    decltype(&cmark_node_free) node_free;
+    decltype(&cmark_iter_new) iter_new;
+    decltype(&cmark_iter_next) iter_next;
+    decltype(&cmark_iter_get_node) iter_get_node;
+    decltype(&cmark_iter_free) iter_free;
+    decltype(&cmark_node_get_type) node_get_type;
+    decltype(&cmark_node_get_url) node_get_url;
+    decltype(&cmark_node_set_url) node_set_url;
+    decltype(&cmark_node_get_literal) node_get_literal;
+    decltype(&cmark_node_set_literal) node_set_literal;
+    decltype(&cmark_render_html) render_html;
+};
+
+template <typename Function> void resolve(QLibrary &library, Function &target, const char *name)
+{
+    target = reinterpret_cast<Function>(library.resolve(name));
+    if (target == nullptr) {
+        throw AppError(QStringLiteral("The Markdown library libcmark lacks the function %1: %2")
+                           .arg(QLatin1StringView(name), library.errorString()));
+    }
+}
+
+CmarkApi loadCmark()
+{
+    QLibrary library(QStringLiteral("cmark"), QStringLiteral(CMARK_VERSION_STRING));
+    if (!library.load()) {
+        throw AppError(QStringLiteral("The Markdown library libcmark could not be loaded: %1").arg(library.errorString()));
+    }
+    CmarkApi api{};
+    resolve(library, api.parse_document, "cmark_parse_document");
+    resolve(library, api.node_free, "cmark_node_free");
+    resolve(library, api.iter_new, "cmark_iter_new");
+    resolve(library, api.iter_next, "cmark_iter_next");
+    resolve(library, api.iter_get_node, "cmark_iter_get_node");
+    resolve(library, api.iter_free, "cmark_iter_free");
+    resolve(library, api.node_get_type, "cmark_node_get_type");
+    resolve(library, api.node_get_url, "cmark_node_get_url");
+    resolve(library, api.node_set_url, "cmark_node_set_url");
+    resolve(library, api.node_get_literal, "cmark_node_get_literal");
+    resolve(library, api.node_set_literal, "cmark_node_set_literal");
+    resolve(library, api.render_html, "cmark_render_html");
+    return api; // the library stays loaded for the rest of the process
+}
+
+// Throws AppError when the library cannot be loaded; a later call tries again.
+const CmarkApi &cmark()
+{
+    static const CmarkApi api = loadCmark();
+    return api;
+}
 
 constexpr std::array<std::string_view, 9> UnsafeElements = {
     "applet", "body", "frame", "frameset", "head", "html", "iframe", "object", "script",
@@ -159,53 +216,54 @@ std::string neutraliseScriptLinks(std::string_view html)
 
 struct NodeDeleter
 {
-    void operator()(cmark_node *node) const { cmark_node_free(node); }
+    void operator()(cmark_node *node) const { cmark().node_free(node); }
 };
 struct IterDeleter
 {
-    void operator()(cmark_iter *iter) const { cmark_iter_free(iter); }
+    void operator()(cmark_iter *iter) const { cmark().iter_free(iter); }
 };
 
 } // namespace
 
 QString markdownToHtml(const QString &markdown)
 {
+    const CmarkApi &api = cmark();
     const QByteArray source = markdown.toUtf8();
     std::unique_ptr<cmark_node, NodeDeleter> document(
-        cmark_parse_document(source.constData(), size_t(source.size()), CMARK_OPT_DEFAULT));
+        api.parse_document(source.constData(), size_t(source.size()), CMARK_OPT_DEFAULT));
     if (!document) {
         throw AppError(QStringLiteral("The answer could not be converted to HTML"));
     }
     {
         // Raw HTML is kept as the answer wrote it, but the nine elements that could take over the page
         // are defused where they open or close.
-        std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(document.get()));
-        for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
-             event = cmark_iter_next(iter.get())) {
-            cmark_node *node = cmark_iter_get_node(iter.get());
-            const cmark_node_type type = cmark_node_get_type(node);
+        std::unique_ptr<cmark_iter, IterDeleter> iter(api.iter_new(document.get()));
+        for (cmark_event_type event = api.iter_next(iter.get()); event != CMARK_EVENT_DONE;
+             event = api.iter_next(iter.get())) {
+            cmark_node *node = api.iter_get_node(iter.get());
+            const cmark_node_type type = api.node_get_type(node);
             if (event != CMARK_EVENT_ENTER) {
                 continue;
             }
             // Links and pictures that would run script lead nowhere instead.
             if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
-                const char *url = cmark_node_get_url(node);
+                const char *url = api.node_get_url(node);
                 if (url != nullptr && hasScriptScheme(url)) {
-                    cmark_node_set_url(node, "#");
+                    api.node_set_url(node, "#");
                 }
                 continue;
             }
             if (type != CMARK_NODE_HTML_BLOCK && type != CMARK_NODE_HTML_INLINE) {
                 continue;
             }
-            const char *literal = cmark_node_get_literal(node);
+            const char *literal = api.node_get_literal(node);
             if (literal != nullptr) {
                 const std::string escaped = neutraliseScriptLinks(escapeUnsafeTags(literal));
-                cmark_node_set_literal(node, escaped.c_str());
+                api.node_set_literal(node, escaped.c_str());
             }
         }
     }
-    char *html = cmark_render_html(document.get(), CMARK_OPT_UNSAFE);
+    char *html = api.render_html(document.get(), CMARK_OPT_UNSAFE);
     if (html == nullptr) {
         throw AppError(QStringLiteral("The answer could not be converted to HTML"));
     }
