@@ -44,7 +44,8 @@ CmarkApi loadCmark()
 {
     QLibrary library(QStringLiteral("cmark"), QStringLiteral(CMARK_VERSION_STRING));
     if (!library.load()) {
-        throw AppError(QStringLiteral("The Markdown library libcmark could not be loaded: %1").arg(library.errorString()));
+        throw AppError(
+            QStringLiteral("The Markdown library libcmark could not be loaded: %1").arg(library.errorString()));
     }
     CmarkApi api{};
     resolve(library, api.parse_document, "cmark_parse_document");
