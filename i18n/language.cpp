@@ -241,9 +241,14 @@ void LoadLanguageFor(const QString &preferredFileName, const QString &programFol
     if (!QFileInfo(s.LanguagesFolder).isDir()) {
         return;
     }
+    // The names are matched here rather than by a name filter, which would compile a regular
+    // expression at every start of the program.
     const QDir folder(s.LanguagesFolder);
-    s.LanguageFiles =
-        folder.entryList({QStringLiteral("*lang.txt")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        if (name.endsWith(QLatin1StringView("lang.txt"), Qt::CaseInsensitive)) {
+            s.LanguageFiles.append(name);
+        }
+    }
 
     // Only a name among the folder's own language files is taken, so a stored preference can neither
     // reach outside the folder nor keep a language whose file is gone; otherwise the table decides.
