@@ -7,6 +7,7 @@
 #include "platform/hugepages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -214,7 +215,13 @@ const char *skipPlainBytes(const char *p, const char *end)
     while (end - p >= 8) {
         quint64 word;
         std::memcpy(&word, p, 8);
-        if (((hasZeroByte(word ^ (Ones * '"')) | hasZeroByte(word ^ (Ones * '\\')) | word) & Highs) != 0) {
+        const quint64 special = (hasZeroByte(word ^ (Ones * '"')) | hasZeroByte(word ^ (Ones * '\\')) | word) & Highs;
+        if (special != 0) {
+            // The lowest marked byte is exact (a false mark can only follow a true one); its place in
+            // the word is its place in memory on a little-endian machine.
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                return p + (std::countr_zero(special) >> 3);
+            }
             break;
         }
         p += 8;
