@@ -40,8 +40,9 @@ QString anthropicText(const json::Value &document)
     return result;
 }
 
-// nullopt when the answer's structure cannot be read; the caller then keeps the whole body.
-std::optional<QString> responsesText(const json::Value *document)
+// The answer's text value: nullptr for an answer without a message (an empty text); nullopt when
+// the answer's structure cannot be read, the caller then keeps the whole body.
+std::optional<const json::Value *> responsesTextValue(const json::Value *document)
 {
     if (document == nullptr) {
         return std::nullopt;
@@ -50,7 +51,10 @@ std::optional<QString> responsesText(const json::Value *document)
     if (output == nullptr || !output->isArray()) {
         return std::nullopt;
     }
-    for (const json::Value &item : output->elements()) {
+    // By place: at() gives an element that lives as long as the document, as the pointer returned must.
+    const json::Elements items = output->elements();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const json::Value &item = items.at(i);
         const json::Value *type = item.member(u"type");
         if (type == nullptr) {
             return std::nullopt;
@@ -66,9 +70,9 @@ std::optional<QString> responsesText(const json::Value *document)
         if (text == nullptr) {
             return std::nullopt;
         }
-        return text->text();
+        return text;
     }
-    return QString();
+    return nullptr;
 }
 
 [[noreturn]] void unreadableChoice()
@@ -77,8 +81,8 @@ std::optional<QString> responsesText(const json::Value *document)
 }
 
 // The chat completions of any server: a refusal stands where the content is null, and a null content
-// without one is an empty answer. (The Gemini route reads its content as it stands.)
-QString chatCompletionText(const json::Value *document, QStringView model, ApiDialect dialect)
+// without one is an empty answer (nullptr). (The Gemini route reads its content as it stands.)
+const json::Value *chatCompletionTextValue(const json::Value *document, QStringView model, ApiDialect dialect)
 {
     const json::Value *choices = document != nullptr ? document->member(u"choices") : nullptr;
     if (choices == nullptr || !choices->isArray() || choices->elements().isEmpty()) {
@@ -90,7 +94,7 @@ QString chatCompletionText(const json::Value *document, QStringView model, ApiDi
         if (text == nullptr) {
             unreadableChoice();
         }
-        return text->text();
+        return text;
     }
     const json::Value *message = choice.member(u"message");
     if (message == nullptr || !message->isObject()) {
@@ -99,12 +103,12 @@ QString chatCompletionText(const json::Value *document, QStringView model, ApiDi
     const json::Value *content = message->member(u"content");
     if (dialect == ApiDialect::OpenAIChatCompletions && (content == nullptr || content->isNull())) {
         const json::Value *refusal = message->member(u"refusal");
-        return refusal != nullptr && refusal->isString() ? refusal->text() : QString();
+        return refusal != nullptr && refusal->isString() ? refusal : nullptr;
     }
     if (content == nullptr) {
         unreadableChoice();
     }
-    return content->text();
+    return content;
 }
 
 } // namespace
@@ -190,20 +194,31 @@ QString ExtractAnthropicText(const QString &body)
 
 TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const HttpResponse &answer)
 {
+    return interpretAnswer(dialect, model, HttpResponse(answer));
+}
+
+TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, HttpResponse &&answer)
+{
     TOpenAIResponse result;
-    const QByteArray body = answerAsUtf8(answer.body, answer.contentType);
+    QByteArray body = answerAsUtf8(answer.body, answer.contentType);
+    answer.body = QByteArray(); // body may now be the only reference to the answer's bytes
     if (answer.status != 200) {
         result.FStatus = QStringLiteral("Failed");
         result.FResponse = trimControls(QString::fromUtf8(body));
         return result;
     }
     result.FStatus = QStringLiteral("Finished");
+    // A text that is one string of the document is decoded once the document is gone (takeLongText),
+    // so that a long one and the body are never held whole together.
+    qsizetype textAt = -1;
+    QString mark; // the service's mark that it cut the answer off, for an answer without text
     {
         const std::optional<json::Value> parsed = json::parse(body);
         if (parsed && !parsed->isObject()) {
             throw AppError(QStringLiteral("The answer is not a JSON object"));
         }
         const json::Value *document = parsed ? &*parsed : nullptr;
+        const json::Value *text = nullptr;
         switch (dialect) {
         case ApiDialect::AnthropicMessages:
             if (document != nullptr) {
@@ -211,23 +226,35 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
             }
             break;
         case ApiDialect::OpenAIResponses: {
-            std::optional<QString> text = responsesText(document);
-            result.FResponse = text ? std::move(*text) : QString::fromUtf8(body);
+            const std::optional<const json::Value *> found = responsesTextValue(document);
+            if (!found) {
+                result.FResponse = QString::fromUtf8(body);
+            }
+            text = found.value_or(nullptr);
             break;
         }
         case ApiDialect::GeminiChatCompletions:
         case ApiDialect::OpenAIChatCompletions:
-            result.FResponse = chatCompletionText(document, model, dialect);
+            text = chatCompletionTextValue(document, model, dialect);
             break;
         }
-        readUsageCounts(dialect, document, result);
-        // An answer cut off before any text came is no answer: a run that wrote an empty file would
-        // look like a success.
-        if (isBlankText(result.FResponse)) {
-            if (const QString mark = cutOffMark(dialect, document); !mark.isEmpty()) {
-                throw AppError(QStringLiteral("The service returned no text (%1)").arg(mark));
+        if (text != nullptr) {
+            textAt = text->textPosition();
+            if (textAt < 0) {
+                result.FResponse = text->text(); // a number or a literal where the text belongs
             }
         }
+        readUsageCounts(dialect, document, result);
+        mark = cutOffMark(dialect, document);
+    }
+    if (textAt >= 0) {
+        result.FResponse = json::takeLongText(body, textAt);
+    }
+    body = QByteArray();
+    // An answer cut off before any text came is no answer: a run that wrote an empty file would
+    // look like a success.
+    if (isBlankText(result.FResponse) && !mark.isEmpty()) {
+        throw AppError(QStringLiteral("The service returned no text (%1)").arg(mark));
     }
     // The document is gone, so the answer text is no longer shared and is trimmed without a copy.
     result.FResponse = trimControls(std::move(result.FResponse));

@@ -31,6 +31,9 @@ QString ExtractAnthropicText(const QString &body);
 // known, a status-200 JSON answer that is not an object, and an unreadable chat-completions answer.
 // model is the identifier as sent to the service.
 TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const HttpResponse &answer);
+// The same, taking the answer's body: a long answer text is then never held together with the whole
+// body it came in.
+TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, HttpResponse &&answer);
 
 // The counts of the document's "usage" object under each dialect's own names, in their fixed order;
 // the first one missing ends the reading. Anthropic names no total, so its total is the sum of the

@@ -125,6 +125,6 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
         }
         answer = client.post(endpoint, body);
     }
-    result = interpretAnswer(dialect, model, answer);
+    result = interpretAnswer(dialect, model, std::move(answer));
     return result;
 }

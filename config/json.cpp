@@ -232,13 +232,39 @@ const char *skipPlainBytes(const char *p, const char *end)
     return p;
 }
 
-// The string whose opening quote is at quote, already checked by the reader.
-QString decodeString(const char *quote, const char *end)
+// The plain ASCII bytes from..to as UTF-16 units at dst; returns the end of what was written. Eight at
+// a time: each byte widened to its unit within two words (the bytes' order in a word is that of a
+// little-endian machine).
+char16_t *widenPlain(const char *from, const char *to, char16_t *dst)
+{
+    for (; Q_BYTE_ORDER == Q_LITTLE_ENDIAN && to - from >= 8; from += 8, dst += 8) {
+        quint64 bytes;
+        std::memcpy(&bytes, from, 8);
+        const auto widen = [](quint64 four) {
+            four = (four | (four << 16)) & 0x0000FFFF0000FFFF;
+            return (four | (four << 8)) & 0x00FF00FF00FF00FF;
+        };
+        const quint64 units[2] = {widen(bytes & 0xFFFFFFFF), widen(bytes >> 32)};
+        std::memcpy(dst, units, sizeof units);
+    }
+    while (from < to) {
+        *dst++ = static_cast<unsigned char>(*from++);
+    }
+    return dst;
+}
+
+// Called while a long string is decoded with the bytes that have been read since the last call.
+using ReadBytes = void (*)(const char *from, const char *to);
+constexpr qsizetype ReadStep = qsizetype(4) << 20;
+
+// The string whose opening quote is at quote, already checked by the reader; read, when given, hears
+// of its bytes every few megabytes as they are read.
+QString decodeString(const char *quote, const char *end, ReadBytes read = nullptr)
 {
     const char *const start = quote + 1;
     const char *p = skipPlainBytes(start, end);
     // Fast path: plain ASCII without escapes, the bulk of keys and short values.
-    if (p < end && *p == '"') {
+    if (p < end && *p == '"' && (read == nullptr || p - start < ReadStep)) {
         return QString::fromLatin1(start, p - start);
     }
     // Find the closing quote first, so the result is sized once; every UTF-8 sequence and escape
@@ -252,21 +278,20 @@ QString decodeString(const char *quote, const char *end)
     adviseHugePages(base, size_t(q - start) * sizeof(char16_t));
     char16_t *dst = base;
     const char *plain = start; // plain ASCII from here up to p
-    while (true) {
-        // Eight at a time: each byte below 0x80 widened to its UTF-16 unit within two words (the
-        // bytes' order in a word is that of a little-endian machine).
-        for (; Q_BYTE_ORDER == Q_LITTLE_ENDIAN && p - plain >= 8; plain += 8, dst += 8) {
-            quint64 bytes;
-            std::memcpy(&bytes, plain, 8);
-            const auto widen = [](quint64 four) {
-                four = (four | (four << 16)) & 0x0000FFFF0000FFFF;
-                return (four | (four << 8)) & 0x00FF00FF00FF00FF;
-            };
-            const quint64 units[2] = {widen(bytes & 0xFFFFFFFF), widen(bytes >> 32)};
-            std::memcpy(dst, units, sizeof units);
+    const char *reported = start;
+    const auto report = [&](const char *readUpTo) {
+        if (read != nullptr && readUpTo - reported >= ReadStep) {
+            read(reported, readUpTo);
+            reported = readUpTo;
         }
+    };
+    while (true) {
+        // For a reader that hears of the bytes read, a long run of plain letters goes a step at a time.
         while (plain < p) {
-            *dst++ = static_cast<unsigned char>(*plain++);
+            const char *upTo = read != nullptr ? std::min(p, plain + ReadStep) : p;
+            dst = widenPlain(plain, upTo, dst);
+            plain = upTo;
+            report(plain);
         }
         if (p >= q) {
             break;
@@ -278,6 +303,7 @@ QString decodeString(const char *quote, const char *end)
             ++p; // cannot happen in a checked document
         }
         plain = p;
+        report(plain);
         p = skipPlainBytes(p, q);
     }
     out.truncate(dst - base);
@@ -602,6 +628,23 @@ Value Value::object(QList<Member> members)
 Value::Type Value::type() const
 {
     return m_type;
+}
+
+qsizetype Value::textPosition() const
+{
+    return parsed() && m_type == Type::String ? qsizetype(m_document->payload(m_node)) : -1;
+}
+
+QString takeLongText(QByteArray &utf8, qsizetype quote)
+{
+    const char *const end = utf8.constData() + utf8.size();
+    if (!utf8.isDetached()) {
+        return decodeString(utf8.constData() + quote, end); // shared with others: nothing is given back
+    }
+    char *const data = utf8.data();
+    return decodeString(data + quote, data + utf8.size(), [](const char *from, const char *to) {
+        releasePages(const_cast<char *>(from), size_t(to - from)); // the caller's own bytes
+    });
 }
 
 QString Value::text() const

@@ -47,6 +47,9 @@ public:
     // The value's own text: a string's content, a number's token as written, "null", "true" or
     // "false"; empty for an array or an object.
     QString text() const;
+    // For a string that parse() read: where its opening quote lies in the document's text (for
+    // takeLongText); -1 for any other value.
+    qsizetype textPosition() const;
 
     // The first member of that exact (case-sensitive) name; nullptr when absent or not an object. The
     // pointer stays valid as long as this value (or a copy of it) lives.
@@ -154,6 +157,13 @@ private:
 // QByteArray form shares the caller's bytes instead of copying them.
 std::optional<Value> parse(const QByteArray &utf8);
 std::optional<Value> parse(QByteArrayView utf8);
+
+// The text of the string whose opening quote lies at quote in utf8, a document that parse() accepted
+// (Value::textPosition()), decoded as Value::text() would. When utf8 holds the only reference to its
+// bytes, the string's bytes are given back to the system a few megabytes at a time as they are read
+// (they read as zeros afterwards), so that a text of many megabytes and its source are never held
+// whole together.
+QString takeLongText(QByteArray &utf8, qsizetype quote);
 std::optional<Value> parse(QStringView text);
 
 // Pretty-printed in the data files' layout, as UTF-8 without a byte-order mark.

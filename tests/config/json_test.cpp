@@ -115,6 +115,43 @@ TEST(JsonReader, Strings_SpecialBytesAreFoundAtEveryPlaceOfALongText)
     }
 }
 
+// A text of many megabytes taken out once its document is gone comes out as Value::text() gives it,
+// letters of several bytes and escapes across the steps in which its bytes are given back included;
+// bytes that others share are left as they were.
+TEST(JsonReader, LongTexts_AreTakenOutWhole)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 9 * 1024 * 1024; ++i) {
+        const char *const pieces[] = {"plain line ",
+                                      "Gr\xc3\xbc\xc3\x9f"
+                                      "e \\u00e9\\n",
+                                      "\xf0\x9f\x98\x80 \\\"q\\\" "};
+        text += pieces[i % 3];
+    }
+    for (const QByteArray &body : {QByteArray("{\"t\": \"" + text + "\", \"n\": 1}"),
+                                   QByteArray("[\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"]")}) {
+        QByteArray owned = body;
+        owned.detach();
+        qsizetype at = -1;
+        QString expected;
+        {
+            const auto doc = json::parse(owned);
+            ASSERT_TRUE(doc);
+            const Value &value = doc->isArray() ? doc->elements().at(0) : *doc->member(u"t");
+            expected = value.text();
+            at = value.textPosition();
+            EXPECT_EQ(doc->isArray() ? -1 : doc->member(u"n")->textPosition(), -1); // not a string
+        }
+        ASSERT_GT(at, 0);
+        EXPECT_TRUE(json::takeLongText(owned, at) == expected);
+
+        QByteArray shared = body;
+        const QByteArray other = shared;
+        EXPECT_TRUE(json::takeLongText(shared, at) == expected);
+        EXPECT_TRUE(other == body); // nothing given back while another copy reads the bytes
+    }
+}
+
 TEST(JsonReader, Values_KeepTheirTextAndMembersAreFoundByExactName)
 {
     const auto doc = json::parse(QByteArrayView(R"({"t": 0.10, "T": 1E+02, "n": null, "b": false, "t": 7})"));
