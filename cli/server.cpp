@@ -59,6 +59,9 @@ void Server::open()
         throw UsageError{QStringLiteral("another scheduler already serves %1 (%2 is held)")
                              .arg(m_dataFolder, SchedulerLock::lockFile(m_dataFolder))};
     }
+    // From here on a stop request waits for the event loop instead of ending the program halfway
+    // through its start (the recovery below already writes runs.jsonl).
+    stopSignalDescriptor();
     try {
         RunJournal::recoverInterrupted(m_dataFolder);
     } catch (const AppError &error) {
