@@ -4,6 +4,8 @@
 // environment for remote hosts only, and no credentials taken from the address.
 #pragma once
 
+#include "config/error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -14,6 +16,15 @@ struct HttpResponse
     int status = 0;
     QByteArray contentType; // the answer's Content-Type header as sent, empty when absent
     QByteArray body;        // the raw bytes of the answer
+    QByteArray retryAfter;  // the answer's Retry-After header as sent, empty when absent
+};
+
+// A transport failure that may well pass when the request is made again: the connection refused or
+// reset, nothing answered, a connect or response time-out.
+class TransientTransportError final : public AppError
+{
+public:
+    using AppError::AppError;
 };
 
 // Answers larger than this are refused; far above any real answer of a service.
@@ -42,9 +53,9 @@ public:
     void setHeader(const QString &name, const QString &value);
 
     // Both block until the whole answer arrived and throw AppError with the client's message for a
-    // transport failure, a time-out or an address the client cannot use. The status is not judged.
-    // The body is sent from the caller's buffer as it is, without a copy. User name and password in
-    // the address are dropped: they never become an Authorization header.
+    // transport failure (TransientTransportError for the kinds that may pass), a time-out or an address the client
+    // cannot use. The status is not judged. The body is sent from the caller's buffer as it is, without a copy. User
+    // name and password in the address are dropped: they never become an Authorization header.
     HttpResponse post(const QString &url, QByteArrayView body) const;
     HttpResponse get(const QString &url) const;
 

@@ -34,5 +34,7 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
         answer = client.post(endpoint, body);
     }
     result = interpretAnswer(dialect, model, answer);
+    result.HttpStatus = answer.status;
+    result.RetryAfter = QString::fromLatin1(answer.retryAfter);
     return result;
 }

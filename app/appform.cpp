@@ -100,6 +100,7 @@ void TAppForm::buildWindow()
         }
     });
 
+    buildRunReports();
     centreOnScreen();
 }
 
@@ -173,6 +174,7 @@ void TAppForm::applySwitches()
     menu.ConvertAudioFiles1->setChecked(m_settings->convertAudioFiles());
     menu.MinimizetoSystemTray1->setChecked(m_settings->minimizeToSystemTray());
     menu.StartMinimized1->setChecked(m_settings->minimizeStartup());
+    applyRetrySettings();
 }
 
 void TAppForm::applyAutostart()

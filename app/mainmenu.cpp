@@ -49,6 +49,7 @@ void MainMenu::build(QMenuBar *bar)
     Settings1->addSeparator();
     ConvertAudioFiles1 = addSwitch(Settings1, "ConvertAudioFiles1", QStringLiteral("Convert Audio Files"), true);
     ShowErrors1 = addSwitch(Settings1, "ShowErrors1", QStringLiteral("Show Errors"), true);
+    Retries1 = addItem(Settings1, "Retries1", QStringLiteral("Retries..."));
     Settings1->addSeparator();
     ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."), "reset");
 

@@ -28,6 +28,7 @@ void TAppForm::connectMenu()
         {menu.MinimizetoSystemTray1, &TAppForm::MinimizetoSystemTray1Click},
         {menu.ConvertAudioFiles1, &TAppForm::ConvertAudioFiles1Click},
         {menu.ShowErrors1, &TAppForm::ShowErrors1Click},
+        {menu.Retries1, &TAppForm::Retries1Click},
         {menu.ResettoDefaults1, &TAppForm::ResettoDefaults1Click},
         {menu.Help2, &TAppForm::Help2Click},
         {menu.UpdateNotifications1, &TAppForm::UpdateNotifications1Click},

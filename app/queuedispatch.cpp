@@ -34,6 +34,7 @@ void TAppForm::Timer1Timer()
 {
     CpuGoster();
     RamGoster();
+    m_queue->refreshRetryTexts();
 
     const int working = m_queue->workingRow();
     if (working >= 0) {
@@ -45,13 +46,10 @@ void TAppForm::Timer1Timer()
     }
 
     const auto modelNotFound = [this](int, const QString &name) {
-        if (!menu.ShowErrors1->isChecked()) {
-            return;
+        if (menu.ShowErrors1->isChecked()) {
+            // The box does not wait to be closed: later failures are counted into it.
+            showRunError(QStringLiteral("Model not found!\r\r") + name);
         }
-        // No tick may run inside the dialog's own event loop.
-        Timer1->stop();
-        Dialogs::error(QStringLiteral("Model not found!\r\r") + name);
-        Timer1->start();
     };
     const auto beforeStart = [this](int) {
         setStatusText(QStringLiteral("Working..."));
@@ -85,7 +83,7 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
     setStatusText(QStringLiteral("Failed"));
     setBusyCursor(false);
     if (menu.ShowErrors1->isChecked()) {
-        Dialogs::error(sender->FatalException());
+        showRunError(sender->FatalException());
     }
 }
 
@@ -123,7 +121,11 @@ void TAppForm::ButtonAddToQClick()
 void TAppForm::ButtonRunTaskClick(int task)
 {
     m_tasks->task(task).LastRun = FormatLastRun(m_clock());
+    // Run Task is also how a task paused after its failures resumes.
+    m_tasks->task(task).Paused = false;
+    m_tasks->task(task).FailuresInRow = 0;
     m_tasks->SaveTasks();
+    tasksTab->showLastResult(task);
 
     PageControl1->setCurrentWidget(queueTab);
     queueTab->ListViewQ->clearSelection();

@@ -4,6 +4,7 @@
 #include "config/datafolder.h"
 #include "config/error.h"
 #include "config/identity.h"
+#include "config/settings.h"
 #include "jobs/promptsource.h"
 
 #include <cstdio>
@@ -25,8 +26,11 @@ const QStringList Commands = {QStringLiteral("run"), QStringLiteral("serve"), QS
 QStringList optionsOf(const QString &command)
 {
     if (command == QLatin1StringView("run")) {
-        return {QStringLiteral("--model"), QStringLiteral("--input"), QStringLiteral("--output"),
-                QStringLiteral("--data")};
+        return {QStringLiteral("--model"), QStringLiteral("--input"),   QStringLiteral("--output"),
+                QStringLiteral("--data"),  QStringLiteral("--retries"), QStringLiteral("--on-failure")};
+    }
+    if (command == QLatin1StringView("serve")) {
+        return {QStringLiteral("--data"), QStringLiteral("--on-failure")};
     }
     return {QStringLiteral("--data")};
 }
@@ -39,6 +43,15 @@ void store(Arguments &arguments, const QString &option, const QString &value)
         arguments.input = value;
     } else if (option == QLatin1StringView("--output")) {
         arguments.output = value;
+    } else if (option == QLatin1StringView("--retries")) {
+        bool ok = false;
+        const int retries = value.trimmed().toInt(&ok);
+        if (!ok || retries < 0 || retries > MaxRetries) {
+            throw UsageError{QStringLiteral("--retries takes a whole number from 0 to %1").arg(MaxRetries)};
+        }
+        arguments.retries = retries;
+    } else if (option == QLatin1StringView("--on-failure")) {
+        arguments.onFailure = value;
     } else {
         arguments.data = value;
     }

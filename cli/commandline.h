@@ -28,6 +28,8 @@ struct Arguments
     QString output;
     QString data;                  // empty: the program's own rule picks the data folder
     std::optional<QString> prompt; // absent or "-": standard input
+    std::optional<int> retries;    // run --retries; absent: settings.ini "Retries"
+    std::optional<QString> onFailure; // --on-failure; absent: settings.ini "OnFailureCommand"
 };
 
 // An error in the command line itself, or in what it names; its message is one line.

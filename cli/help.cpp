@@ -7,7 +7,8 @@ QString helpText(const QString &command)
 {
     if (command == QLatin1StringView("run")) {
         return QStringLiteral(
-            "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--data DIR] [PROMPT]\n"
+            "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--data DIR]\n"
+            "                        [--retries N] [--on-failure CMD] [PROMPT]\n"
             "\n"
             "Sends one prompt to the model NAME of models.json, the way a queued row of the window runs.\n"
             "A prompt \"[FILE=path]\", \"[URL=address]\" or \"[BROWSER=address]\" is replaced by the file's\n"
@@ -24,6 +25,13 @@ QString helpText(const QString &command)
             "                   as UTF-8 text ending with one line break.\n"
             "  --data DIR       the data folder (models.json, settings.ini, runs.jsonl); by default the\n"
             "                   program's own folder when writable, else ~/.local/share/BRALMEN/Promptwright\n"
+            "  --retries N      attempts after one that failed for a reason that may pass (connection\n"
+            "                   refused or reset, a time-out, HTTP 408, 429, 500, 502, 503, 504, 529),\n"
+            "                   0 to 10; waits of about 5 s, 20 s, 80 s, or the service's Retry-After up\n"
+            "                   to 10 minutes. Default: settings.ini \"Retries\", else 2\n"
+            "  --on-failure CMD run CMD through /bin/sh -c when the run failed for the last time, with\n"
+            "                   PROMPTWRIGHT_TASK, _MODEL, _STATUS, _ERROR, _OUTPUT and _ATTEMPTS in its\n"
+            "                   environment. Default: settings.ini \"OnFailureCommand\"\n"
             "  -h, --help       this text\n"
             "\n"
             "Token counts go to standard error after the answer. Every run appends a line to runs.jsonl.\n"
@@ -33,7 +41,7 @@ QString helpText(const QString &command)
     }
     if (command == QLatin1StringView("serve")) {
         return QStringLiteral(
-            "Usage: promptwright serve [--data DIR]\n"
+            "Usage: promptwright serve [--data DIR] [--on-failure CMD]\n"
             "\n"
             "Runs the scheduled tasks of tasks.json without a window: every second, when no run is in\n"
             "progress, the due tasks are queued in list order (their last run stamped in tasks.json, as the\n"
@@ -48,8 +56,14 @@ QString helpText(const QString &command)
             "refuses to start, and a window on the same folder runs only what is queued by hand.\n"
             "SIGINT or SIGTERM lets the running run finish, then serve exits with status 0.\n"
             "\n"
-            "  --data DIR   the data folder (see promptwright run --help)\n"
-            "  -h, --help   this text\n"
+            "A run that fails for a reason that may pass is tried again (settings.ini \"Retries\", default\n"
+            "2) while the next runs go on; a task that fails \"PauseAfterFailures\" times in a row is paused\n"
+            "until Run Task in the window.\n"
+            "\n"
+            "  --data DIR        the data folder (see promptwright run --help)\n"
+            "  --on-failure CMD  run CMD through /bin/sh -c after a run failed for the last time (see\n"
+            "                    promptwright run --help); default: settings.ini \"OnFailureCommand\"\n"
+            "  -h, --help        this text\n"
             "\n"
             "Exit status: 0 stopped when asked; 2 a usage error, an unreadable models.json, or another\n"
             "scheduler already serving the data folder.\n");

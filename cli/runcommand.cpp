@@ -3,14 +3,19 @@
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
 #include "config/modelstore.h"
+#include "config/settings.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
+#include "queue/failurehook.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 
+#include <algorithm>
+#include <functional>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace cli {
 
@@ -64,9 +69,46 @@ int runCommand(const Arguments &arguments, const QString &prompt)
     queue.AddQueueEntry(arguments.model, prompt, absoluteInput(arguments.input), output, RunOrigin::Cli);
     CliRunHost host(queue, folder, true);
     QueueRunner runner(queue, &host, &host, folder, QCoreApplication::applicationDirPath());
+    const Settings settings(folder + QStringLiteral("settings.ini"));
+    runner.retryPolicy.retries = arguments.retries.value_or(settings.retries());
+    FailureHook hook;
+    hook.setCommand(arguments.onFailure.value_or(settings.onFailureCommand()));
+    hook.failed = [&](const QString &message) { reportError(command, message); };
+    runner.outcome = [&](const RunOutcome &outcome) {
+        if (outcome.status == QueueStatus::Failed) {
+            hook.run(outcome);
+        }
+    };
+
+    // The one row waits for its next attempt, then starts again (the clock may let a timer end a
+    // little early, so the wait is checked).
+    std::function<void()> startAgain = [&] {
+        if (runner.dispatch(models, [](int, const QString &) {})) {
+            return;
+        }
+        const QueueEntry &entry = rows.entry(0);
+        if (entry.Status != QueueStatus::Retrying) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(int(std::clamp<qint64>(entry.RetryAtMs - queue.steadyMs(), 1, RetryAfterCeilingMs)),
+                           Qt::PreciseTimer, QCoreApplication::instance(), startAgain);
+    };
 
     int status = ExitOk;
     runner.runEnded = [&](TRunnerThread &ended) {
+        if (const std::optional<qint64> &wait = ended.retryWaitMs();
+            wait && rows.entry(0).Status == QueueStatus::Retrying) {
+            const QueueEntry &entry = rows.entry(0);
+            reportError(command, QStringLiteral("attempt %1 of %2 failed: %3; trying again in %4 s")
+                                     .arg(entry.Attempt - 1)
+                                     .arg(entry.Attempts)
+                                     .arg(ended.retryReason())
+                                     .arg((*wait + 999) / 1000));
+            QTimer::singleShot(int(std::clamp<qint64>(*wait, 1, RetryAfterCeilingMs)), Qt::PreciseTimer,
+                               QCoreApplication::instance(), startAgain);
+            return;
+        }
         if (ended.failed()) {
             reportError(command, ended.FatalException());
             status = ExitFailed;
@@ -92,6 +134,7 @@ int runCommand(const Arguments &arguments, const QString &prompt)
         throw UsageError{QStringLiteral("unknown model \"%1\"").arg(arguments.model)};
     }
     QCoreApplication::exec();
+    hook.waitForAll();
     return status;
 }
 

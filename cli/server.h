@@ -7,10 +7,12 @@
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "platform/schedulerlock.h"
+#include "queue/failurehook.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
@@ -25,7 +27,8 @@ class Server final : public QObject
     Q_OBJECT
 
 public:
-    explicit Server(const QString &dataFolder);
+    // onFailure: the command for failed runs given on the command line; absent: settings.ini's.
+    explicit Server(const QString &dataFolder, std::optional<QString> onFailure = std::nullopt);
     ~Server() override;
 
     // Takes the data folder's scheduler lock and loads the stores. Throws UsageError when another
@@ -48,6 +51,10 @@ private:
     void reloadChangedFiles();
     void stopRequested();
     void runEnded(TRunnerThread &runner);
+    // After each attempt: the task's last result and pause, the on-failure command.
+    void runOutcome(const RunOutcome &outcome);
+    // settings.ini as it is now: the retries and the on-failure command of the next run.
+    void readRunSettings();
     // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.
     void printRow(int row, const QString &elapsed, const QString &output);
 
@@ -59,6 +66,9 @@ private:
     RunQueue m_queue;
     CliRunHost m_host;
     QueueRunner m_runner;
+    FailureHook m_hook;
+    std::optional<QString> m_onFailure;
+    int m_pauseAfterFailures = 0;
     QTimer m_timer;
     QSocketNotifier *m_stopNotifier = nullptr;
     FileStamp m_modelsStamp;

@@ -58,6 +58,13 @@ public:
     bool minimizeToSystemTray() const; // anything but "OFF" sets it; default "OFF"
     bool minimizeStartup() const;      // only "ON" sets it
 
+    // How unattended runs recover and report: attempts after a failure that may pass (0 to 10,
+    // default 2), the command run after a run failed for the last time, and the failures in a row
+    // after which a task is paused (0: never). A value that is no number gives the default.
+    int retries() const;
+    QString onFailureCommand() const;
+    int pauseAfterFailures() const;
+
     QString lastModel() const;
     QString outputFile() const; // default: the desktop folder + "/result.txt"
 
@@ -68,6 +75,9 @@ private:
     bool m_writeFailed = false;
 };
 
+inline constexpr int DefaultRetries = 2;
+inline constexpr int MaxRetries = 10;
+
 namespace SettingsKey {
 inline const QString ShowErrors = QStringLiteral("ShowErrors");
 inline const QString ConvertAudioFiles = QStringLiteral("ConvertAudioFiles");
@@ -75,5 +85,8 @@ inline const QString MinimizeToSystemTray = QStringLiteral("MinimizeToSystemTray
 inline const QString MinimizeStartup = QStringLiteral("MinimizeStartup");
 inline const QString LastModel = QStringLiteral("LastModel");
 inline const QString OutputFile = QStringLiteral("OutputFile");
+inline const QString Retries = QStringLiteral("Retries");
+inline const QString OnFailureCommand = QStringLiteral("OnFailureCommand");
+inline const QString PauseAfterFailures = QStringLiteral("PauseAfterFailures");
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
 } // namespace SettingsKey

@@ -93,6 +93,35 @@ qint64 WallSeconds(const QDateTime &when)
 
 namespace {
 
+// The optional keys of a task's outcome: absent ones, and ones of another kind, keep their defaults;
+// they never make a task unreadable.
+bool readOutcome(const json::Value &element, TTaskConfig &t)
+{
+    if (const json::Value *result = element.member(u"lastResult"); result != nullptr && result->isString()) {
+        t.LastResult = result->text();
+    }
+    if (!datafile::readInteger(element, u"failuresInRow", t.FailuresInRow) || t.FailuresInRow < 0) {
+        t.FailuresInRow = 0;
+    }
+    if (const json::Value *paused = element.member(u"paused")) {
+        t.Paused = paused->type() == json::Value::Type::True;
+    }
+    return true;
+}
+
+void writeOutcome(json::Value &object, const TTaskConfig &t)
+{
+    if (!t.LastResult.isEmpty()) {
+        object.insert(QStringLiteral("lastResult"), json::Value::string(t.LastResult));
+    }
+    if (t.FailuresInRow != 0) {
+        object.insert(QStringLiteral("failuresInRow"), json::Value::number(QString::number(t.FailuresInRow)));
+    }
+    if (t.Paused) {
+        object.insert(QStringLiteral("paused"), json::Value::boolean(true));
+    }
+}
+
 std::optional<TTaskConfig> readTask(const json::Value &element)
 {
     TTaskConfig t;
@@ -100,7 +129,8 @@ std::optional<TTaskConfig> readTask(const json::Value &element)
         datafile::readText(element, u"model", t.Model) && datafile::readText(element, u"prompt", t.Prompt) &&
         datafile::readText(element, u"inputImageAudio", t.Vision) &&
         datafile::readText(element, u"outputFile", t.Destination) &&
-        datafile::readInteger(element, u"minutes", t.Minutes) && datafile::readText(element, u"lastRun", t.LastRun)) {
+        datafile::readInteger(element, u"minutes", t.Minutes) && datafile::readText(element, u"lastRun", t.LastRun) &&
+        readOutcome(element, t)) {
         return t;
     }
     return std::nullopt;
@@ -170,6 +200,7 @@ void TaskStore::SaveTasks()
         object.insert(QStringLiteral("outputFile"), json::Value::string(t.Destination));
         object.insert(QStringLiteral("minutes"), json::Value::number(QString::number(t.Minutes)));
         object.insert(QStringLiteral("lastRun"), json::Value::string(t.LastRun));
+        writeOutcome(object, t);
         list.append(std::move(object));
     }
     if (m_fileNeedsPreserving) {

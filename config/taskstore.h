@@ -34,6 +34,11 @@ struct TTaskConfig
     qint32 Minutes = 0;
     QString LastRun; // LastRunFormat, empty when never run
 
+    // How its runs went; optional keys of tasks.json, absent while they hold these defaults.
+    QString LastResult{}; // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run
+    qint32 FailuresInRow = 0;
+    bool Paused = false; // set after too many failures in a row; the scheduler passes over it
+
     bool operator==(const TTaskConfig &) const = default;
 };
 

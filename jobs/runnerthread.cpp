@@ -1,5 +1,6 @@
 #include "jobs/runnerthread.h"
 
+#include "ai/httpclient.h"
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
 #include "config/error.h"
@@ -7,6 +8,7 @@
 #include "config/modelstore.h"
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
+#include "jobs/retry.h"
 #include "jobs/runhost.h"
 #include "jobs/runrecord.h"
 #include "jobs/uistep.h"
@@ -72,6 +74,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     record.model = ThreadModelName;
     const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
     record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
+    record.attempt = ThreadAttempt;
     record.elapsedMs = elapsedMs;
     if (m_response) {
         record.inputTokens = tokenCount(m_response->FPromptTokens);
@@ -81,6 +84,13 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     record.error = m_fatal;
     if (!m_failed && serviceFailed) {
         record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
+    }
+    if (m_retryWaitMs) {
+        record.status = QStringLiteral("Retrying");
+        record.error = m_retryReason;
+        record.output.clear(); // only the last attempt writes the output
+    } else if (!m_retryRefusal.isEmpty()) {
+        record.error += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
     }
     QString error;
     if (!appendRunRecord(m_dataFolder, record, &error)) {
@@ -137,12 +147,58 @@ void TRunnerThread::Execute()
         }
     }
 
-    m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt, ThreadImageAudio,
-                            ThreadConnTime, ThreadRespTime);
+    if (!sendPrompt()) {
+        return;
+    }
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
     }
+}
+
+bool TRunnerThread::sendPrompt()
+{
+    try {
+        m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
+                                ThreadImageAudio, ThreadConnTime, ThreadRespTime);
+    } catch (const TransientTransportError &error) {
+        const RetryDecision decision =
+            decideRetry(ThreadAttempt, ThreadAttempts, {}, ThreadBackoff, QDateTime::currentDateTimeUtc());
+        if (!decision.retry) {
+            throw;
+        }
+        m_retryWaitMs = decision.waitMs;
+        m_retryReason = error.message();
+        return false;
+    }
+    if (m_response->FStatus != QLatin1StringView("Failed") || !isTransientStatus(m_response->HttpStatus)) {
+        return true;
+    }
+    const RetryDecision decision = decideRetry(ThreadAttempt, ThreadAttempts, m_response->RetryAfter, ThreadBackoff,
+                                               QDateTime::currentDateTimeUtc());
+    if (!decision.retry) {
+        m_retryRefusal = decision.reason;
+        return true;
+    }
+    m_retryWaitMs = decision.waitMs;
+    m_retryReason = serviceErrorLine(m_response->FResponse, ThreadKey);
+    m_response.reset(); // the answer of an attempt that is tried again is neither written nor reported
+    return false;
+}
+
+QString TRunnerThread::failureReason() const
+{
+    if (m_failed) {
+        return m_fatal;
+    }
+    if (m_response && m_response->FStatus == QLatin1StringView("Failed")) {
+        QString reason = serviceErrorLine(m_response->FResponse, ThreadKey);
+        if (!m_retryRefusal.isEmpty()) {
+            reason += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
+        }
+        return reason;
+    }
+    return {};
 }
 
 QString TRunnerThread::resolvePrompt(const QString &prompt)
@@ -198,5 +254,6 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     }
     m_written = target;
     writeOutputFile(target, text);
+    m_outputWritten = true;
     return true;
 }

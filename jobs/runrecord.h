@@ -14,12 +14,13 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    QString status;  // "Finished" or "Failed"
+    QString status;  // "Finished" or "Failed"; "Retrying" for an attempt that is tried again
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
+    int attempt = 1; // which attempt of the run this line records
 };
 
 namespace RunOrigin {

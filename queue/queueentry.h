@@ -8,6 +8,7 @@ inline const QString Waiting = QStringLiteral("Waiting");
 inline const QString Working = QStringLiteral("Working");
 inline const QString Finished = QStringLiteral("Finished");
 inline const QString Failed = QStringLiteral("Failed");
+inline const QString Retrying = QStringLiteral("Retrying"); // waiting for its next attempt
 } // namespace QueueStatus
 
 // The status pictures; the row's picture always goes with its status.
@@ -34,6 +35,14 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
+
+    // Attempts of the run: the one running or due next (from 1), and the most there may be.
+    int Attempt = 1;
+    int Attempts = 1;
+    qint64 RetryAtMs = 0;       // a "Retrying" row's next attempt is due at this steady-clock reading
+    QString StatusText{};       // what the status column shows instead of Status, when set
+    QString Reason{};           // why the last attempt failed
+    bool OutputWritten = false; // the output file holds this run's answer (or the service's error)
 
     bool operator==(const QueueEntry &) const = default;
 };

@@ -16,7 +16,7 @@ QString QueueModel::field(const QueueEntry &entry, int column)
 {
     switch (column) {
     case StatusColumn:
-        return entry.Status;
+        return entry.StatusText.isEmpty() ? entry.Status : entry.StatusText;
     case IdColumn:
         return entry.ID;
     case ElapsedColumn:
@@ -36,6 +36,22 @@ QString QueueModel::field(const QueueEntry &entry, int column)
     }
 }
 
+QString QueueModel::failureSummary(const QueueEntry &entry)
+{
+    QString summary =
+        entry.Attempt > 1 ? QStringLiteral("Failed after %1 attempts").arg(entry.Attempt) : QStringLiteral("Failed");
+    if (!entry.Reason.isEmpty()) {
+        summary += QStringLiteral(": ") + entry.Reason;
+    }
+    const QString output = entry.OutputFile.startsWith(QLatin1Char('!')) ? entry.OutputFile.mid(1) : entry.OutputFile;
+    if (entry.OutputWritten) {
+        summary += QStringLiteral("\nWritten to ") + output;
+    } else {
+        summary += QStringLiteral("\nNo output file was written");
+    }
+    return summary;
+}
+
 QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_entries.size()) {
@@ -47,10 +63,12 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::ToolTipRole) {
         const QString text = field(entry, index.column());
-        if (entry.Tokens.isEmpty()) {
+        const QString more = entry.Status == QueueStatus::Failed ? failureSummary(entry) : entry.Tokens;
+        if (more.isEmpty()) {
             return text;
         }
-        return text.isEmpty() ? entry.Tokens : text + QLatin1Char('\n') + entry.Tokens;
+        const bool statusSaysIt = entry.Status == QueueStatus::Failed && index.column() == StatusColumn;
+        return text.isEmpty() || statusSaysIt ? more : text + QLatin1Char('\n') + more;
     }
     if (role == ImageNameRole && index.column() == StatusColumn) {
         return entry.ImageName;

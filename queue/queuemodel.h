@@ -42,6 +42,8 @@ public:
 
     // The column's text; used by the list and by the dispatcher alike.
     static QString field(const QueueEntry &entry, int column);
+    // A failed row's tooltip: how many attempts, why, and the file written (or that none was).
+    static QString failureSummary(const QueueEntry &entry);
 
 private:
     QList<QueueEntry> m_entries;

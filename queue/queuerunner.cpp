@@ -5,6 +5,7 @@
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -39,7 +40,29 @@ bool QueueRunner::dispatch(const ModelStore &models,
         if (!appendRunRecord(m_dataFolder, record, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
         }
+        const QString id = entry.ID;
+        {
+            QueueEntry failed = entry;
+            failed.Reason = record.error;
+            failed.OutputWritten = false;
+            m_queue.rows().setEntry(row, failed);
+        }
         modelNotFound(row, name);
+        if (outcome) {
+            const int now = m_queue.findRow(id);
+            RunOutcome facts;
+            facts.queueId = id;
+            facts.origin = record.origin;
+            facts.task = record.task;
+            facts.model = name;
+            facts.status = QueueStatus::Failed;
+            facts.error = record.error;
+            if (now >= 0) {
+                facts.attempt = m_queue.rows().entry(now).Attempt;
+                facts.attempts = std::max(facts.attempt, m_queue.rows().entry(now).Attempts);
+            }
+            outcome(facts);
+        }
     };
     const auto startRow = [&](int row, const TModelConfig &model) {
         if (beforeStart) {
@@ -52,15 +75,30 @@ bool QueueRunner::dispatch(const ModelStore &models,
 
 void QueueRunner::start(int row, const TModelConfig &model)
 {
+    {
+        QueueEntry entry = m_queue.rows().entry(row);
+        if (entry.Attempt <= 1) {
+            entry.Attempt = 1;
+            entry.Attempts = std::max(retryPolicy.retries, 0) + 1;
+        }
+        entry.Reason.clear();
+        entry.OutputWritten = false;
+        m_queue.rows().setEntry(row, entry);
+    }
     auto *runner = new TRunnerThread(m_host, m_hostObject, m_dataFolder, m_programFolder);
-    runner->setInputs(m_queue.rows().entry(row), model);
+    const QueueEntry &entry = m_queue.rows().entry(row);
+    runner->setInputs(entry, model);
+    runner->ThreadAttempt = entry.Attempt;
+    runner->ThreadAttempts = entry.Attempts;
+    runner->ThreadBackoff = retryPolicy.backoffMs;
     connect(runner, &QThread::finished, this, [this, runner] {
         try {
-            if (runner->failed()) {
-                m_queue.failWorkingRows();
-            }
+            std::optional<RunOutcome> facts = settle(*runner);
             if (runEnded) {
                 runEnded(*runner);
+            }
+            if (facts && outcome) {
+                outcome(*facts);
             }
         } catch (const std::exception &error) {
             qWarning("The end of a run could not be reported: %s", error.what());
@@ -69,6 +107,42 @@ void QueueRunner::start(int row, const TModelConfig &model)
     });
     m_runner = runner;
     runner->start();
+}
+
+std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
+{
+    const int row = m_queue.findRow(runner.ThreadQueueID);
+    const bool working = row >= 0 && m_queue.rows().entry(row).Status == QueueStatus::Working;
+    if (runner.retryWaitMs() && working) {
+        m_queue.scheduleRetry(row, *runner.retryWaitMs(), runner.retryReason());
+    } else if (runner.failed()) {
+        m_queue.failWorkingRows();
+    }
+    if (row < 0) {
+        return std::nullopt; // removed from the list while it ran: nobody asks after it any more
+    }
+    QueueEntry entry = m_queue.rows().entry(row);
+    RunOutcome facts;
+    facts.queueId = entry.ID;
+    facts.origin = entry.Origin;
+    facts.task = entry.TaskName;
+    facts.model = entry.Model;
+    facts.attempts = entry.Attempts;
+    if (entry.Status == QueueStatus::Retrying) {
+        facts.status = QueueStatus::Retrying;
+        facts.attempt = entry.Attempt - 1;
+        facts.error = runner.retryReason();
+        facts.retryWaitMs = *runner.retryWaitMs();
+        return facts;
+    }
+    entry.Reason = runner.failureReason();
+    entry.OutputWritten = runner.outputWritten();
+    m_queue.rows().setEntry(row, entry);
+    facts.attempt = entry.Attempt;
+    facts.status = entry.Status == QueueStatus::Failed ? QueueStatus::Failed : QueueStatus::Finished;
+    facts.error = facts.status == QueueStatus::Failed ? entry.Reason : QString();
+    facts.output = runner.outputWritten() ? runner.writtenFile() : QString();
+    return facts;
 }
 
 void QueueRunner::abandon()

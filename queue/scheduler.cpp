@@ -12,7 +12,7 @@ QList<int> dueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now)
     const qint64 nowSeconds = WallSeconds(now);
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const std::optional<qint64> lastRun = LastRunWallSeconds(tasks[i].LastRun);
-        if (lastRun && nowSeconds >= *lastRun + qint64(tasks[i].Minutes) * 60) {
+        if (lastRun && !tasks[i].Paused && nowSeconds >= *lastRun + qint64(tasks[i].Minutes) * 60) {
             due.append(int(i));
         }
     }

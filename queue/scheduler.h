@@ -11,7 +11,7 @@ class TaskStore;
 struct TTaskConfig;
 
 // Positions of the tasks due at now: a task is due when now is at or after its LastRun plus Minutes
-// minutes (counted in 64-bit seconds); a task that never ran is never due.
+// minutes (counted in 64-bit seconds); a task that never ran, or that is paused, is never due.
 QList<int> dueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now);
 
 // Stamps every due task's LastRun with now, saves tasks.json once, lets the task list refresh, and

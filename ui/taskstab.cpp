@@ -52,6 +52,7 @@ void TasksTab::buildListSide()
     ListViewS = m_listSide->list;
     ListViewS->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     ListViewS->header()->resizeSection(1, 150);
+    addLastResultColumn();
     DeleteTask1 = m_listSide->deleteItem;
     ButtonRunTask = m_listSide->addButton(QStringLiteral("Run Task"), "ButtonRunTask");
     ButtonEditTasksJson = m_listSide->addButton(QStringLiteral("Edit tasks.json"), "ButtonEditTasksJson");
@@ -153,6 +154,7 @@ void TasksTab::RefreshTaskList()
     for (const TTaskConfig &task : m_store.TaskList()) {
         ListViewS->addTopLevelItem(new QTreeWidgetItem(QStringList{task.Name, task.LastRun}));
     }
+    showLastResults();
     ListViewS->setCurrentItem(nullptr);
     ListViewS->clearSelection();
 }

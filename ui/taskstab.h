@@ -28,6 +28,11 @@ public:
 
     // Empties ListViewS and refills it from the task list; nothing is selected afterwards.
     void RefreshTaskList();
+    // The "Last result" column and the status picture of each row, from the task list as it is.
+    void showLastResults();
+    // The same for one row, after a run of its task.
+    void showLastResult(int row);
+
     // Prepares the editor for a new task from the Home tab's model and output file.
     void NewTaskOlustur();
     // Selects the first row, when there is one, and loads it into the editor.
@@ -67,6 +72,7 @@ Q_SIGNALS:
 
 private:
     void buildListSide();
+    void addLastResultColumn();
     void buildEditorSide(QWidget *side);
     void connectHandlers();
 
