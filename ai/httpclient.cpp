@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <QLocale>
 #include <QtGlobal>
 
 namespace {
@@ -235,10 +236,12 @@ bool requestUnderWay(CURL *easy)
 
 // Drives the transfer to its end. The silence clock starts once the connection is made (the
 // connection time-out covers the time before) and is reset by every byte sent or received.
-CURLcode run(const Transfer &transfer, int responseTimeoutMs)
+// The overall limit runs from the start and is checked at least once a second.
+CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs)
 {
     const CurlApi &curl = curlApi();
     const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
+    const Clock::time_point started = Clock::now();
     bool underWay = false;
     curl_off_t lastMoved = -1;
     Clock::time_point lastActivity = Clock::now();
@@ -252,6 +255,14 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs)
             break;
         }
         int waitMs = 1000;
+        if (totalTimeoutMs > 0) {
+            const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (taken.count() >= totalTimeoutMs) {
+                throw AppError(QStringLiteral("The answer took longer than %1 seconds in all; it was cut off")
+                                   .arg(QLocale::c().toString(double(totalTimeoutMs) / 1000.0, 'g', 6)));
+            }
+            waitMs = int(std::clamp<std::chrono::milliseconds::rep>(totalTimeoutMs - taken.count(), 1, 1000));
+        }
         if (responseTimeoutMs > 0) {
             const Clock::time_point now = Clock::now();
             underWay = underWay || requestUnderWay(transfer.easy());
@@ -267,7 +278,8 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs)
                         QStringLiteral("Response timed out: nothing received for %1 milliseconds")
                             .arg(responseTimeoutMs));
                 }
-                waitMs = int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000));
+                waitMs = std::min(
+                    waitMs, int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000)));
             }
         }
         const CURLMcode polled = curl.multi_poll(transfer.multi(), nullptr, 0, waitMs, nullptr);
@@ -374,7 +386,7 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     }
 
     transfer.start();
-    const CURLcode result = run(transfer, m_responseTimeoutMs);
+    const CURLcode result = run(transfer, m_responseTimeoutMs, m_totalTimeoutMs);
     if (sink.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
         throw AppError(answerTooLarge(m_answerLimit));
     }

@@ -44,6 +44,8 @@ public:
     // (response).
     void setConnectionTimeout(int milliseconds) { m_connectionTimeoutMs = milliseconds; }
     void setResponseTimeout(int milliseconds) { m_responseTimeoutMs = milliseconds; }
+    // The longest the whole request may take, however steadily bytes arrive; zero or less: no bound.
+    void setTotalTimeout(int milliseconds) { m_totalTimeoutMs = milliseconds; }
     // The most bytes an answer body may have once unpacked; a larger answer throws AppError.
     void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
 
@@ -64,6 +66,7 @@ private:
 
     int m_connectionTimeoutMs = 0;
     int m_responseTimeoutMs = 0;
+    int m_totalTimeoutMs = 0;
     qint64 m_answerLimit = DefaultAnswerLimit;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
 };

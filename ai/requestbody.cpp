@@ -44,6 +44,11 @@ void encodeBase64(const unsigned char *in, qint64 size, char *out)
 
 void openForReading(QFile &file, const QString &path)
 {
+    // A named pipe would block the run until something writes to it, and a device such as /dev/zero
+    // never ends: only regular files are read.
+    if (!QFileInfo(path).isFile()) {
+        throw AppError(QStringLiteral("Cannot read the input file \"%1\": it is not a regular file").arg(path));
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         cannotRead(path, file);
     }
@@ -54,7 +59,8 @@ void appendBase64(QByteArray &out, QFile &file, const QString &path)
 {
     // Sized by the file's length, rounded up to whole groups of three bytes: a file that grows while
     // it is read still gets its padding only at the very end.
-    const qint64 wanted = (qMax<qint64>(file.size(), 3) + 2) / 3 * 3;
+    // A file that tells no size (those under /proc) is read in blocks of 64 KB.
+    const qint64 wanted = (qMax<qint64>(file.size(), 64 * 1024) + 2) / 3 * 3;
     QByteArray chunk(qsizetype(qMin<qint64>(ReadChunk, wanted)), Qt::Uninitialized);
     for (;;) {
         qint64 filled = 0;

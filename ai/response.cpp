@@ -155,7 +155,7 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
     }
     result.FStatus = QStringLiteral("Finished");
     {
-        const std::optional<json::Value> parsed = json::parse(QByteArrayView(body));
+        const std::optional<json::Value> parsed = json::parse(body);
         if (parsed && !parsed->isObject()) {
             throw AppError(QStringLiteral("The answer is not a JSON object"));
         }

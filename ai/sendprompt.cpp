@@ -16,7 +16,7 @@ int secondsToMilliseconds(int seconds)
 
 TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
                            const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout)
+                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout)
 {
     TOpenAIResponse result;
     result.FStatus = QStringLiteral("Working");
@@ -30,6 +30,7 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
         HttpClient client;
         client.setConnectionTimeout(secondsToMilliseconds(connectionTimeout));
         client.setResponseTimeout(secondsToMilliseconds(responseTimeout));
+        client.setTotalTimeout(secondsToMilliseconds(totalTimeout));
         setServiceHeaders(client, dialect, apiKey);
         answer = client.post(endpoint, body);
     }

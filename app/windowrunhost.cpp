@@ -123,6 +123,11 @@ void WindowRunHost::setOutputFile(const QString &queueId, const QString &path)
     changeRow(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
 }
 
+void WindowRunHost::noteRun(const QString &queueId, const QString &note)
+{
+    changeRow(queueId, [&](QueueEntry &entry) { entry.Note = note; });
+}
+
 void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
 {
     const double seconds = double(tickCount() - m_form.WorkStart) / 1000.0;

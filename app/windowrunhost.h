@@ -30,6 +30,7 @@ public:
     ConsoleLog consoleLog() override;
     std::optional<QString> outputFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
+    void noteRun(const QString &queueId, const QString &note) override;
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
 
 private:

@@ -58,12 +58,44 @@ void BM_ProgramReader(benchmark::State &state)
 {
     const std::string &doc = serviceAnswer();
     for (auto _ : state) {
-        auto value = json::parse(QByteArrayView(doc.data(), qsizetype(doc.size())));
+        auto value = json::parse(QByteArray::fromRawData(doc.data(), qsizetype(doc.size())));
         if (!value) {
             state.SkipWithError("document refused");
             break;
         }
         benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(doc.size()));
+}
+
+// Every text of the document decoded once, as a reader that used all of it would.
+qsizetype readAll(const json::Value &value)
+{
+    qsizetype size = 0;
+    if (value.isArray()) {
+        for (const json::Value &element : value.elements()) {
+            size += readAll(element);
+        }
+    } else if (value.isObject()) {
+        for (const json::Value::Member &member : value.members()) {
+            size += member.first.size() + readAll(member.second);
+        }
+    } else {
+        size += value.text().size();
+    }
+    return size;
+}
+
+void BM_ProgramReaderEveryText(benchmark::State &state)
+{
+    const std::string &doc = serviceAnswer();
+    for (auto _ : state) {
+        auto value = json::parse(QByteArray::fromRawData(doc.data(), qsizetype(doc.size())));
+        if (!value) {
+            state.SkipWithError("document refused");
+            break;
+        }
+        benchmark::DoNotOptimize(readAll(*value));
     }
     state.SetBytesProcessed(state.iterations() * int64_t(doc.size()));
 }
@@ -81,6 +113,7 @@ void BM_Nlohmann(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ProgramReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramReaderEveryText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nlohmann)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

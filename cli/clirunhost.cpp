@@ -86,6 +86,17 @@ void CliRunHost::setOutputFile(const QString &queueId, const QString &path)
     }
 }
 
+void CliRunHost::noteRun(const QString &queueId, const QString &note)
+{
+    const int row = m_queue.findRow(queueId);
+    if (row >= 0) {
+        QueueEntry entry = m_queue.rows().entry(row);
+        entry.Note = note;
+        m_queue.rows().setEntry(row, entry);
+    }
+    printError(QStringLiteral("promptwright: run %1: %2\n").arg(queueId, note));
+}
+
 void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
 {
     const int row = m_queue.findRow(queueId);

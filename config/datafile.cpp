@@ -1,11 +1,11 @@
 // The data files' reading, atomic replacement and the copies kept of files that failed to load.
 #include "config/datafile.h"
 
+#include "base/atomicfile.h"
 #include "config/error.h"
 
 #include <limits>
 #include <QFile>
-#include <QSaveFile>
 
 namespace datafile {
 
@@ -73,17 +73,14 @@ void preserve(const QString &path)
 
 void write(const QString &path, const json::Value &value, bool ownerOnly)
 {
-    QSaveFile file(path);
-    const auto fail = [&] { throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())); };
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail();
-    }
-    if (ownerOnly && !file.setPermissions(OwnerOnly)) {
-        fail();
-    }
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + json::format(value);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        fail();
+    AtomicWriteOptions options;
+    if (ownerOnly) {
+        options.permissions = OwnerOnly;
+    }
+    QString reason;
+    if (!writeFileAtomically(path, bytes, options, &reason)) {
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
 }
 

@@ -1,10 +1,521 @@
-// The JSON reader and writer: a single forward pass over UTF-8 bytes for reading, and the data
-// files' own pretty-printed layout for writing.
+// The JSON reader and writer. Reading is a single forward pass over UTF-8 bytes that checks the
+// whole document and notes each value as one or two 32-bit words in blocks (no copying as it grows);
+// the texts stay in the document and are decoded when asked for. Writing gives the data files' own
+// pretty-printed layout.
 #include "config/json.h"
 
 #include <cstring>
+#include <vector>
 
 namespace json {
+
+namespace {
+
+// A word: the kind in the top three bits, and below them the offset of a number's or a string's first
+// byte in the text, or the count of an array's elements or an object's members. An array or an object
+// has a second word: the index of the word after its last part.
+enum Kind : quint32
+{
+    KNull,
+    KFalse,
+    KTrue,
+    KNumber,
+    KString,
+    KArray,
+    KObject
+};
+constexpr int KindShift = 29;
+constexpr quint32 PayloadMask = (quint32(1) << KindShift) - 1;
+constexpr qsizetype LargestText = qsizetype(PayloadMask); // 512 MB less one byte
+
+constexpr Value::Type TypeOfKind[] = {Value::Type::Null,   Value::Type::False, Value::Type::True,  Value::Type::Number,
+                                      Value::Type::String, Value::Type::Array, Value::Type::Object};
+
+// Words in blocks of fixed size: growing never copies, so the peak is the words themselves.
+class Words
+{
+public:
+    static constexpr int BlockShift = 12;
+    static constexpr quint32 BlockSize = quint32(1) << BlockShift;
+
+    quint32 size() const { return m_size; }
+    quint32 operator[](quint32 index) const { return m_blocks[index >> BlockShift][index & (BlockSize - 1)]; }
+    void set(quint32 index, quint32 word) { m_blocks[index >> BlockShift][index & (BlockSize - 1)] = word; }
+    void push(quint32 word)
+    {
+        if ((m_size & (BlockSize - 1)) == 0) {
+            m_blocks.push_back(std::make_unique_for_overwrite<quint32[]>(BlockSize));
+        }
+        m_blocks.back()[m_size & (BlockSize - 1)] = word;
+        ++m_size;
+    }
+
+private:
+    std::vector<std::unique_ptr<quint32[]>> m_blocks;
+    quint32 m_size = 0;
+};
+
+} // namespace
+
+struct Value::Document
+{
+    QByteArray text;
+    Words words;
+
+    Kind kind(quint32 node) const { return Kind(words[node] >> KindShift); }
+    quint32 payload(quint32 node) const { return words[node] & PayloadMask; }
+    quint32 next(quint32 node) const
+    {
+        const Kind k = kind(node);
+        return k == KArray || k == KObject ? words[node + 1] : node + 1;
+    }
+    static quint32 firstPart(quint32 node) { return node + 2; }
+};
+
+namespace {
+
+using Document = Value::Document;
+
+// Deep enough for any real document; shallow enough that the recursive descent stays far from the
+// end of a thread's stack.
+constexpr int MaxDepth = 512;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+bool hex4(const char *&p, const char *end, char16_t &unit)
+{
+    if (end - p < 4) {
+        return false;
+    }
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int d = hexDigit(p[i]);
+        if (d < 0) {
+            return false;
+        }
+        v = v * 16 + unsigned(d);
+    }
+    p += 4;
+    unit = char16_t(v);
+    return true;
+}
+
+// One UTF-8 sequence starting at p (a lead byte >= 0x80), strictly validated: no overlong forms, no
+// encoded surrogates, nothing above U+10FFFF. Writes its UTF-16 units when dst is given.
+bool utf8Sequence(const char *&p, const char *end, char16_t **dst)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(p);
+    const std::ptrdiff_t left = end - p;
+    const unsigned char c = s[0];
+    char32_t cp;
+    int n;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return false;
+    }
+    if (left < n) {
+        return false;
+    }
+    for (int i = 1; i < n; ++i) {
+        if ((s[i] & 0xC0) != 0x80) {
+            return false;
+        }
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        return false;
+    }
+    p += n;
+    if (dst != nullptr) {
+        if (cp >= 0x10000) {
+            *(*dst)++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *(*dst)++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            *(*dst)++ = char16_t(cp);
+        }
+    }
+    return true;
+}
+
+// One escape after its backslash; writes its unit when dst is given.
+bool escape(const char *&p, const char *end, char16_t **dst)
+{
+    if (p >= end) {
+        return false;
+    }
+    const char c = *p++;
+    char16_t unit;
+    switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+        unit = char16_t(c);
+        break;
+    case 'b':
+        unit = u'\b';
+        break;
+    case 'f':
+        unit = u'\f';
+        break;
+    case 'n':
+        unit = u'\n';
+        break;
+    case 'r':
+        unit = u'\r';
+        break;
+    case 't':
+        unit = u'\t';
+        break;
+    case 'u':
+        // A lone surrogate is kept as the code unit it names; QString holds UTF-16 anyway.
+        if (!hex4(p, end, unit)) {
+            return false;
+        }
+        break;
+    default:
+        return false;
+    }
+    if (dst != nullptr) {
+        *(*dst)++ = unit;
+    }
+    return true;
+}
+
+// The string whose opening quote is at quote, already checked by the reader.
+QString decodeString(const char *quote, const char *end)
+{
+    const char *p = quote + 1;
+    const char *start = p;
+    // Fast path: plain ASCII without escapes, the bulk of keys and short values.
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            return QString::fromLatin1(start, p - start);
+        }
+        if (c == '\\' || c >= 0x80) {
+            break;
+        }
+        ++p;
+    }
+    // Find the closing quote first, so the result is sized once; every UTF-8 sequence and escape
+    // yields at most as many UTF-16 units as it has bytes.
+    const char *q = p;
+    while (q < end && *q != '"') {
+        q += (*q == '\\' && end - q > 1) ? 2 : 1;
+    }
+    QString out(q - start, Qt::Uninitialized);
+    char16_t *const base = reinterpret_cast<char16_t *>(out.data());
+    char16_t *dst = base;
+    for (const char *a = start; a < p; ++a) {
+        *dst++ = char16_t(static_cast<unsigned char>(*a));
+    }
+    while (p < q) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\') {
+            ++p;
+            escape(p, q, &dst);
+        } else if (c < 0x80) {
+            *dst++ = c;
+            ++p;
+        } else if (!utf8Sequence(p, q, &dst)) {
+            ++p; // cannot happen in a checked document
+        }
+    }
+    out.truncate(dst - base);
+    return out;
+}
+
+// Whether the string at quote is exactly name, without decoding it when it is plain ASCII.
+bool stringEquals(const char *quote, const char *end, QStringView name)
+{
+    const char *p = quote + 1;
+    qsizetype i = 0;
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            return i == name.size();
+        }
+        if (c == '\\' || c >= 0x80) {
+            return decodeString(quote, end) == name;
+        }
+        if (i >= name.size() || name[i].unicode() != char16_t(c)) {
+            return false;
+        }
+        ++i;
+        ++p;
+    }
+    return false;
+}
+
+qsizetype numberLength(const char *start, const char *end)
+{
+    const char *p = start;
+    while (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E')) {
+        ++p;
+    }
+    return p - start;
+}
+
+class Parser
+{
+public:
+    Parser(const char *begin, const char *end, Words &words) : m_begin(begin), m_p(begin), m_end(end), m_words(words) {}
+
+    bool document()
+    {
+        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0) {
+            m_p += 3;
+        }
+        if (!value(0)) {
+            return false;
+        }
+        skipBlanks();
+        return m_p == m_end;
+    }
+
+private:
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    Words &m_words;
+
+    void push(Kind kind, quint32 payload) { m_words.push(quint32(kind) << KindShift | payload); }
+    quint32 offset() const { return quint32(m_p - m_begin); }
+
+    void skipBlanks()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) {
+            ++m_p;
+        }
+    }
+
+    bool literal(const char *word, std::size_t size)
+    {
+        if (std::size_t(m_end - m_p) < size || std::memcmp(m_p, word, size) != 0) {
+            return false;
+        }
+        m_p += size;
+        return true;
+    }
+
+    bool value(int depth)
+    {
+        skipBlanks();
+        if (m_p >= m_end) {
+            return false;
+        }
+        switch (*m_p) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"':
+            push(KString, offset());
+            return string();
+        case 't':
+            push(KTrue, 0);
+            return literal("true", 4);
+        case 'f':
+            push(KFalse, 0);
+            return literal("false", 5);
+        case 'n':
+            push(KNull, 0);
+            return literal("null", 4);
+        default:
+            push(KNumber, offset());
+            return number();
+        }
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    bool digits()
+    {
+        const char *start = m_p;
+        while (m_p < m_end && isDigit(*m_p)) {
+            ++m_p;
+        }
+        return m_p != start;
+    }
+
+    bool number()
+    {
+        if (m_p < m_end && *m_p == '-') {
+            ++m_p;
+        }
+        if (m_p < m_end && *m_p == '0') {
+            ++m_p;
+        } else if (!digits()) {
+            return false;
+        }
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            if (!digits()) {
+                return false;
+            }
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-')) {
+                ++m_p;
+            }
+            if (!digits()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The two words of an array or an object, filled in once its parts are known.
+    quint32 openContainer()
+    {
+        const quint32 at = m_words.size();
+        m_words.push(0);
+        m_words.push(0);
+        return at;
+    }
+    void closeContainer(quint32 at, Kind kind, quint32 count)
+    {
+        m_words.set(at, quint32(kind) << KindShift | count);
+        m_words.set(at + 1, m_words.size());
+    }
+
+    bool array(int depth)
+    {
+        if (depth > MaxDepth) {
+            return false;
+        }
+        ++m_p; // '['
+        const quint32 at = openContainer();
+        quint32 count = 0;
+        skipBlanks();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            closeContainer(at, KArray, 0);
+            return true;
+        }
+        for (;;) {
+            if (!value(depth)) {
+                return false;
+            }
+            ++count;
+            skipBlanks();
+            if (m_p >= m_end) {
+                return false;
+            }
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p != ']') {
+                return false;
+            }
+            ++m_p;
+            closeContainer(at, KArray, count);
+            return true;
+        }
+    }
+
+    bool object(int depth)
+    {
+        if (depth > MaxDepth) {
+            return false;
+        }
+        ++m_p; // '{'
+        const quint32 at = openContainer();
+        quint32 count = 0;
+        skipBlanks();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            closeContainer(at, KObject, 0);
+            return true;
+        }
+        for (;;) {
+            skipBlanks();
+            if (m_p >= m_end || *m_p != '"') {
+                return false;
+            }
+            push(KString, offset());
+            if (!string()) {
+                return false;
+            }
+            skipBlanks();
+            if (m_p >= m_end || *m_p != ':') {
+                return false;
+            }
+            ++m_p;
+            if (!value(depth)) {
+                return false;
+            }
+            ++count;
+            skipBlanks();
+            if (m_p >= m_end) {
+                return false;
+            }
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p != '}') {
+                return false;
+            }
+            ++m_p;
+            closeContainer(at, KObject, count);
+            return true;
+        }
+    }
+
+    // Checks the string at m_p (its opening quote) and moves past its closing quote.
+    bool string()
+    {
+        ++m_p; // opening quote
+        while (m_p < m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c == '\\') {
+                ++m_p;
+                if (!escape(m_p, m_end, nullptr)) {
+                    return false;
+                }
+            } else if (c < 0x80) {
+                ++m_p;
+            } else if (!utf8Sequence(m_p, m_end, nullptr)) {
+                return false;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+Value::Value(std::shared_ptr<const Document> document, quint32 node)
+    : m_type(TypeOfKind[document->kind(node)]), m_document(std::move(document)), m_node(node)
+{
+}
 
 Value Value::boolean(bool b)
 {
@@ -45,6 +556,11 @@ Value Value::object(QList<Member> members)
     return v;
 }
 
+Value::Type Value::type() const
+{
+    return m_type;
+}
+
 QString Value::text() const
 {
     switch (m_type) {
@@ -55,7 +571,17 @@ QString Value::text() const
     case Type::False:
         return QStringLiteral("false");
     case Type::Number:
+        if (parsed()) {
+            const char *start = m_document->text.constData() + m_document->payload(m_node);
+            const char *end = m_document->text.constData() + m_document->text.size();
+            return QString::fromLatin1(start, numberLength(start, end));
+        }
+        return m_text;
     case Type::String:
+        if (parsed()) {
+            return decodeString(m_document->text.constData() + m_document->payload(m_node),
+                                m_document->text.constData() + m_document->text.size());
+        }
         return m_text;
     case Type::Array:
     case Type::Object:
@@ -64,411 +590,193 @@ QString Value::text() const
     return {};
 }
 
+const Value &Value::keep(quint32 node) const
+{
+    if (!m_kept) {
+        m_kept = std::make_shared<std::deque<Value>>();
+    }
+    for (const Value &kept : *m_kept) {
+        if (kept.m_node == node) {
+            return kept;
+        }
+    }
+    m_kept->push_back(Value(m_document, node));
+    return m_kept->back();
+}
+
 const Value *Value::member(QStringView name) const
 {
-    for (const Member &m : m_members) {
-        if (m.first == name) {
-            return &m.second;
+    if (m_type != Type::Object) {
+        return nullptr;
+    }
+    if (!parsed()) {
+        for (const Member &m : m_members) {
+            if (m.first == name) {
+                return &m.second;
+            }
         }
+        return nullptr;
+    }
+    const Document &doc = *m_document;
+    const char *text = doc.text.constData();
+    const char *end = text + doc.text.size();
+    const quint32 stop = doc.next(m_node);
+    for (quint32 key = Document::firstPart(m_node); key < stop;) {
+        const quint32 value = key + 1;
+        if (stringEquals(text + doc.payload(key), end, name)) {
+            return &keep(value);
+        }
+        key = doc.next(value);
     }
     return nullptr;
 }
 
+Elements Value::elements() const
+{
+    return Elements(this);
+}
+
+Members Value::members() const
+{
+    return Members(this);
+}
+
+void Value::makeOwn()
+{
+    if (!parsed()) {
+        return;
+    }
+    Value own;
+    own.m_type = m_type;
+    if (m_type == Type::Array) {
+        for (const Value &element : elements()) {
+            Value copy = element;
+            copy.makeOwn();
+            own.m_elements.append(std::move(copy));
+        }
+    } else if (m_type == Type::Object) {
+        for (Member member : members()) {
+            member.second.makeOwn();
+            own.m_members.append(std::move(member));
+        }
+    } else {
+        own.m_text = text();
+    }
+    *this = std::move(own);
+}
+
 void Value::append(Value element)
 {
+    makeOwn();
     m_elements.append(std::move(element));
 }
 
 void Value::insert(QString name, Value value)
 {
+    makeOwn();
     m_members.append(Member(std::move(name), std::move(value)));
 }
 
-namespace {
-
-// Deep enough for any real document; shallow enough that the recursive descent (and the
-// recursive destruction of the tree) stays far from the end of a thread's stack.
-constexpr int MaxDepth = 512;
-
-class Parser
+qsizetype Elements::size() const
 {
-public:
-    Parser(const char *begin, const char *end) : m_p(begin), m_end(end) {}
-
-    std::optional<Value> document()
-    {
-        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0) {
-            m_p += 3;
-        }
-        Value v;
-        if (!value(v, 0)) {
-            return std::nullopt;
-        }
-        skipBlanks();
-        if (m_p != m_end) {
-            return std::nullopt;
-        }
-        return v;
+    const Value &v = *m_owner;
+    if (v.m_type != Value::Type::Array) {
+        return 0;
     }
+    return v.parsed() ? qsizetype(v.m_document->payload(v.m_node)) : v.m_elements.size();
+}
 
-private:
-    const char *m_p;
-    const char *m_end;
-
-    void skipBlanks()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) {
-            ++m_p;
-        }
+const Value &Elements::at(qsizetype index) const
+{
+    const Value &v = *m_owner;
+    if (!v.parsed()) {
+        return v.m_elements.at(index);
     }
-
-    bool literal(const char *word, std::size_t size)
-    {
-        if (std::size_t(m_end - m_p) < size || std::memcmp(m_p, word, size) != 0) {
-            return false;
-        }
-        m_p += size;
-        return true;
+    Q_ASSERT(index >= 0 && index < size());
+    quint32 node = Document::firstPart(v.m_node);
+    for (qsizetype i = 0; i < index; ++i) {
+        node = v.m_document->next(node);
     }
+    return v.keep(node);
+}
 
-    bool value(Value &out, int depth)
-    {
-        skipBlanks();
-        if (m_p >= m_end) {
-            return false;
-        }
-        switch (*m_p) {
-        case '{':
-            return object(out, depth + 1);
-        case '[':
-            return array(out, depth + 1);
-        case '"': {
-            QString s;
-            if (!string(s)) {
-                return false;
-            }
-            out = Value::string(std::move(s));
-            return true;
-        }
-        case 't':
-            out = Value::boolean(true);
-            return literal("true", 4);
-        case 'f':
-            out = Value::boolean(false);
-            return literal("false", 5);
-        case 'n':
-            out = Value();
-            return literal("null", 4);
-        default:
-            return number(out);
-        }
+Elements::const_iterator Elements::begin() const
+{
+    const Value &v = *m_owner;
+    if (v.m_type != Value::Type::Array) {
+        return end();
     }
+    return const_iterator(m_owner, v.parsed() ? Document::firstPart(v.m_node) : 0);
+}
 
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    bool digits()
-    {
-        const char *start = m_p;
-        while (m_p < m_end && isDigit(*m_p)) {
-            ++m_p;
-        }
-        return m_p != start;
+Elements::const_iterator Elements::end() const
+{
+    const Value &v = *m_owner;
+    if (v.m_type != Value::Type::Array) {
+        return const_iterator(m_owner, 0);
     }
+    return const_iterator(m_owner, v.parsed() ? v.m_document->next(v.m_node) : quint32(v.m_elements.size()));
+}
 
-    bool number(Value &out)
-    {
-        const char *start = m_p;
-        if (m_p < m_end && *m_p == '-') {
-            ++m_p;
-        }
-        if (m_p < m_end && *m_p == '0') {
-            ++m_p;
-        } else if (!digits()) {
-            return false;
-        }
-        if (m_p < m_end && *m_p == '.') {
-            ++m_p;
-            if (!digits()) {
-                return false;
-            }
-        }
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            if (m_p < m_end && (*m_p == '+' || *m_p == '-')) {
-                ++m_p;
-            }
-            if (!digits()) {
-                return false;
-            }
-        }
-        out = Value::number(QString::fromLatin1(start, m_p - start));
-        return true;
+Value Elements::const_iterator::operator*() const
+{
+    if (m_owner->parsed()) {
+        return Value(m_owner->m_document, m_position);
     }
+    return m_owner->m_elements.at(m_position);
+}
 
-    bool array(Value &out, int depth)
-    {
-        if (depth > MaxDepth) {
-            return false;
-        }
-        ++m_p; // '['
-        QList<Value> elements;
-        skipBlanks();
-        if (m_p < m_end && *m_p == ']') {
-            ++m_p;
-            out = Value::array();
-            return true;
-        }
-        for (;;) {
-            elements.emplaceBack();
-            if (!value(elements.last(), depth)) {
-                return false;
-            }
-            skipBlanks();
-            if (m_p >= m_end) {
-                return false;
-            }
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != ']') {
-                return false;
-            }
-            ++m_p;
-            out = Value::array(std::move(elements));
-            return true;
-        }
-    }
+Elements::const_iterator &Elements::const_iterator::operator++()
+{
+    m_position = m_owner->parsed() ? m_owner->m_document->next(m_position) : m_position + 1;
+    return *this;
+}
 
-    bool object(Value &out, int depth)
-    {
-        if (depth > MaxDepth) {
-            return false;
-        }
-        ++m_p; // '{'
-        QList<Value::Member> members;
-        skipBlanks();
-        if (m_p < m_end && *m_p == '}') {
-            ++m_p;
-            out = Value::object();
-            return true;
-        }
-        for (;;) {
-            skipBlanks();
-            if (m_p >= m_end || *m_p != '"') {
-                return false;
-            }
-            members.emplaceBack();
-            Value::Member &member = members.last();
-            if (!string(member.first)) {
-                return false;
-            }
-            skipBlanks();
-            if (m_p >= m_end || *m_p != ':') {
-                return false;
-            }
-            ++m_p;
-            if (!value(member.second, depth)) {
-                return false;
-            }
-            skipBlanks();
-            if (m_p >= m_end) {
-                return false;
-            }
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != '}') {
-                return false;
-            }
-            ++m_p;
-            out = Value::object(std::move(members));
-            return true;
-        }
+qsizetype Members::size() const
+{
+    const Value &v = *m_owner;
+    if (v.m_type != Value::Type::Object) {
+        return 0;
     }
+    return v.parsed() ? qsizetype(v.m_document->payload(v.m_node)) : v.m_members.size();
+}
 
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
+Members::const_iterator Members::begin() const
+{
+    const Value &v = *m_owner;
+    if (v.m_type != Value::Type::Object) {
+        return end();
     }
+    return const_iterator(m_owner, v.parsed() ? Value::Document::firstPart(v.m_node) : 0);
+}
 
-    bool hex4(char16_t &unit)
-    {
-        if (m_end - m_p < 4) {
-            return false;
-        }
-        unsigned v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(m_p[i]);
-            if (d < 0) {
-                return false;
-            }
-            v = v * 16 + unsigned(d);
-        }
-        m_p += 4;
-        unit = char16_t(v);
-        return true;
+Members::const_iterator Members::end() const
+{
+    const Value &v = *m_owner;
+    if (v.m_type != Value::Type::Object) {
+        return const_iterator(m_owner, 0);
     }
+    return const_iterator(m_owner, v.parsed() ? v.m_document->next(v.m_node) : quint32(v.m_members.size()));
+}
 
-    // One UTF-8 sequence starting at m_p (a lead byte >= 0x80), strictly validated: no overlong
-    // forms, no encoded surrogates, nothing above U+10FFFF.
-    bool utf8Sequence(char16_t *&dst)
-    {
-        const auto *s = reinterpret_cast<const unsigned char *>(m_p);
-        const std::ptrdiff_t left = m_end - m_p;
-        const unsigned char c = s[0];
-        char32_t cp;
-        int n;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (left < n) {
-            return false;
-        }
-        for (int i = 1; i < n; ++i) {
-            if ((s[i] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (s[i] & 0x3F);
-        }
-        if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-            return false;
-        }
-        m_p += n;
-        if (cp >= 0x10000) {
-            *dst++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *dst++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            *dst++ = char16_t(cp);
-        }
-        return true;
+Value::Member Members::const_iterator::operator*() const
+{
+    if (m_owner->parsed()) {
+        const Value::Document &doc = *m_owner->m_document;
+        return Value::Member(
+            decodeString(doc.text.constData() + doc.payload(m_position), doc.text.constData() + doc.text.size()),
+            Value(m_owner->m_document, m_position + 1));
     }
+    return m_owner->m_members.at(m_position);
+}
 
-    bool escape(char16_t *&dst)
-    {
-        ++m_p; // backslash
-        if (m_p >= m_end) {
-            return false;
-        }
-        const char c = *m_p++;
-        switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-            *dst++ = char16_t(c);
-            return true;
-        case 'b':
-            *dst++ = u'\b';
-            return true;
-        case 'f':
-            *dst++ = u'\f';
-            return true;
-        case 'n':
-            *dst++ = u'\n';
-            return true;
-        case 'r':
-            *dst++ = u'\r';
-            return true;
-        case 't':
-            *dst++ = u'\t';
-            return true;
-        case 'u': {
-            // A lone surrogate is kept as the code unit it names; QString holds UTF-16 anyway.
-            char16_t unit;
-            if (!hex4(unit)) {
-                return false;
-            }
-            *dst++ = unit;
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
+Members::const_iterator &Members::const_iterator::operator++()
+{
+    m_position = m_owner->parsed() ? m_owner->m_document->next(m_position + 1) : m_position + 1;
+    return *this;
+}
 
-    bool string(QString &out)
-    {
-        ++m_p; // opening quote
-        const char *start = m_p;
-        // Fast path: plain ASCII without escapes, the bulk of keys and short values.
-        while (m_p < m_end) {
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '"') {
-                out = QString::fromLatin1(start, m_p - start);
-                ++m_p;
-                return true;
-            }
-            if (c == '\\' || c >= 0x80) {
-                break;
-            }
-            ++m_p;
-        }
-        if (m_p >= m_end) {
-            return false;
-        }
-        // Slow path: find the closing quote first, so the result is sized once; every UTF-8
-        // sequence and escape yields at most as many UTF-16 units as it has bytes.
-        const char *q = m_p;
-        while (q < m_end) {
-            if (*q == '"') {
-                break;
-            }
-            if (*q == '\\' && m_end - q > 1) {
-                ++q;
-            }
-            ++q;
-        }
-        if (q >= m_end) {
-            return false;
-        }
-        out.resize(q - start);
-        char16_t *const base = reinterpret_cast<char16_t *>(out.data());
-        char16_t *dst = base;
-        for (const char *a = start; a < m_p; ++a) {
-            *dst++ = char16_t(static_cast<unsigned char>(*a));
-        }
-        while (m_p < q) {
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c < 0x80) {
-                if (c == '\\') {
-                    if (!escape(dst)) {
-                        return false;
-                    }
-                } else {
-                    *dst++ = c;
-                    ++m_p;
-                }
-            } else if (!utf8Sequence(dst)) {
-                return false;
-            }
-        }
-        if (m_p != q) {
-            return false; // an escape or a sequence ran over the closing quote
-        }
-        ++m_p;
-        out.truncate(dst - base);
-        return true;
-    }
-};
+namespace {
 
 void newline(QByteArray &out, int indent)
 {
@@ -518,13 +826,14 @@ void write(QByteArray &out, const Value &value, int indent)
         return;
     case Value::Type::Array: {
         out.append('[');
-        const auto &elements = value.elements();
-        for (qsizetype i = 0; i < elements.size(); ++i) {
-            newline(out, indent + 1);
-            write(out, elements[i], indent + 1);
-            if (i + 1 < elements.size()) {
+        bool first = true;
+        for (const Value &element : value.elements()) {
+            if (!first) {
                 out.append(',');
             }
+            first = false;
+            newline(out, indent + 1);
+            write(out, element, indent + 1);
         }
         newline(out, indent);
         out.append(']');
@@ -532,15 +841,16 @@ void write(QByteArray &out, const Value &value, int indent)
     }
     case Value::Type::Object: {
         out.append('{');
-        const auto &members = value.members();
-        for (qsizetype i = 0; i < members.size(); ++i) {
-            newline(out, indent + 1);
-            writeString(out, members[i].first);
-            out.append(": ", 2);
-            write(out, members[i].second, indent + 1);
-            if (i + 1 < members.size()) {
+        bool first = true;
+        for (const Value::Member &member : value.members()) {
+            if (!first) {
                 out.append(',');
             }
+            first = false;
+            newline(out, indent + 1);
+            writeString(out, member.first);
+            out.append(": ", 2);
+            write(out, member.second, indent + 1);
         }
         newline(out, indent);
         out.append('}');
@@ -553,14 +863,29 @@ void write(QByteArray &out, const Value &value, int indent)
 
 } // namespace
 
+std::optional<Value> parse(const QByteArray &utf8)
+{
+    if (utf8.size() > LargestText) {
+        return std::nullopt;
+    }
+    auto document = std::make_shared<Value::Document>();
+    document->text = utf8; // shared, not copied
+    // The text keeps its bytes in place for as long as the document lives.
+    const char *begin = document->text.constData();
+    if (!Parser(begin, begin + document->text.size(), document->words).document()) {
+        return std::nullopt;
+    }
+    return Value(std::shared_ptr<const Value::Document>(std::move(document)), 0);
+}
+
 std::optional<Value> parse(QByteArrayView utf8)
 {
-    return Parser(utf8.data(), utf8.data() + utf8.size()).document();
+    return parse(utf8.toByteArray());
 }
 
 std::optional<Value> parse(QStringView text)
 {
-    return parse(QByteArrayView(text.toUtf8()));
+    return parse(text.toUtf8());
 }
 
 QByteArray format(const Value &value)

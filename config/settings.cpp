@@ -1,13 +1,13 @@
 // settings.ini as an in-memory image that is written back whole at every change.
 #include "config/settings.h"
 
+#include "base/atomicfile.h"
 #include "config/datafile.h"
 #include "config/error.h"
 
 #include <algorithm>
 #include <limits>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringConverter>
 
@@ -17,9 +17,9 @@ const QString SettingsSection = QStringLiteral("Settings");
 const QString On = QStringLiteral("ON");
 const QString Off = QStringLiteral("OFF");
 
-bool sameName(const QString &a, const QString &b)
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
 }
 
 } // namespace
@@ -46,9 +46,13 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
         throw AppError(QStringLiteral("Cannot read %1: the file is not UTF-8 text").arg(m_path));
     }
 
+    m_lines = text.split(QLatin1Char('\n'));
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty()) {
+        m_lines.removeLast(); // the break that ends the last line
+    }
     Section *current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        QString &line = m_lines[i];
         if (line.endsWith(QLatin1Char('\r'))) {
             line.chop(1);
         }
@@ -57,36 +61,17 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
             continue;
         }
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            current = nullptr;
-            for (Section &section : m_sections) {
-                if (sameName(section.name, name)) {
-                    current = &section;
-                }
-            }
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
+            // A section named twice is one section; its keys continue where it is named again.
+            current = &m_sections[folded(trimmed.mid(1, trimmed.size() - 2).trimmed())];
+            current->lastLine = i;
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!current || equals < 0) {
             continue; // text outside a section or without "=" carries no setting
         }
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1);
-        bool replaced = false;
-        for (Entry &entry : current->entries) {
-            if (sameName(entry.key, key)) {
-                entry.value = value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            current->entries.append(Entry{key, value});
-        }
+        current->entries[folded(line.left(equals).trimmed())] = Entry{line.mid(equals + 1), i};
+        current->lastLine = i;
     }
 }
 
@@ -99,17 +84,26 @@ IniFile IniFile::emptyAt(QString path)
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    for (const Section &s : m_sections) {
-        if (!sameName(s.name, section)) {
-            continue;
+    const auto s = m_sections.constFind(folded(section));
+    if (s == m_sections.constEnd()) {
+        return defaultValue;
+    }
+    const auto entry = s->entries.constFind(folded(key));
+    return entry == s->entries.constEnd() ? defaultValue : entry->value;
+}
+
+void IniFile::shiftLines(qsizetype line)
+{
+    for (Section &section : m_sections) {
+        if (section.lastLine >= line) {
+            ++section.lastLine;
         }
-        for (const Entry &entry : s.entries) {
-            if (sameName(entry.key, key)) {
-                return entry.value;
+        for (Entry &entry : section.entries) {
+            if (entry.line >= line) {
+                ++entry.line;
             }
         }
     }
-    return defaultValue;
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &rawValue)
@@ -118,46 +112,41 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     // the value short and could even add a key of its own, so it is stored with blanks instead.
     QString value = rawValue;
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Section *target = nullptr;
-    for (Section &s : m_sections) {
-        if (sameName(s.name, section)) {
-            target = &s;
-            break;
+    const QString sectionName = folded(section);
+    if (!m_sections.contains(sectionName)) {
+        if (!m_lines.isEmpty()) {
+            m_lines.append(QString());
         }
+        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_sections[sectionName].lastLine = m_lines.size() - 1;
     }
-    if (!target) {
-        m_sections.append(Section{section, {}});
-        target = &m_sections.last();
+    Section &target = m_sections[sectionName];
+    const QString keyName = folded(key);
+    const auto found = target.entries.find(keyName);
+    if (found != target.entries.end()) {
+        // The key keeps its own spelling and the blanks around it.
+        QString &line = m_lines[found->line];
+        line = line.left(line.indexOf(QLatin1Char('=')) + 1) + value;
+        found->value = value;
+        return;
     }
-    for (Entry &entry : target->entries) {
-        if (sameName(entry.key, key)) {
-            entry.value = value;
-            return;
-        }
-    }
-    target->entries.append(Entry{key, value});
+    const qsizetype at = target.lastLine + 1;
+    shiftLines(at);
+    m_lines.insert(at, key + QLatin1Char('=') + value);
+    target.entries.insert(keyName, Entry{value, at});
+    target.lastLine = at;
 }
 
 void IniFile::UpdateFile()
 {
-    QString text;
-    for (const Section &section : m_sections) {
-        if (!text.isEmpty()) {
-            text += QStringLiteral("\r\n");
-        }
-        text += QLatin1Char('[') + section.name + QStringLiteral("]\r\n");
-        for (const Entry &entry : section.entries) {
-            text += entry.key + QLatin1Char('=') + entry.value + QStringLiteral("\r\n");
-        }
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString &line : std::as_const(m_lines)) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
-    }
-    file.write("\xEF\xBB\xBF");
-    file.write(text.toUtf8());
-    if (!file.commit()) {
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(m_path, bytes, {}, &reason)) {
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(m_path, reason));
     }
 }
 

@@ -2,10 +2,15 @@
 // disk at every change.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-// An in-memory INI image: section and key names match without regard to case, values exactly.
+// An in-memory INI image: section and key names match without regard to case, values exactly. The
+// file's own lines are kept as they are, so a rewrite changes only the lines of the keys written and
+// keeps comments, other sections and anything else the program does not own. Lookups are by hash,
+// so a file of many sections opens in linear time.
 class IniFile
 {
 public:
@@ -25,16 +30,20 @@ private:
 
     struct Entry
     {
-        QString key;
         QString value;
+        qsizetype line = -1; // the file line that holds the key
     };
     struct Section
     {
-        QString name;
-        QList<Entry> entries;
+        QHash<QString, Entry> entries; // by case-folded key
+        qsizetype lastLine = -1;       // where a new key of the section goes after
     };
+    // Moves every line index at or after line one down, for a line inserted there.
+    void shiftLines(qsizetype line);
+
     QString m_path;
-    QList<Section> m_sections;
+    QStringList m_lines;
+    QHash<QString, Section> m_sections; // by case-folded name
 };
 
 // The program's settings with their defaults and value rules.

@@ -207,7 +207,7 @@ void TaskStore::SaveTasks()
         datafile::preserve(m_tasksFile);
         m_fileNeedsPreserving = false;
     }
-    datafile::write(m_tasksFile, list, false);
+    datafile::write(m_tasksFile, list, true);
 }
 
 void TaskStore::AddTask(const TTaskConfig &task)

@@ -2,12 +2,15 @@
 // console output collected block by block into the log.
 #include "jobs/audioconversion.h"
 
+#include "base/atomicfile.h"
 #include "jobs/uniquefilename.h"
 
+#include <cerrno>
 #include <exception>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -82,11 +85,29 @@ QString findFfmpeg(const QString &programFolder)
     return program.isEmpty() ? name : program;
 }
 
+// Why a path is not converted: empty for a local regular file.
+QString localFileRefusal(const QString &path)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (scheme.match(path).hasMatch()) {
+        return QStringLiteral("only local files are converted");
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return systemErrorText(ENOENT);
+    }
+    if (!info.isFile()) {
+        return QStringLiteral("it is not a regular file");
+    }
+    return {};
+}
+
 } // namespace
 
-void RunConsoleCommand(const QString &commandLine, const QString &program, const QStringList &arguments,
-                       const QString &folder, const ConsoleLog &log)
+QString RunConsoleCommand(const QString &commandLine, const QString &program, const QStringList &arguments,
+                          const QString &folder, const ConsoleLog &log)
 {
+    QString failure;
     OutputLog output(log);
     log(QStringLiteral("\nCommencing processing...\n"));
     try {
@@ -101,19 +122,33 @@ void RunConsoleCommand(const QString &commandLine, const QString &program, const
         if (process.waitForStarted(-1)) {
             readOutput(process, output);
             process.waitForFinished(-1);
+            if (process.exitStatus() != QProcess::NormalExit) {
+                failure = QStringLiteral("%1 crashed").arg(QFileInfo(program).fileName());
+            } else if (process.exitCode() != 0) {
+                failure = QStringLiteral("%1 ended with exit code %2")
+                              .arg(QFileInfo(program).fileName())
+                              .arg(process.exitCode());
+            }
         } else {
-            output.line(QStringLiteral("%1: %2").arg(program, process.errorString()));
+            failure = QStringLiteral("%1: %2").arg(program, process.errorString());
+            output.line(failure);
         }
     } catch (...) {
         output.close();
         throw;
     }
     output.close();
+    return failure;
 }
 
 QString ConvertToWAV(const QString &audioFile, const QString &dataFolder, const QString &programFolder,
-                     const ConsoleLog &log)
+                     const ConsoleLog &log, QString *failure)
 {
+    const auto failed = [failure](const QString &reason) {
+        if (failure != nullptr) {
+            *failure = reason;
+        }
+    };
     QString result;
     QString target = dataFolder + QStringLiteral("temp.wav");
     QFile::remove(target);
@@ -121,13 +156,31 @@ QString ConvertToWAV(const QString &audioFile, const QString &dataFolder, const 
     target = UniqueFileName(target);
     try {
         const QString commandLine = QStringLiteral("ffmpeg -y -i \"%1\" -ac 1 -ar 16000 \"%2\"").arg(audioFile, target);
-        const QStringList arguments{
-            QStringLiteral("-y"),  QStringLiteral("-i"),    audioFile, QStringLiteral("-ac"), QStringLiteral("1"),
-            QStringLiteral("-ar"), QStringLiteral("16000"), target};
-        RunConsoleCommand(commandLine, findFfmpeg(programFolder), arguments, programFolder, log);
+        const QString refusal = localFileRefusal(audioFile);
+        if (!refusal.isEmpty()) {
+            OutputLog output(log);
+            log(QStringLiteral("\nCommencing processing...\n"));
+            output.line(commandLine);
+            output.line(audioFile + QStringLiteral(": ") + refusal);
+            output.close();
+            failed(refusal);
+            return result;
+        }
+        // "file:" keeps ffmpeg from reading the name as an address of one of its network protocols.
+        const QStringList arguments{QStringLiteral("-y"),
+                                    QStringLiteral("-i"),
+                                    QStringLiteral("file:") + QFileInfo(audioFile).absoluteFilePath(),
+                                    QStringLiteral("-ac"),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("-ar"),
+                                    QStringLiteral("16000"),
+                                    QStringLiteral("file:") + QFileInfo(target).absoluteFilePath()};
+        const QString ran = RunConsoleCommand(commandLine, findFfmpeg(programFolder), arguments, programFolder, log);
         const QFileInfo converted(target);
         if (converted.exists() && converted.size() > 0) {
             result = target;
+        } else {
+            failed(ran.isEmpty() ? QStringLiteral("ffmpeg made no converted file") : ran);
         }
     } catch (const std::exception &) {
         result = audioFile;

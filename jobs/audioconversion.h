@@ -19,12 +19,16 @@ using ConsoleLog = std::function<void(const QString &text)>;
 // then commandLine (the text that shows what runs) on a line of its own, the output, and, whatever
 // happens, the closing lines "Processing completed successfully.", 34 asterisks and an empty line.
 // A program that cannot be started leaves the reason in the log.
-void RunConsoleCommand(const QString &commandLine, const QString &program, const QStringList &arguments,
-                       const QString &folder, const ConsoleLog &log);
+// Returns an empty text when the program ran and exited with 0, else what went wrong.
+QString RunConsoleCommand(const QString &commandLine, const QString &program, const QStringList &arguments,
+                          const QString &folder, const ConsoleLog &log);
 
 // Converts audioFile to dataFolder + "temp.wav" (or the first free numbered name when temp.wav cannot
 // be deleted). Returns the converted file, an empty text when ffmpeg gave no non-empty file, or the
-// input unchanged when an error was raised. ffmpeg is looked for in programFolder first, then on PATH,
-// and runs in programFolder. Callable on any thread; it blocks only the calling one.
+// input unchanged when an error was raised. Only a local regular file is converted, and ffmpeg is given
+// it as a file ("file:" and its absolute path), never as an address it would connect to; anything else
+// gives an empty text without starting ffmpeg. *failure (when given) gets the reason of an empty
+// result. ffmpeg is looked for in programFolder first, then on PATH, and runs in programFolder.
+// Callable on any thread; it blocks only the calling one.
 QString ConvertToWAV(const QString &audioFile, const QString &dataFolder, const QString &programFolder,
-                     const ConsoleLog &log);
+                     const ConsoleLog &log, QString *failure = nullptr);

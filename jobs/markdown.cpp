@@ -65,6 +65,96 @@ std::string escapeUnsafeTags(std::string_view html)
     return result;
 }
 
+// True for an address whose scheme runs script or carries a document of its own (a "data:" picture
+// stays). Browsers skip blanks and control characters inside the scheme, so the check does too.
+bool hasScriptScheme(std::string_view url)
+{
+    std::string scheme;
+    size_t i = 0;
+    for (; i < url.size() && url[i] != ':'; ++i) {
+        const char c = url[i];
+        if (static_cast<unsigned char>(c) > ' ') {
+            scheme += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        }
+    }
+    if (scheme == "data") {
+        const std::string_view rest = url.substr(std::min(i + 1, url.size()));
+        return !(rest.size() >= 6 && std::equal(rest.begin(), rest.begin() + 6, "image/", [](char a, char b) {
+                     return (a >= 'A' && a <= 'Z' ? char(a + 32) : a) == b;
+                 }));
+    }
+    return scheme == "javascript" || scheme == "vbscript";
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// The address attributes of raw HTML ("href", "src", "action", ...) whose value starts with such a
+// scheme get "#" instead. A hand scan rather than a regular expression: the answer's size is the
+// service's choice, and std::regex recurses per character.
+std::string neutraliseScriptLinks(std::string_view html)
+{
+    static constexpr std::string_view Names[] = {"href", "src",        "action", "formaction", "xlink:href",
+                                                 "data", "background", "poster", "srcdoc"};
+    std::string result;
+    result.reserve(html.size());
+    size_t i = 0;
+    while (i < html.size()) {
+        std::string_view matched;
+        if (i > 0 && (isBlank(html[i - 1]) || html[i - 1] == '"' || html[i - 1] == '\'' || html[i - 1] == '/')) {
+            for (const std::string_view name : Names) {
+                if (html.size() - i >= name.size() &&
+                    std::equal(name.begin(), name.end(), html.begin() + i,
+                               [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); })) {
+                    matched = name;
+                    break;
+                }
+            }
+        }
+        if (matched.empty()) {
+            result += html[i++];
+            continue;
+        }
+        size_t p = i + matched.size();
+        while (p < html.size() && isBlank(html[p])) {
+            ++p;
+        }
+        if (p >= html.size() || html[p] != '=') {
+            result.append(html.substr(i, p - i));
+            i = p;
+            continue;
+        }
+        ++p;
+        while (p < html.size() && isBlank(html[p])) {
+            ++p;
+        }
+        size_t valueStart = p;
+        size_t valueEnd = p;
+        size_t end = p;
+        if (p < html.size() && (html[p] == '"' || html[p] == '\'')) {
+            const size_t close = html.find(html[p], p + 1);
+            valueStart = p + 1;
+            valueEnd = close == std::string_view::npos ? html.size() : close;
+            end = close == std::string_view::npos ? html.size() : close + 1;
+        } else {
+            while (end < html.size() && !isBlank(html[end]) && html[end] != '>') {
+                ++end;
+            }
+            valueEnd = end;
+        }
+        result.append(html.substr(i, p - i));
+        if (matched == "srcdoc" || hasScriptScheme(html.substr(valueStart, valueEnd - valueStart))) {
+            result += "\"#\"";
+        } else {
+            result.append(html.substr(p, end - p));
+        }
+        i = end;
+    }
+    return result;
+}
+
 struct NodeDeleter
 {
     void operator()(cmark_node *node) const { cmark_node_free(node); }
@@ -92,12 +182,23 @@ QString markdownToHtml(const QString &markdown)
              event = cmark_iter_next(iter.get())) {
             cmark_node *node = cmark_iter_get_node(iter.get());
             const cmark_node_type type = cmark_node_get_type(node);
-            if (event != CMARK_EVENT_ENTER || (type != CMARK_NODE_HTML_BLOCK && type != CMARK_NODE_HTML_INLINE)) {
+            if (event != CMARK_EVENT_ENTER) {
+                continue;
+            }
+            // Links and pictures that would run script lead nowhere instead.
+            if (type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE) {
+                const char *url = cmark_node_get_url(node);
+                if (url != nullptr && hasScriptScheme(url)) {
+                    cmark_node_set_url(node, "#");
+                }
+                continue;
+            }
+            if (type != CMARK_NODE_HTML_BLOCK && type != CMARK_NODE_HTML_INLINE) {
                 continue;
             }
             const char *literal = cmark_node_get_literal(node);
             if (literal != nullptr) {
-                const std::string escaped = escapeUnsafeTags(literal);
+                const std::string escaped = neutraliseScriptLinks(escapeUnsafeTags(literal));
                 cmark_node_set_literal(node, escaped.c_str());
             }
         }

@@ -1,11 +1,11 @@
 #include "jobs/outputwriter.h"
 
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "jobs/markdown.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QByteArray crlfFileBytes(const QString &text)
 {
@@ -41,11 +41,19 @@ QString lowerExtension(const QString &path)
     return dot < nameStart ? QString() : path.mid(dot).toLower();
 }
 
+// The page holds what a service wrote, and a prompt the service read may have been written by anyone:
+// the policy forbids every script (inline, event attributes, "javascript:" addresses), plugins, frames
+// and forms, and still shows pictures, styles, fonts and media from anywhere.
+const QLatin1StringView PagePolicy{"default-src 'none'; script-src 'none'; object-src 'none'; frame-src 'none'; "
+                                   "form-action 'none'; base-uri 'none'; img-src * data:; media-src * data:; "
+                                   "style-src * 'unsafe-inline'; font-src * data:"};
+
 QString htmlPage(const QString &title, const QString &bodyHtml)
 {
-    return QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r<title>") +
-           title.toHtmlEscaped() + QStringLiteral("</title>\r</head>\r<body>\r") + bodyHtml +
-           QStringLiteral("</body>\r</html>");
+    return QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r"
+                          "<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+           PagePolicy + QStringLiteral("\">\r<title>") + title.toHtmlEscaped() +
+           QStringLiteral("</title>\r</head>\r<body>\r") + bodyHtml + QStringLiteral("</body>\r</html>");
 }
 
 QString outputFileText(const QString &answer, const QString &outputPath)
@@ -68,9 +76,8 @@ void writeOutputFile(const QString &path, const QString &text)
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         throw AppError(QStringLiteral("Unable to create directory"));
     }
-    QSaveFile file(path);
-    const QByteArray bytes = crlfFileBytes(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(path, crlfFileBytes(text), {}, &reason)) {
+        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
 }

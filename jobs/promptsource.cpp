@@ -125,6 +125,11 @@ std::optional<QString> readPromptFile(const QString &path)
     if (!info.exists() || info.isDir()) {
         return std::nullopt;
     }
+    // A named pipe would block the run until something writes to it, and a device such as /dev/zero
+    // never ends: only regular files are read.
+    if (!info.isFile()) {
+        throw AppError(QStringLiteral("Cannot read file \"%1\". It is not a regular file").arg(path));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));

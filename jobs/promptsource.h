@@ -31,14 +31,21 @@ PromptMarker parsePromptMarker(const QString &prompt);
 QString decodeSourceText(const QByteArray &bytes);
 
 // The "[FILE=" source: the file's decoded text, or nullopt when no file exists at path (the prompt then
-// stays the marker). Throws AppError when the file exists but cannot be read.
+// stays the marker). Throws AppError when the file exists but cannot be read or is not a regular file
+// (a named pipe, a device).
 std::optional<QString> readPromptFile(const QString &path);
 
+// The most bytes a page may have once unpacked; a compressed page can unpack a thousandfold.
+inline constexpr qint64 PageSizeLimit = qint64(32) * 1024 * 1024;
+
 // A plain GET of an http or https address (an address without a scheme is taken as http; redirects
-// followed, at most 5; silenceLimit without any activity ends it); never reports an error: whatever
-// arrived (an error page included) is decoded and returned, and any other scheme gives an empty text.
-// Loopback addresses never go through a proxy named in the environment.
-QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLimit = std::chrono::seconds(60));
+// followed, at most 5; silenceLimit without any activity ends it, and so does totalLimit after the
+// start when it is above zero). Whatever arrived (an error page included) is decoded and returned,
+// and any other scheme gives an empty text; the one error reported is a page larger than
+// PageSizeLimit, which throws AppError. Loopback addresses never go through a proxy named in the
+// environment.
+QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLimit = std::chrono::seconds(60),
+                     std::chrono::milliseconds totalLimit = std::chrono::milliseconds(0));
 
 // The window's side of a browser capture. Each member does its work on the UI thread: the runner's
 // closures wrap it in a UI step (runUiStep), so GetURLEdge itself never touches the window.

@@ -23,5 +23,8 @@ public:
     virtual ConsoleLog consoleLog() = 0; // the log may be called from the worker; it keeps the order
     virtual std::optional<QString> outputFile(const QString &queueId) = 0; // nullopt: the row is gone
     virtual void setOutputFile(const QString &queueId, const QString &path) = 0;
+    // Something the run did differently from what was asked ("sent without the audio: ..."), for
+    // whoever shows the row.
+    virtual void noteRun(const QString &queueId, const QString &note) = 0;
     virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
 };

@@ -1,11 +1,15 @@
 #include "jobs/runnerthread.h"
 
+#include "ai/dialect.h"
 #include "ai/httpclient.h"
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "config/formatcount.h"
 #include "config/modelstore.h"
+#include "config/runlimits.h"
+#include "jobs/audioconversion.h"
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
 #include "jobs/retry.h"
@@ -82,6 +86,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     }
     record.output = m_written;
     record.error = m_fatal;
+    record.note = m_note;
     if (!m_failed && serviceFailed) {
         record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
     }
@@ -117,14 +122,16 @@ void TRunnerThread::Execute()
     ThreadPrompt = resolvePrompt(ThreadPrompt);
     const QString LengthStr = FormatCount(ThreadPrompt.size());
 
-    // A scratch copy of what is about to be sent; nothing reads it back, so it is simply replaced.
+    // A scratch copy of what is about to be sent, readable by its owner only (a prompt may be private);
+    // nothing reads it back, so it is replaced without syncing it to the disk.
     {
-        QFile scratch(m_dataFolder + QStringLiteral("temp.txt"));
-        const QByteArray bytes = crlfFileBytes(ThreadPrompt);
-        if (!scratch.open(QIODevice::WriteOnly | QIODevice::Truncate) || scratch.write(bytes) != bytes.size() ||
-            !scratch.flush()) {
-            throw AppError(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(scratch.fileName(), scratch.errorString()));
+        const QString scratch = m_dataFolder + QStringLiteral("temp.txt");
+        AtomicWriteOptions options;
+        options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        options.durable = false;
+        QString reason;
+        if (!writeFileAtomically(scratch, crlfFileBytes(ThreadPrompt), options, &reason)) {
+            throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(scratch, reason));
         }
     }
 
@@ -143,7 +150,15 @@ void TRunnerThread::Execute()
     if (convert) {
         const QString uzanti = lowerExtension(ThreadImageAudio);
         if (uzanti == QLatin1StringView(".mp3") || uzanti == QLatin1StringView(".wav")) {
-            ThreadImageAudio = ConvertToWAV(ThreadImageAudio, m_dataFolder, m_programFolder, log);
+            // A web address goes to the service as it is; only local files are converted.
+            if (!asciiLower(ThreadImageAudio).startsWith(QLatin1StringView("http"))) {
+                QString failure;
+                ThreadImageAudio = ConvertToWAV(ThreadImageAudio, m_dataFolder, m_programFolder, log, &failure);
+                if (ThreadImageAudio.isEmpty()) {
+                    m_note = QStringLiteral("sent without the audio: ") + failure;
+                    uiStep([this] { m_host->noteRun(ThreadQueueID, m_note); });
+                }
+            }
         }
     }
 
@@ -158,9 +173,10 @@ void TRunnerThread::Execute()
 
 bool TRunnerThread::sendPrompt()
 {
+    const RunLimits limits = runLimits(m_dataFolder);
     try {
         m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
-                                ThreadImageAudio, ThreadConnTime, ThreadRespTime);
+                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, limits.answerSeconds);
     } catch (const TransientTransportError &error) {
         const RetryDecision decision =
             decideRetry(ThreadAttempt, ThreadAttempts, {}, ThreadBackoff, QDateTime::currentDateTimeUtc());
@@ -171,6 +187,9 @@ bool TRunnerThread::sendPrompt()
         m_retryReason = error.message();
         return false;
     }
+    // A service may echo the key in an error answer: it never reaches the output file, the page, the
+    // window or standard output.
+    m_response->FResponse = maskedKey(m_response->FResponse, ThreadKey);
     if (m_response->FStatus != QLatin1StringView("Failed") || !isTransientStatus(m_response->HttpStatus)) {
         return true;
     }
@@ -208,7 +227,8 @@ QString TRunnerThread::resolvePrompt(const QString &prompt)
     case PromptMarker::Kind::File:
         return readPromptFile(marker.source).value_or(prompt);
     case PromptMarker::Kind::Url:
-        return FetchUrlText(marker.source);
+        return FetchUrlText(marker.source, std::chrono::seconds(60),
+                            std::chrono::seconds(runLimits(m_dataFolder).pageSeconds));
     case PromptMarker::Kind::Browser:
         uiStep([this, &marker] { m_host->showBrowserAddress(marker.source); });
         return GetURLEdge(marker.source);

@@ -103,5 +103,6 @@ private:
     QString m_retryRefusal; // why a failure that may pass was not tried again
     QString m_written; // the output path actually used
     bool m_outputWritten = false;
+    QString m_note; // what the run did differently from what was asked, for the record
     qint64 m_elapsedMs = 0;
 };

@@ -45,6 +45,15 @@ QString serviceErrorLine(const QString &body, const QString &key)
     return QStringLiteral("The service answered with an error: ") + line;
 }
 
+QString maskedKey(const QString &text, const QString &key)
+{
+    if (key.size() < 8 || !text.contains(key)) {
+        return text;
+    }
+    QString masked = text;
+    return masked.replace(key, QStringLiteral("***"));
+}
+
 QString tokenSummary(const TOpenAIResponse &response)
 {
     if (response.FPromptTokens.isEmpty() && response.FCompletionTokens.isEmpty()) {
@@ -96,6 +105,10 @@ QByteArray runRecordLine(const RunRecord &record)
         }
         const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         line += '"' + QByteArray(name) + "\":" + json.mid(1, json.size() - 2);
+    }
+    if (!record.note.isEmpty()) {
+        const QByteArray json = QJsonDocument(QJsonArray{record.note}).toJson(QJsonDocument::Compact);
+        line += ",\"note\":" + json.mid(1, json.size() - 2);
     }
     return line + "}\n";
 }

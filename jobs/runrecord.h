@@ -20,6 +20,7 @@ struct RunRecord
     std::optional<qint64> outputTokens;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
+    QString note;    // what the run did differently from what was asked; the key is left out when empty
     int attempt = 1; // which attempt of the run this line records
 };
 
@@ -38,6 +39,10 @@ QString isoWithOffset(const QDateTime &when);
 // The service's error answer as one line for the record: at most 300 characters, line breaks and tabs
 // as blanks, and the key (when one is given) never in it.
 QString serviceErrorLine(const QString &body, const QString &key);
+
+// The text with every occurrence of the key as "***". Keys shorter than 8 characters (a local
+// server's placeholder such as "ollama") are no secret and leave the text as it is.
+QString maskedKey(const QString &text, const QString &key);
 
 // The token counts of an answer as the queue row's tooltip and the command line show them, or ""
 // when the answer had none.

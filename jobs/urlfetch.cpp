@@ -1,5 +1,5 @@
-// The "[URL=" source: one GET over libcurl that never fails loudly. Whatever arrived before an error,
-// a time-out or the end of the transfer is the page.
+// The "[URL=" source: one GET over libcurl that fails loudly only for a page too large to read.
+// Whatever arrived before an error, a time-out or the end of the transfer is the page.
 #include "ai/curlapi.h"
 #include "ai/httpclient.h"
 #include "config/error.h"
@@ -17,11 +17,25 @@ struct EasyDeleter
     void operator()(CURL *easy) const { curlApi().easy_cleanup(easy); }
 };
 
+// The page as it arrives, unpacked, up to the size limit.
+struct PageSink
+{
+    QByteArray body;
+    qint64 limit = 0;
+    bool overLimit = false;
+};
+
 size_t appendToBody(char *data, size_t size, size_t count, void *target)
 {
+    auto *sink = static_cast<PageSink *>(target);
+    const size_t bytes = size * count;
+    if (bytes > size_t(qMax<qint64>(sink->limit - sink->body.size(), 0))) {
+        sink->overLimit = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
     try {
-        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-        return size * count;
+        sink->body.append(data, qsizetype(bytes));
+        return bytes;
     } catch (...) {
         return 0; // libcurl ends the transfer with a write error; what arrived so far stays
     }
@@ -33,7 +47,9 @@ struct Silence
 {
     CURL *easy = nullptr;
     std::chrono::milliseconds limit;
-    Clock::time_point lastActivity = Clock::now();
+    std::chrono::milliseconds totalLimit; // zero: none
+    Clock::time_point started = Clock::now();
+    Clock::time_point lastActivity = started;
     curl_off_t lastProgress = -1;
 
     curl_off_t progress() const
@@ -61,12 +77,14 @@ int checkSilence(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
         silence->lastProgress = progress;
         silence->lastActivity = now;
     }
-    return now - silence->lastActivity >= silence->limit ? 1 : 0;
+    const bool overTime = silence->totalLimit.count() > 0 && now - silence->started >= silence->totalLimit;
+    return now - silence->lastActivity >= silence->limit || overTime ? 1 : 0;
 }
 
 } // namespace
 
-QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLimit)
+QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLimit,
+                     std::chrono::milliseconds totalLimit)
 {
     const CurlApi *api = nullptr;
     try {
@@ -83,8 +101,8 @@ QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLi
     const QByteArray url = address.toUtf8();
     // Loopback traffic never goes through a proxy named in the environment.
     const QByteArray noProxy = environmentNoProxyHosts();
-    QByteArray body;
-    Silence silence{easy, silenceLimit};
+    PageSink sink{{}, PageSizeLimit};
+    Silence silence{easy, silenceLimit, totalLimit};
 
     api->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     api->easy_setopt(easy, CURLOPT_URL, url.constData());
@@ -102,12 +120,18 @@ QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLi
     api->easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     api->easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
     api->easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
-    api->easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    api->easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    api->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(PageSizeLimit));
     api->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     api->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, checkSilence);
     api->easy_setopt(easy, CURLOPT_XFERINFODATA, &silence);
 
     // The outcome is not judged: a refused address, a time-out or an error page all give what came.
-    api->easy_perform(easy);
-    return decodeSourceText(body);
+    const CURLcode result = api->easy_perform(easy);
+    if (sink.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
+        throw AppError(QStringLiteral("The page at %1 is larger than %2 MB; it was not read")
+                           .arg(address)
+                           .arg(PageSizeLimit / (1024 * 1024)));
+    }
+    return decodeSourceText(sink.body);
 }

@@ -5,5 +5,6 @@
 #include <QString>
 
 // Appends bytes in one piece under an exclusive advisory lock, creating the file readable by its
-// owner only. Returns false with a message in *error when the file cannot be opened or written.
+// owner only. A piece cut short is taken back out of the file. Returns false with a message in *error when the file
+// cannot be opened or written.
 bool appendWhole(const QString &path, const QByteArray &bytes, QString *error);

@@ -17,6 +17,9 @@ bool appendWhole(const QString &path, const QByteArray &bytes, QString *error)
     // O_APPEND puts every write at the end; the lock keeps a long line from interleaving with another
     // process's line when the kernel splits a write.
     ::flock(fd, LOCK_EX);
+    // Where this line starts: a line cut short (a full disk, a file size limit) is cut back to it, so
+    // the file never holds half a line that the next one would be glued to.
+    const off_t lineStart = ::lseek(fd, 0, SEEK_END);
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
@@ -24,7 +27,10 @@ bool appendWhole(const QString &path, const QByteArray &bytes, QString *error)
             continue;
         }
         if (n <= 0) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            if (written > 0 && lineStart >= 0) {
+                static_cast<void>(::ftruncate(fd, lineStart));
+            }
             ::close(fd);
             return false;
         }

@@ -1,13 +1,13 @@
 // The autostart entry as an XDG desktop entry in the user's autostart folder. Its Exec line follows
 // the desktop-entry rules twice over: the program path is a quoted argument (with '"', '`', '$' and
 // '\' escaped), and the whole line is a string value (with '\', line breaks and tabs escaped).
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "platform/autostart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -118,9 +118,9 @@ void Autostart::write(const QString &value)
     const QString text = EntryGroup + QStringLiteral("\nType=Application\nName=") + escapeString(m_appTitle) +
                          QStringLiteral("\nExec=") + escapeString(value) +
                          QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(path, text.toUtf8(), {}, &reason)) {
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
 }
 

@@ -1,10 +1,10 @@
 // start.sh: "#!/bin/sh", two comment lines, "sleep 1", then the program file in single quotes (a quote
 // inside the path is written as '\'' so that no character of the path reaches the shell as syntax).
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "platform/restartscript.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -25,11 +25,12 @@ RestartCommand writeRestartScript(const QString &dataFolder, const QString &prog
                                           "sleep 1\n"
                                           "exec %1\n")
                                .arg(shellQuoted(programFile));
-    QSaveFile file(path);
-    const QByteArray bytes = script.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    AtomicWriteOptions options;
+    options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    options.durable = false; // started once, a second later, and made again at the next restart
+    QString reason;
+    if (!writeFileAtomically(path, script.toUtf8(), options, &reason)) {
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return {QStringLiteral("/bin/sh"), {path}};
 }

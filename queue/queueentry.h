@@ -35,6 +35,7 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
+    QString Note;     // what the run did differently from what was asked, empty for nothing
 
     // Attempts of the run: the one running or due next (from 1), and the most there may be.
     int Attempt = 1;

@@ -63,12 +63,16 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::ToolTipRole) {
         const QString text = field(entry, index.column());
-        const QString more = entry.Status == QueueStatus::Failed ? failureSummary(entry) : entry.Tokens;
-        if (more.isEmpty()) {
-            return text;
+        const bool failed = entry.Status == QueueStatus::Failed;
+        // A failed row's status says "Failed" already: its tooltip is the summary alone.
+        QString tip = failed && index.column() == StatusColumn ? QString() : text;
+        const QString summary = failed ? failureSummary(entry) : QString();
+        for (const QString *extra : {&summary, &entry.Tokens, &entry.Note}) {
+            if (!extra->isEmpty() && (!failed || extra != &entry.Tokens)) {
+                tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + *extra;
+            }
         }
-        const bool statusSaysIt = entry.Status == QueueStatus::Failed && index.column() == StatusColumn;
-        return text.isEmpty() || statusSaysIt ? more : text + QLatin1Char('\n') + more;
+        return tip;
     }
     if (role == ImageNameRole && index.column() == StatusColumn) {
         return entry.ImageName;

@@ -13,4 +13,16 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_LOGGING_RULES="qt.webenginecontext.info=false"
 cd build-tests
+# The tests talk to loopback servers of their own only. Where the machine allows it they run in a
+# network namespace of their own with nothing but loopback, so that any attempt to reach further fails
+# at once; as a normal user that takes an unprivileged user namespace (unshare -r).
+run_tests='ip link set lo up && exec ctest --output-on-failure --timeout 300 -j2'
+if unshare -n true 2>/dev/null; then
+    unshare -n sh -c "$run_tests"
+    exit
+elif unshare -rn true 2>/dev/null; then
+    unshare -rn sh -c "$run_tests"
+    exit
+fi
+echo "test.sh: no network namespace can be made here; the tests run on the machine's own network" >&2
 ctest --output-on-failure --timeout 300 -j2

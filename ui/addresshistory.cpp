@@ -1,10 +1,10 @@
 #include "ui/addresshistory.h"
 
+#include "base/atomicfile.h"
 #include "config/error.h"
 #include "platform/ansicodepage.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace AddressHistory {
@@ -61,9 +61,9 @@ void write(const QString &path, const QStringList &lines)
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileAtomically(path, bytes, {}, &reason)) {
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
 }
 

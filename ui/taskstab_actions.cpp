@@ -46,6 +46,12 @@ void TasksTab::ButtonSaveTaskClick()
             return;
         }
     }
+    // Below a minute the task would run at every tick of the timer, calling a paid service non-stop.
+    if (SpinEdit1->valueOr(1) < 1) {
+        Dialogs::warning(QStringLiteral("The execution interval must be at least 1 minute!"));
+        SpinEdit1->setFocus();
+        return;
+    }
 
     TTaskConfig task;
     task.Name = trimControls(EditTaskName->text());

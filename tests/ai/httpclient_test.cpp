@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -115,6 +116,27 @@ TEST(HttpClientTest, Get_SilenceLongerThanTheResponseTimeOut_Raises)
     HttpClient client;
     client.setResponseTimeout(500);
     EXPECT_THROW(client.get(server.url()), AppError);
+}
+
+TEST(HttpClientTest, Get_AnswerThatNeverFallsSilent_IsCutByTheOverallLimit)
+{
+    LoopbackServer server;
+    // A byte every 200 ms for some 40 seconds, never a second of silence.
+    server.reply(
+        {200, std::string(200, 'x'), "text/plain", std::chrono::milliseconds(0), std::chrono::milliseconds(200)});
+    HttpClient client;
+    client.setResponseTimeout(1000);
+    client.setTotalTimeout(1500);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        client.get(server.url());
+        ADD_FAILURE() << "the answer was read to its end";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("longer than 1.5 seconds")))
+            << error.message().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 TEST(HttpClientTest, Requests_AddressesOtherThanHttpOrHttps_AreRefused)

@@ -42,6 +42,9 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_folder.path());
+        if (m_childSetup) {
+            process.setChildProcessModifier(m_childSetup);
+        }
         process.start(QString::fromUtf8(PW_PROGRAM_FILE), arguments);
     }
 
@@ -92,6 +95,8 @@ protected:
 
     testsupport::TempFolder m_folder;
     testsupport::TempFolder m_runtime;
+    // Runs in the started program's process before it begins (async-signal-safe calls only).
+    std::function<void()> m_childSetup;
 };
 
 inline const std::string ResponsesAnswer =

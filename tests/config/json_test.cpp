@@ -136,3 +136,29 @@ TEST(JsonWriter, Strings_EscapeSevenCharactersOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonReader, ParsedValues_CanBeChangedAndKeepTheirMembersValid)
+{
+    auto doc = json::parse(QByteArray(R"({"list": [1, "two", {"three": 3}], "name": "x"})"));
+    ASSERT_TRUE(doc);
+    const Value *list = doc->member(u"list");
+    ASSERT_TRUE(list);
+    const Value &third = list->elements().at(2);
+    const Value *three = third.member(u"three");
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->text(), QStringLiteral("3"));
+    EXPECT_EQ(list->elements().first().text(), QStringLiteral("1"));
+
+    Value changed = *doc;
+    changed.insert(QStringLiteral("added"), Value::boolean(true));
+    EXPECT_EQ(changed.members().size(), 3);
+    EXPECT_EQ(doc->members().size(), 2);
+    EXPECT_EQ(json::format(changed), QByteArray("{\r\n  \"list\": [\r\n    1,\r\n    \"two\",\r\n    {\r\n"
+                                                "      \"three\": 3\r\n    }\r\n  ],\r\n  \"name\": \"x\",\r\n"
+                                                "  \"added\": true\r\n}"));
+    EXPECT_EQ(three->text(), QStringLiteral("3")); // the parsed document is still there
+}
+
+} // namespace

@@ -33,8 +33,8 @@ TEST(IniFile, Names_MatchWithoutCaseAndValuesStayExact)
     ini.WriteString(QStringLiteral("Settings"), QStringLiteral("ShowErrors"), QStringLiteral("OFF"));
     ini.UpdateFile();
     EXPECT_EQ(readFile(path),
-              QByteArray("\xEF\xBB\xBF[settings]\r\nOutputFILE=C:/Out/ \xC3\x84.txt \r\nlastmodel=Claude\r\n"
-                         "ShowErrors=OFF\r\n\r\n[Other]\r\nkey= value=with=equals\r\n"));
+              QByteArray("\xEF\xBB\xBF[settings]\r\nOutputFILE=C:/Out/ \xC3\x84.txt \r\n; a comment\r\n"
+                         "lastmodel=Claude\r\nShowErrors=OFF\r\n[Other]\r\nkey = value=with=equals\r\n"));
 }
 
 TEST(Settings, ValueWithLineBreaks_StaysOneValueAndAddsNoKey)
@@ -152,6 +152,48 @@ TEST(Settings, SettingsPathThatIsAFolder_KeepsValuesInMemoryAndReportsTheFailedW
     EXPECT_EQ(settings.outputFile(), QStringLiteral("/tmp/a"));
     EXPECT_FALSE(settings.showErrors());
     EXPECT_TRUE(QFileInfo(folder.path()).isDir());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Settings, ARewriteKeepsCommentsOtherSectionsAndKeysTheProgramDoesNotOwn)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("settings.ini"));
+    const QByteArray before = "; written by hand\r\n[Settings]\r\nShowErrors=OFF\r\n; my own note\r\nMyOwnKey=1\r\n\r\n"
+                              "[Plugins]\r\nspell = on\r\n";
+    testsupport::writeFile(path, before);
+    {
+        Settings settings(path);
+        settings.write(SettingsKey::LastModel, QStringLiteral("Claude"));
+        settings.writeSwitch(SettingsKey::ShowErrors, true);
+    }
+    EXPECT_EQ(
+        testsupport::readFile(path),
+        QByteArray("\xEF\xBB\xBF; written by hand\r\n[Settings]\r\nShowErrors=ON\r\n; my own note\r\nMyOwnKey=1\r\n"
+                   "LastModel=Claude\r\n\r\n[Plugins]\r\nspell = on\r\n"));
+    const IniFile reread(path);
+    EXPECT_EQ(reread.ReadString(QStringLiteral("plugins"), QStringLiteral("SPELL"), {}), QStringLiteral(" on"));
+    EXPECT_EQ(reread.ReadString(QStringLiteral("Settings"), QStringLiteral("LastModel"), {}), QStringLiteral("Claude"));
+}
+
+TEST(IniFile, ASectionNamedTwiceIsOneSectionAndItsLastValueCounts)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("settings.ini"));
+    testsupport::writeFile(path, "[Settings]\nA=1\n[Other]\nB=2\n[SETTINGS]\na=3\nC=4\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("A"), {}), QStringLiteral("3"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("C"), {}), QStringLiteral("4"));
+    ini.WriteString(QStringLiteral("Settings"), QStringLiteral("D"), QStringLiteral("5"));
+    ini.WriteString(QStringLiteral("Other"), QStringLiteral("E"), QStringLiteral("6"));
+    ini.WriteString(QStringLiteral("New"), QStringLiteral("F"), QStringLiteral("7"));
+    ini.UpdateFile();
+    EXPECT_EQ(testsupport::readFile(path),
+              QByteArray("\xEF\xBB\xBF[Settings]\r\nA=1\r\n[Other]\r\nB=2\r\nE=6\r\n[SETTINGS]\r\n"
+                         "a=3\r\nC=4\r\nD=5\r\n\r\n[New]\r\nF=7\r\n"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -149,6 +150,34 @@ TEST_F(AudioConversionTest, NoUsableOutputGivesAnEmptyResultAndTheLogStillCloses
         EXPECT_TRUE(m_log.startsWith(QStringLiteral("\nCommencing processing...\nffmpeg -y -i \""))) << c.label;
         EXPECT_TRUE(m_log.contains(c.logged)) << c.label << ": " << m_log.toStdString();
         EXPECT_TRUE(m_log.endsWith(QLatin1Char('\n') + Closing)) << c.label << ": " << m_log.toStdString();
+    }
+}
+
+TEST_F(AudioConversionTest, OnlyLocalRegularFilesAreConvertedAndTheReasonIsGivenForTheRest)
+{
+    const QString fifo = m_inputs.file(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString broken = m_inputs.file(QStringLiteral("broken.mp3"));
+    testsupport::writeFile(broken, QByteArray(4096, 'z'));
+    const struct
+    {
+        const char *label;
+        QString input;
+        QString reason;
+    } cases[] = {
+        {"a network address", QStringLiteral("tcp://127.0.0.1:9/talk.mp3"),
+         QStringLiteral("only local files are converted")},
+        {"an address of ffmpeg's own", QStringLiteral("concat:a.mp3|b.mp3"),
+         QStringLiteral("only local files are converted")},
+        {"a named pipe", fifo, QStringLiteral("it is not a regular file")},
+        {"a file ffmpeg cannot read", broken, QStringLiteral("ffmpeg ended with exit code")},
+    };
+    for (const auto &c : cases) {
+        m_log.clear();
+        QString failure;
+        EXPECT_EQ(ConvertToWAV(c.input, m_data.dataFolder(), m_program.path(), log(), &failure), QString()) << c.label;
+        EXPECT_TRUE(failure.startsWith(c.reason)) << c.label << ": " << failure.toStdString();
+        EXPECT_TRUE(m_log.endsWith(QLatin1Char('\n') + Closing)) << c.label;
     }
 }
 

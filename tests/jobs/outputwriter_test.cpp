@@ -50,7 +50,9 @@ TEST(OutputWriter, HtmlPathsGetAPageMadeFromTheMarkdown)
     const QString page = outputFileText(QStringLiteral("# Title\n\n<script>alert(1)</script> and <b>bold</b>"),
                                         QStringLiteral("/out/Report.HTML"));
     EXPECT_TRUE(page.startsWith(QStringLiteral(
-        "<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r<title>Report</title>\r</head>\r<body>\r")));
+        "<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r<meta http-equiv=\"Content-Security-Policy\" "
+        "content=\"default-src 'none'; script-src 'none'; ")));
+    EXPECT_TRUE(page.contains(QStringLiteral("\">\r<title>Report</title>\r</head>\r<body>\r")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>Title</h1>")));
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;script>alert(1)&lt;/script>"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("<script")));
@@ -71,6 +73,40 @@ TEST(OutputWriter, UnsafeElementsAreDefusedInEveryLetterCaseAndBlock)
     // Only the elements themselves: longer names are other elements.
     EXPECT_TRUE(html.contains(QStringLiteral("<scripts>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<htmlx>")));
+}
+
+TEST(OutputWriter, LinksThatWouldRunScriptLeadNowhereAndOrdinaryHtmlPasses)
+{
+    const struct
+    {
+        const char *label;
+        const char *markdown;
+        const char *expected;
+        const char *absent;
+    } cases[] = {
+        {"Markdown link", "[go](javascript:alert(1))", "<a href=\"#\">go</a>", "javascript"},
+        {"Markdown link, scheme in capitals", "[go](JAVASCRIPT:alert(1))", "<a href=\"#\">go</a>", "JAVASCRIPT"},
+        {"Markdown picture with a document", "![x](data:text/html;base64,PGI+)", "src=\"#\"", "data:text"},
+        {"raw link", "<a href=\"javascript:alert(1)\">go</a>", "<a href=\"#\">go</a>", "javascript"},
+        {"raw link, unquoted", "<a href=vbscript:msgbox>go</a>", "<a href=\"#\">go</a>", "vbscript"},
+        {"raw frame document", "<iframe srcdoc=\"<b>\"></iframe>", "srcdoc=\"#\"", "srcdoc=\"<b>"},
+        {"data picture", "<img src=\"data:image/png;base64,AAAA\">", "src=\"data:image/png;base64,AAAA\"", "src=\"#\""},
+        {"ordinary raw HTML",
+         "<table><tr><td><span class=\"a\">x</span></td></tr></table>\n\n<details><summary>s</summary>"
+         "<a href=\"https://example.org/\">ok</a></details>",
+         "<details><summary>s</summary><a href=\"https://example.org/\">ok</a></details>", "\"#\""},
+    };
+    for (const auto &c : cases) {
+        const QString page = outputFileText(QString::fromUtf8(c.markdown), QStringLiteral("/o/p.html"));
+        const QString body = page.mid(page.indexOf(QStringLiteral("<body>")));
+        EXPECT_TRUE(body.contains(QString::fromUtf8(c.expected))) << c.label << ": " << body.toStdString();
+        EXPECT_FALSE(body.contains(QString::fromUtf8(c.absent))) << c.label << ": " << body.toStdString();
+    }
+    // Whatever slips past (handlers, entities), the page's policy forbids every script.
+    const QString page =
+        outputFileText(QStringLiteral("<img src=x onerror=\"alert(1)\">"), QStringLiteral("/o/p.html"));
+    EXPECT_TRUE(page.contains(QStringLiteral("script-src 'none'")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<img src=x onerror=\"alert(1)\">")));
 }
 
 TEST(OutputWriter, PageTitleCannotCarryMarkup)

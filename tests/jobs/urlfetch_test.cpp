@@ -1,11 +1,13 @@
 // The "[URL=" download against loopback servers: what is asked for, compressed answers, redirects,
 // error pages, silence and the environment's proxy.
+#include "config/error.h"
 #include "jobs/promptsource.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <zlib.h>
 
 namespace {
@@ -55,6 +57,12 @@ public:
         m_server.Get("/missing", [](const httplib::Request &, httplib::Response &response) {
             response.status = 404;
             response.set_content("<h1>No such page</h1>", "text/html");
+        });
+        // 40 MB of blanks packed into some 40 KB: over the page limit only once unpacked.
+        m_server.Get("/bomb", [](const httplib::Request &, httplib::Response &response) {
+            static const std::string packed = gzip(std::string(40 * 1024 * 1024, ' '));
+            response.set_header("Content-Encoding", "gzip");
+            response.set_content(packed, "text/plain");
         });
         // A type the server does not compress, so that every byte leaves at once.
         m_server.Get("/slow", [](const httplib::Request &, httplib::Response &response) {
@@ -204,6 +212,30 @@ TEST(FetchUrlText, ATransferThatKeepsMovingIsNotCutOff)
     const PageServer server;
     // Thirteen bytes a tenth of a second apart: longer in all than the allowed silence.
     EXPECT_EQ(FetchUrlText(server.url("/slow"), 1000ms), QStringLiteral("ticking along\r\n"));
+}
+
+TEST(FetchUrlText, APageLargerThanTheLimitOnceUnpackedFailsWithAMessage)
+{
+    const PageServer server;
+    try {
+        FetchUrlText(server.url("/bomb"));
+        ADD_FAILURE() << "the page was read";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("larger than 32 MB"))) << error.message().toStdString();
+    }
+}
+
+TEST(FetchUrlText, AnOverallLimitEndsATransferThatNeverFallsSilent)
+{
+    // One byte every 200 ms for some 40 seconds: the silence limit alone would never end it.
+    testsupport::LoopbackServer server;
+    server.reply({200, std::string(200, 'x'), "application/octet-stream", 0ms, 200ms});
+    QElapsedTimer timer;
+    timer.start();
+    const QString page = FetchUrlText(server.url(), 1000ms, 1500ms);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(page.startsWith(QStringLiteral("xxx"))) << page.toStdString();
+    EXPECT_LT(page.size(), 100);
 }
 
 TEST(FetchUrlText, UnreachableAndNonHttpAddressesGiveAnEmptyText)

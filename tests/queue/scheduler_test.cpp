@@ -42,6 +42,21 @@ TEST(Scheduler, DueRuleCountsWholeIntervalsFromTheStampedMinute)
     EXPECT_EQ(dueTasks(tasks, at("2024-05-01T15:00:00")), (QList<int>{1, 2}));
 }
 
+TEST(Scheduler, ATaskOfLessThanOneMinuteIsNeverDue)
+{
+    const QList<TTaskConfig> tasks = {
+        task("zero", 0, "2024-05-01 14:30"),
+        task("negative", -5, "2024-05-01 14:30"),
+        task("one", 1, "2024-05-01 14:30"),
+    };
+    for (const char *now : {"2024-05-01T14:30:00", "2024-05-01T14:31:00", "2030-01-01T00:00:00"}) {
+        const QList<int> due = dueTasks(tasks, at(now));
+        EXPECT_FALSE(due.contains(0)) << now;
+        EXPECT_FALSE(due.contains(1)) << now;
+    }
+    EXPECT_EQ(dueTasks(tasks, at("2024-05-01T14:31:00")), (QList<int>{2}));
+}
+
 TEST(Scheduler, PhaseStampsSavesOnceAndQueuesInListOrder)
 {
     testsupport::TempFolder folder;

@@ -1,11 +1,13 @@
 // Test entry for the layers below the window: a core application and no real home folder.
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QStandardPaths>
 
-#include <gtest/gtest.h>
-
 int main(int argc, char **argv)
 {
+    testsupport::keepMakerAddressesOnLoopback();
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);

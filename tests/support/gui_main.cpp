@@ -1,5 +1,6 @@
 // Test entry for the window: a widgets application on the offscreen platform, dialogs answered by
 // the tests, and no real home folder.
+#include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    testsupport::keepMakerAddressesOnLoopback();
     // Offscreen unless a display platform was asked for (the browser tests also run under xvfb).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

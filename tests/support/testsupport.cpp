@@ -7,6 +7,11 @@
 
 namespace testsupport {
 
+void keepMakerAddressesOnLoopback()
+{
+    qputenv("PROMPTWRIGHT_MAKER_URL", ClosedLoopbackSite);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);

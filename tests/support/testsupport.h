@@ -9,6 +9,12 @@
 
 namespace testsupport {
 
+// Points the maker's addresses (update check, feedback, help pages) at a closed loopback port, for
+// this process and every process it starts: a test that does not set up a server of its own for them
+// never looks up the maker's host. The test programs call it first thing.
+void keepMakerAddressesOnLoopback();
+inline constexpr char ClosedLoopbackSite[] = "http://127.0.0.1:9";
+
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 

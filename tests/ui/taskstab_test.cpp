@@ -474,3 +474,29 @@ TEST_F(TasksTabTest, EditorLabels_SitLevelWithTheirOneLineFields)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TasksTabTest, SaveWithAnIntervalBelowOneMinute_WarnsAndSavesNothing)
+{
+    seed({task(QStringLiteral("A"))});
+    const QByteArray before = testsupport::readFile(store.TasksFile());
+    click("ButtonNewTask");
+    fillEditor(QStringLiteral("N"), 0, QStringLiteral("p"), QStringLiteral("o"));
+    auto *interval = field("SpinEdit1");
+    interval->setFocus();
+    interval->clear();
+    QTest::keyClicks(interval, QStringLiteral("0"));
+    Dialogs::clearShownDialogs();
+
+    // Saved from the keyboard, so the field is never left and never clamps its text.
+    child<QAbstractButton>("ButtonSaveTask")->click();
+
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message,
+              QStringLiteral("The execution interval must be at least 1 minute!"));
+    EXPECT_EQ(store.TaskList().size(), 1);
+    EXPECT_EQ(testsupport::readFile(store.TasksFile()), before);
+}
+
+} // namespace

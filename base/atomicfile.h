@@ -1,0 +1,27 @@
+// Replacing a file whole and atomically: the new bytes go to a temporary file beside it, every write
+// and the final flush are checked, the file (and, for data that matters, its folder) is synced, and
+// only then does the temporary file take the old one's place. On any failure the old file is left as
+// it was and the reason is the system's own ("No space left on device", "File too large").
+#pragma once
+
+#include <optional>
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QString>
+
+struct AtomicWriteOptions
+{
+    // The new file's permissions; unset keeps the old file's, or gives a new file the usual ones
+    // (read and write for all, less the umask).
+    std::optional<QFileDevice::Permissions> permissions;
+    // Syncs the file and its folder to the disk before and after the rename, so that a crash or a
+    // power cut leaves either the old or the new file, never an empty one. Off for scratch files.
+    bool durable = true;
+};
+
+// Replaces path (a symbolic link's target, when path is one) with bytes. Returns false with the
+// reason in *error (without the path) when anything fails; the old file is then unchanged.
+bool writeFileAtomically(const QString &path, QByteArrayView bytes, const AtomicWriteOptions &options, QString *error);
+
+// The text of an errno value as the system words it.
+QString systemErrorText(int errorNumber);
