@@ -19,6 +19,11 @@ template <typename Function> void resolve(QLibrary &library, Function &target, c
 CurlApi load()
 {
     QLibrary library(QStringLiteral("curl"), 4);
+#ifndef __SANITIZE_ADDRESS__ // the address sanitizer refuses libraries bound this way
+    // libcurl and its thirty libraries look their symbols up among themselves first, not through every
+    // library of the program before: loading them takes a quarter fewer instructions of the whole run.
+    library.setLoadHints(QLibrary::DeepBindHint);
+#endif
     if (!library.load()) {
         throw AppError(QStringLiteral("The HTTP library libcurl could not be loaded: %1").arg(library.errorString()));
     }

@@ -41,9 +41,31 @@ ApiDialect dialectForUrl(QStringView apiUrl)
     return ApiDialect::OpenAIResponses;
 }
 
+ApiDialect dialectFor(ApiChoice choice, QStringView apiUrl)
+{
+    switch (choice) {
+    case ApiChoice::OpenAIResponses:
+        return ApiDialect::OpenAIResponses;
+    case ApiChoice::OpenAIChatCompletions:
+        return ApiDialect::OpenAIChatCompletions;
+    case ApiChoice::AnthropicMessages:
+        return ApiDialect::AnthropicMessages;
+    case ApiChoice::Automatic:
+        break;
+    }
+    return dialectForUrl(apiUrl);
+}
+
+bool isChatForm(ApiDialect dialect)
+{
+    return dialect == ApiDialect::GeminiChatCompletions || dialect == ApiDialect::OpenAIChatCompletions;
+}
+
 QLatin1StringView endpointPath(ApiDialect dialect)
 {
     switch (dialect) {
+    case ApiDialect::OpenAIChatCompletions:
+        return QLatin1StringView("/v1/chat/completions");
     case ApiDialect::AnthropicMessages:
         return QLatin1StringView("/v1/messages");
     case ApiDialect::GeminiChatCompletions:
@@ -65,6 +87,7 @@ void setServiceHeaders(HttpClient &client, ApiDialect dialect, const QString &ap
         client.setHeader(QStringLiteral("x-goog-api-key"), apiKey);
         break;
     case ApiDialect::OpenAIResponses:
+    case ApiDialect::OpenAIChatCompletions:
         client.setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + apiKey);
         break;
     }

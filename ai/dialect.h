@@ -1,6 +1,8 @@
 // Which protocol an endpoint address speaks, where its requests go and how they authenticate.
 #pragma once
 
+#include "config/apichoice.h"
+
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
@@ -11,7 +13,8 @@ enum class ApiDialect
 {
     AnthropicMessages,
     GeminiChatCompletions,
-    OpenAIResponses
+    OpenAIResponses,
+    OpenAIChatCompletions // any server's "/v1/chat/completions"; the Gemini route's protocol under OpenAI's paths
 };
 
 // Lower-cases the ASCII letters A to Z only, as every address and input test of the service client does.
@@ -19,6 +22,11 @@ QString asciiLower(QStringView text);
 
 // The first matching service domain found anywhere in the lower-cased address; OpenAIResponses otherwise.
 ApiDialect dialectForUrl(QStringView apiUrl);
+// The model's own choice, or the address rule for Automatic.
+ApiDialect dialectFor(ApiChoice choice, QStringView apiUrl);
+
+// The dialects that speak chat completions: the Gemini route and any server's own.
+bool isChatForm(ApiDialect dialect);
 
 // The path appended to the API URL as it stands.
 QLatin1StringView endpointPath(ApiDialect dialect);

@@ -9,9 +9,12 @@
 
 #include "ai/curlapi.h"
 #include "config/error.h"
+#include "platform/secretmemory.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <QLocale>
 #include <QtGlobal>
@@ -36,6 +39,7 @@ struct BodySink
     QByteArray *body = nullptr;
     qint64 limit = 0;
     bool overLimit = false;
+    CURL *easy = nullptr;
 };
 
 size_t appendToBody(char *data, size_t size, size_t count, void *target)
@@ -47,6 +51,15 @@ size_t appendToBody(char *data, size_t size, size_t count, void *target)
         return 0; // libcurl ends the transfer with a write error
     }
     try {
+        if (sink->body->isEmpty()) {
+            // A long answer is held once, in a buffer of its announced size, rather than copied along
+            // as the buffer grows.
+            curl_off_t announced = -1;
+            if (curlApi().easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                announced > 0 && announced <= sink->limit) {
+                sink->body->reserve(qsizetype(announced));
+            }
+        }
         sink->body->append(data, qsizetype(bytes));
         return bytes;
     } catch (...) {
@@ -125,7 +138,14 @@ QByteArray userNoProxy()
 
 struct SlistDeleter
 {
-    void operator()(curl_slist *list) const { curlApi().slist_free_all(list); }
+    // The header lines hold the key: overwritten before libcurl frees them.
+    void operator()(curl_slist *list) const
+    {
+        for (curl_slist *item = list; item != nullptr; item = item->next) {
+            wipeMemory(item->data, std::strlen(item->data));
+        }
+        curlApi().slist_free_all(list);
+    }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
@@ -274,9 +294,9 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
                 }
                 const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
                 if (silent >= silenceLimit) {
-                    throw TransientTransportError(
-                        QStringLiteral("Response timed out: nothing received for %1 milliseconds")
-                            .arg(responseTimeoutMs));
+                    throw TransportError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
+                                             .arg(responseTimeoutMs),
+                                         TransportFailure::TimedOut, true);
                 }
                 waitMs = std::min(
                     waitMs, int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000)));
@@ -295,6 +315,20 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
         }
     }
     return result;
+}
+
+TransportFailure failureOf(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return TransportFailure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransportFailure::TimedOut;
+    default:
+        return TransportFailure::Other;
+    }
 }
 
 } // namespace
@@ -359,6 +393,7 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     const Slist headers = headerList(m_headers, body != nullptr);
     Transfer transfer;
     CURL *easy = transfer.easy();
+    sink.easy = easy;
 
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -391,12 +426,9 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
         throw AppError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
-        const QString message =
-            QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed();
-        if (mayPass(result)) {
-            throw TransientTransportError(message);
-        }
-        throw AppError(message);
+        throw TransportError(
+            QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed(),
+            failureOf(result), mayPass(result));
     }
 
     long status = 0;
@@ -406,5 +438,200 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     if (curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
         response.contentType = QByteArray(contentType);
     }
+    return response;
+}
+
+HttpClient::~HttpClient()
+{
+    for (auto &header : m_headers) {
+        if (header.second.isEmpty() || !header.second.isDetached()) {
+            continue; // nothing to overwrite, or shared with a copy that is not ours
+        }
+        wipeMemory(header.second.data(), size_t(header.second.size()));
+    }
+}
+
+// ---- Streamed answers ---------------------------------------------------------------------------
+
+namespace {
+
+// Where the pieces of a streamed answer go: to the receiver once the answer turned out to be a
+// stream of events, into the body otherwise.
+struct StreamSink
+{
+    CURL *easy = nullptr;
+    StreamReceiver *receiver = nullptr;
+    BodySink body;
+    bool decided = false;
+    bool streaming = false;
+    std::exception_ptr failure; // thrown by the receiver; rethrown once libcurl has let go
+};
+
+bool isEventStream(const char *contentType)
+{
+    return contentType != nullptr && QByteArrayView(contentType).trimmed().toByteArray().toLower().startsWith(
+                                          "text/event-stream");
+}
+
+size_t receiveStreamPiece(char *data, size_t size, size_t count, void *target)
+{
+    auto *sink = static_cast<StreamSink *>(target);
+    const size_t bytes = size * count;
+    if (!sink->decided) {
+        long status = 0;
+        const char *contentType = nullptr;
+        curlApi().easy_getinfo(sink->easy, CURLINFO_RESPONSE_CODE, &status);
+        curlApi().easy_getinfo(sink->easy, CURLINFO_CONTENT_TYPE, &contentType);
+        sink->streaming = status == 200 && isEventStream(contentType);
+        sink->decided = true;
+    }
+    if (!sink->streaming) {
+        return appendToBody(data, size, count, &sink->body);
+    }
+    try {
+        sink->receiver->receive(QByteArrayView(data, qsizetype(bytes)));
+        return bytes;
+    } catch (...) {
+        sink->failure = std::current_exception();
+        return 0; // libcurl ends the transfer with a write error
+    }
+}
+
+// The body bytes of a stream do not count, its events do; the request and the headers count as ever.
+qint64 streamLife(CURL *easy, const StreamSink &sink)
+{
+    const qint64 moved = qint64(bytesMoved(easy));
+    if (!sink.streaming) {
+        return moved;
+    }
+    curl_off_t received = 0;
+    curlApi().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    return moved - qint64(received) + sink.receiver->signsOfLife();
+}
+
+// Drives a streamed transfer to its end. Until the answer's first body bytes the response time-out
+// measures silence on the connection, as for any answer; once a stream of events runs, only whole
+// events and comment lines count as signs of life, so a server that keeps sending never times out
+// and one that stalls in the middle of an event does.
+CURLcode runStream(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs, const StreamSink &sink)
+{
+    const CurlApi &curl = curlApi();
+    const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
+    const Clock::time_point started = Clock::now();
+    bool underWay = false;
+    qint64 lastLife = -1;
+    Clock::time_point lastActivity = Clock::now();
+    for (;;) {
+        int running = 0;
+        const CURLMcode code = curl.multi_perform(transfer.multi(), &running);
+        if (code != CURLM_OK) {
+            throw AppError(QString::fromUtf8(curl.multi_strerror(code)));
+        }
+        if (running == 0 || sink.failure) {
+            break;
+        }
+        int waitMs = 1000;
+        if (totalTimeoutMs > 0) {
+            const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (taken.count() >= totalTimeoutMs) {
+                throw AppError(QStringLiteral("The answer took longer than %1 seconds in all; it was cut off")
+                                   .arg(QLocale::c().toString(double(totalTimeoutMs) / 1000.0, 'g', 6)));
+            }
+            waitMs = int(std::clamp<std::chrono::milliseconds::rep>(totalTimeoutMs - taken.count(), 1, 1000));
+        }
+        if (responseTimeoutMs > 0) {
+            const Clock::time_point now = Clock::now();
+            underWay = underWay || requestUnderWay(transfer.easy());
+            if (underWay) {
+                const qint64 life = streamLife(transfer.easy(), sink);
+                if (life != lastLife) {
+                    lastLife = life;
+                    lastActivity = now;
+                }
+                const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
+                if (silent >= silenceLimit) {
+                    if (sink.streaming) {
+                        throw AppError(QStringLiteral("Response timed out: no event received for %1 milliseconds")
+                                           .arg(responseTimeoutMs));
+                    }
+                    throw TransportError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
+                                             .arg(responseTimeoutMs),
+                                         TransportFailure::TimedOut, true);
+                }
+                waitMs = std::min(waitMs, int(std::clamp<std::chrono::milliseconds::rep>(
+                                                  (silenceLimit - silent).count(), 1, 1000)));
+            }
+        }
+        const CURLMcode polled = curl.multi_poll(transfer.multi(), nullptr, 0, waitMs, nullptr);
+        if (polled != CURLM_OK) {
+            throw AppError(QString::fromUtf8(curl.multi_strerror(polled)));
+        }
+    }
+    CURLcode result = CURLE_OK;
+    int left = 0;
+    while (const CURLMsg *message = curl.multi_info_read(transfer.multi(), &left)) {
+        if (message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, StreamReceiver &receiver) const
+{
+    const CurlApi &curl = curlApi();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    HttpResponse response;
+    const Url address = addressWithoutCredentials(url.toUtf8());
+    const QByteArray noProxy = environmentNoProxyHosts();
+    const Slist headers = headerList(m_headers, true);
+    Transfer transfer;
+    CURL *easy = transfer.easy();
+    StreamSink sink{easy, &receiver, BodySink{&response.body, m_answerLimit}, false, false, {}};
+
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_CURLU, address.get());
+    curl.easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, receiveStreamPiece);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeaderLine);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response.retryAfter);
+    curl.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+    if (m_connectionTimeoutMs > 0) {
+        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
+    }
+    curl.easy_setopt(easy, CURLOPT_POST, 1L);
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body.isEmpty() ? "" : body.data());
+
+    transfer.start();
+    const CURLcode result = runStream(transfer, m_responseTimeoutMs, m_totalTimeoutMs, sink);
+    if (sink.failure) {
+        std::rethrow_exception(sink.failure);
+    }
+    if (sink.body.overLimit) {
+        throw AppError(answerTooLarge(m_answerLimit));
+    }
+    if (result != CURLE_OK) {
+        // A stream cut off midway is not sent again: its partial text is what the run keeps.
+        throw TransportError(
+            QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed(),
+            failureOf(result), !sink.streaming && mayPass(result));
+    }
+    long status = 0;
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = int(status);
+    const char *contentType = nullptr;
+    if (curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
+        response.contentType = QByteArray(contentType);
+    }
+    response.streamed = sink.streaming;
     return response;
 }

@@ -15,16 +15,22 @@ struct HttpResponse
 {
     int status = 0;
     QByteArray contentType; // the answer's Content-Type header as sent, empty when absent
-    QByteArray body;        // the raw bytes of the answer
-    QByteArray retryAfter;  // the answer's Retry-After header as sent, empty when absent
+    QByteArray body;        // the raw bytes of the answer (of a streamed one: nothing, it went to the receiver)
+    QByteArray retryAfter{}; // the answer's Retry-After header as sent, empty when absent
+    bool streamed = false;  // postStream: the answer was a stream of events, handed to the receiver
 };
 
-// A transport failure that may well pass when the request is made again: the connection refused or
-// reset, nothing answered, a connect or response time-out.
-class TransientTransportError final : public AppError
+// Where the events of a streamed answer go, piece by piece as they arrive.
+class StreamReceiver
 {
 public:
-    using AppError::AppError;
+    virtual ~StreamReceiver() = default;
+    // The next bytes of the stream, on the thread that called postStream. May throw: the transfer
+    // then ends and postStream rethrows the exception.
+    virtual void receive(QByteArrayView bytes) = 0;
+    // A count that grows with every whole event or comment line received; the response time-out is
+    // the longest time it may stand still once the stream has begun.
+    virtual qint64 signsOfLife() const = 0;
 };
 
 // Answers larger than this are refused; far above any real answer of a service.
@@ -36,6 +42,32 @@ QByteArray noProxyHosts(QByteArrayView userNoProxy);
 // The same for the user's own list in the environment (no_proxy, else NO_PROXY): what every request
 // of the program hands to libcurl.
 QByteArray environmentNoProxyHosts();
+
+// What kind of transport failure ended a request, for messages that say what happened.
+enum class TransportFailure
+{
+    NoConnection, // the host could not be resolved or did not take the connection
+    TimedOut,     // no connection in time, or silence longer than the response time-out
+    Other         // anything else: a protocol or security error, a broken connection
+};
+
+// The error a request throws when the transport failed; its message is the client's own.
+class TransportError final : public AppError
+{
+public:
+    TransportError(const QString &message, TransportFailure failure, bool mayPass = false)
+        : AppError(message), m_failure(failure), m_mayPass(mayPass)
+    {
+    }
+    TransportFailure failure() const noexcept { return m_failure; }
+    // The failure may well pass when the request is made again: the connection refused or reset,
+    // nothing answered, a connect or response time-out, before any of a stream had arrived.
+    bool mayPass() const noexcept { return m_mayPass; }
+
+private:
+    TransportFailure m_failure;
+    bool m_mayPass;
+};
 
 class HttpClient final
 {
@@ -55,11 +87,23 @@ public:
     void setHeader(const QString &name, const QString &value);
 
     // Both block until the whole answer arrived and throw AppError with the client's message for a
-    // transport failure (TransientTransportError for the kinds that may pass), a time-out or an address the client
+    // transport failure or a time-out (a TransportError, which says whether it may pass), or an address the client
     // cannot use. The status is not judged. The body is sent from the caller's buffer as it is, without a copy. User
     // name and password in the address are dropped: they never become an Authorization header.
     HttpResponse post(const QString &url, QByteArrayView body) const;
     HttpResponse get(const QString &url) const;
+
+    // A POST whose answer may come as server-sent events: a status-200 answer of type
+    // text/event-stream goes to the receiver as it arrives, and its response time-out measures the
+    // silence between events rather than between bytes; any other answer is read whole into the body
+    // as post() reads it. Throws as post() does, also when the stream breaks off midway.
+    HttpResponse postStream(const QString &url, QByteArrayView body, StreamReceiver &receiver) const;
+
+    // The header values (keys among them) are overwritten before their memory is freed.
+    ~HttpClient();
+    HttpClient() = default;
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
 
 private:
     HttpResponse perform(const QString &url, const QByteArrayView *body) const;

@@ -129,13 +129,42 @@ QList<ModelListAddress> ModelListAddresses(const QString &apiUrl)
     return {{base + QStringLiteral("/v1/models"), false}, {base + QStringLiteral("/api/tags"), true}};
 }
 
+QList<ModelListAddress> ModelListAddresses(const QString &apiUrl, ApiChoice choice)
+{
+    if (choice == ApiChoice::Automatic) {
+        return ModelListAddresses(apiUrl);
+    }
+    const QString lowered = asciiLower(apiUrl);
+    QString stated = apiUrl.trimmed();
+    while (stated.endsWith(u'/')) {
+        stated.chop(1);
+    }
+    if (choice == ApiChoice::AnthropicMessages) {
+        return {{(lowered.contains(AnthropicDomain) ? QString(AnthropicBaseUrl) : stated) +
+                     QStringLiteral("/v1/models"),
+                 true}};
+    }
+    if (lowered.contains(OpenAIDomain)) {
+        return {{OpenAIBaseUrl + QStringLiteral("/v1/models"), true}};
+    }
+    return {{stated + QStringLiteral("/v1/models"), false},
+            {UrlBaseAddress(apiUrl) + QStringLiteral("/api/tags"), true}};
+}
+
 ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
                                int responseTimeoutSeconds)
+{
+    return FetchModelList(endpointUrl, apiKey, connectionTimeoutSeconds, responseTimeoutSeconds,
+                          ApiChoice::Automatic);
+}
+
+ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
+                               int responseTimeoutSeconds, ApiChoice choice)
 {
     HttpClient client;
     client.setConnectionTimeout(secondsToMilliseconds(connectionTimeoutSeconds));
     client.setResponseTimeout(secondsToMilliseconds(responseTimeoutSeconds));
-    setServiceHeaders(client, dialectForUrl(endpointUrl), apiKey);
+    setServiceHeaders(client, dialectFor(choice, endpointUrl), apiKey);
     ModelListAnswer answer;
     answer.body = bodyText(client.get(endpointUrl));
     answer.list = listOf(answer.body);

@@ -1,6 +1,8 @@
 // Asking a service which model identifiers it offers: where to ask, one GET, and the two answer shapes.
 #pragma once
 
+#include "config/apichoice.h"
+
 #include <QList>
 #include <QString>
 
@@ -21,6 +23,11 @@ struct ModelListAddress
 // The addresses to ask for an API URL, in order; a second address is asked only when the first
 // attempt fails.
 QList<ModelListAddress> ModelListAddresses(const QString &apiUrl);
+// The same for a protocol chosen by hand: the chosen service's list, asked for under the API URL as
+// it stands (its path kept, as the requests keep it) unless the address is the service's own;
+// OpenAI's protocols also try Ollama's "/api/tags" after a failed first attempt. Automatic is the
+// address rule above.
+QList<ModelListAddress> ModelListAddresses(const QString &apiUrl, ApiChoice choice);
 
 struct ModelListAnswer
 {
@@ -37,3 +44,6 @@ inline constexpr int MaxModelListPages = 50;
 // structure, or a later page that is not answered with status 200. Time-outs in seconds.
 ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
                                int responseTimeoutSeconds);
+// The same with the key headers of the chosen protocol (the address's for Automatic).
+ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
+                               int responseTimeoutSeconds, ApiChoice choice);

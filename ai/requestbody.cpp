@@ -90,9 +90,16 @@ void appendText(QByteArray &out, const QString &text)
     out.append(text.toUtf8());
 }
 
+// What a local file is sent as: its image media type, or its audio format (chat completions only).
+struct FileLabel
+{
+    QString mediaType;
+    QLatin1StringView audio;
+};
+
 // The user message of the request; the file, when there is one, is encoded in place.
 void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &prompt, const PromptInput &input,
-                       QFile *file, const QString &mediaType)
+                       QFile *file, const FileLabel &label)
 {
     if (input.kind == PromptInput::Kind::None) {
         out.append(R"({"role": "user", "content": ")");
@@ -102,6 +109,7 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
     }
     const bool web = input.kind == PromptInput::Kind::WebAddress;
     const bool responses = dialect == ApiDialect::OpenAIResponses;
+    const bool audio = !web && !label.audio.isEmpty();
     out.append(responses ? R"({"role":"user", "content":[{"type":"input_text", "text":")"
                          : R"({"role":"user", "content":[{"type":"text", "text":")");
     appendText(out, prompt);
@@ -114,8 +122,16 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
             out.append(R"("}, {"type":"image", "source":{"type":"url", "url":")");
         } else {
             out.append(R"("}, {"type":"image", "source":{"type":"base64", "media_type":")");
-            appendText(out, mediaType);
+            appendText(out, label.mediaType);
             out.append(R"(", "data":")");
+        }
+    } else if (dialect == ApiDialect::OpenAIChatCompletions && !web) {
+        if (audio) {
+            out.append(R"("}, {"type":"input_audio", "input_audio":{"data":")");
+        } else {
+            out.append(R"("}, {"type":"image_url", "image_url":{"url":"data:)");
+            appendText(out, label.mediaType);
+            out.append(";base64,");
         }
     } else {
         out.append(web ? R"("}, {"type":"image_url", "image_url":{"url":")"
@@ -125,6 +141,12 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
         appendText(out, JsonEscape(input.value));
     } else {
         appendBase64(out, *file, input.value);
+    }
+    if (audio && dialect == ApiDialect::OpenAIChatCompletions) {
+        out.append(R"(", "format":")");
+        out.append(label.audio);
+        out.append(R"("}}]})");
+        return;
     }
     out.append(responses ? R"("}]})" : R"("}}]})");
 }
@@ -211,23 +233,41 @@ QLatin1StringView imageMediaType(QByteArrayView leadingBytes)
     return QLatin1StringView("image/png");
 }
 
+QLatin1StringView audioFormat(QByteArrayView leadingBytes)
+{
+    if (leadingBytes.size() >= 12 && leadingBytes.startsWith("RIFF") && leadingBytes.sliced(8, 4) == "WAVE") {
+        return QLatin1StringView("wav");
+    }
+    if (leadingBytes.startsWith("ID3") ||
+        (leadingBytes.size() >= 2 && uchar(leadingBytes[0]) == 0xFF && (uchar(leadingBytes[1]) & 0xE0) == 0xE0)) {
+        return QLatin1StringView("mp3");
+    }
+    return {};
+}
+
 QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
-                              const QString &temperature, const QString &prompt, const PromptInput &input)
+                              const QString &temperature, const QString &prompt, const PromptInput &input,
+                              bool stream, const QString &system)
 {
     QFile file(input.value);
-    QString mediaType;
+    FileLabel label;
     qint64 encodedSize = 0;
     if (input.kind == PromptInput::Kind::LocalFile) {
         openForReading(file, input.value);
         encodedSize = base64Size(file.size());
-        if (dialect == ApiDialect::AnthropicMessages) {
-            mediaType = imageMediaType(file.peek(12));
+        const QByteArray leading = file.peek(12);
+        if (dialect == ApiDialect::AnthropicMessages || dialect == ApiDialect::OpenAIChatCompletions) {
+            label.mediaType = imageMediaType(leading);
+        }
+        if (dialect == ApiDialect::OpenAIChatCompletions) {
+            label.audio = audioFormat(leading);
         }
     }
 
     const bool withTemperature = !omitsTemperature(dialect, model);
     QByteArray body;
-    body.reserve(qsizetype(encodedSize) + 3 * (model.size() + tokenLimit.size() + temperature.size() + prompt.size()) +
+    body.reserve(qsizetype(encodedSize) +
+                 3 * (model.size() + tokenLimit.size() + temperature.size() + prompt.size() + system.size()) +
                  (input.kind == PromptInput::Kind::WebAddress ? 3 * input.value.size() : 0) + 256);
     body.append(R"({"model": ")");
     appendText(body, model);
@@ -239,8 +279,27 @@ QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QS
         body.append(R"(, "temperature": )");
         appendText(body, forcesDefaultTemperature(dialect, model) ? QStringLiteral("1") : temperature);
     }
+    // Every chat-completions dialect takes the instructions as a first message of its own.
+    const bool chatMessages = dialect != ApiDialect::OpenAIResponses && dialect != ApiDialect::AnthropicMessages;
+    if (!system.isEmpty() && !chatMessages) {
+        body.append(dialect == ApiDialect::OpenAIResponses ? R"(, "instructions": ")" : R"(, "system": ")");
+        appendText(body, system);
+        body.append("\"");
+    }
     body.append(dialect == ApiDialect::OpenAIResponses ? R"(, "input": [)" : R"(, "messages": [)");
-    appendUserMessage(body, dialect, prompt, input, &file, mediaType);
-    body.append("]}");
+    if (!system.isEmpty() && chatMessages) {
+        body.append(R"({"role": "system", "content": ")");
+        appendText(body, system);
+        body.append(R"("}, )");
+    }
+    appendUserMessage(body, dialect, prompt, input, &file, label);
+    body.append("]");
+    if (stream) {
+        // Only the chat completions of OpenAI's own form report usage in a stream when asked to.
+        body.append(dialect == ApiDialect::OpenAIChatCompletions
+                        ? R"(, "stream": true, "stream_options": {"include_usage": true})"
+                        : R"(, "stream": true)");
+    }
+    body.append("}");
     return body;
 }

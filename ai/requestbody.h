@@ -35,8 +35,20 @@ PromptInput resolveInput(const QString &input);
 // The media type of an image judged by its first bytes (PNG, JPEG, GIF, WebP); "image/png" otherwise.
 QLatin1StringView imageMediaType(QByteArrayView leadingBytes);
 
-// The request body. model and prompt arrive already escaped; a web address is escaped here; token
+// "wav" or "mp3" for an audio file judged by its first bytes (RIFF/WAVE, an ID3 tag or an MPEG frame
+// header); empty for anything else.
+QLatin1StringView audioFormat(QByteArrayView leadingBytes);
+
+// The request body. model, prompt and system arrive already escaped; a web address is escaped here; token
 // limit and temperature go in as bare numbers. A local file is read and base64-encoded straight into the body; a file
-// that cannot be read throws AppError.
+// that cannot be read throws AppError. stream asks for the answer as server-sent events, in the
+// dialect's own way, with a member after the message array. Non-empty system instructions go where
+// the dialect takes them: "instructions" (Responses), "system" (Anthropic) or a first message with
+// the role "system" (chat completions).
+//
+// The chat completions dialect of any server labels a local file by what it is: an image as a data
+// address of its own media type, a WAV or MP3 file as an "input_audio" part with its format. (The
+// Gemini route keeps its one "data:image/png;base64," label for every file.)
 QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
-                              const QString &temperature, const QString &prompt, const PromptInput &input);
+                              const QString &temperature, const QString &prompt, const PromptInput &input,
+                              bool stream = false, const QString &system = {});

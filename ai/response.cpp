@@ -76,7 +76,9 @@ std::optional<QString> responsesText(const json::Value *document)
     throw AppError(QStringLiteral("The answer holds no readable choice"));
 }
 
-QString chatCompletionText(const json::Value *document, QStringView model)
+// The chat completions of any server: a refusal stands where the content is null, and a null content
+// without one is an empty answer. (The Gemini route reads its content as it stands.)
+QString chatCompletionText(const json::Value *document, QStringView model, ApiDialect dialect)
 {
     const json::Value *choices = document != nullptr ? document->member(u"choices") : nullptr;
     if (choices == nullptr || !choices->isArray() || choices->elements().isEmpty()) {
@@ -95,21 +97,25 @@ QString chatCompletionText(const json::Value *document, QStringView model)
         unreadableChoice();
     }
     const json::Value *content = message->member(u"content");
+    if (dialect == ApiDialect::OpenAIChatCompletions && (content == nullptr || content->isNull())) {
+        const json::Value *refusal = message->member(u"refusal");
+        return refusal != nullptr && refusal->isString() ? refusal->text() : QString();
+    }
     if (content == nullptr) {
         unreadableChoice();
     }
     return content->text();
 }
 
-// The counts under each dialect's own names, in their fixed order; the first one missing ends the
-// reading. Anthropic names no total, so its total is the sum of the two counts it gives.
-void readUsage(ApiDialect dialect, const json::Value *document, TOpenAIResponse &result)
+} // namespace
+
+void readUsageCounts(ApiDialect dialect, const json::Value *document, TOpenAIResponse &result)
 {
     const json::Value *usage = document != nullptr ? document->member(u"usage") : nullptr;
     if (usage == nullptr || !usage->isObject()) {
         return;
     }
-    const bool chat = dialect == ApiDialect::GeminiChatCompletions;
+    const bool chat = isChatForm(dialect);
     const std::pair<QStringView, QString *> counts[] = {
         {chat ? u"prompt_tokens" : u"input_tokens", &result.FPromptTokens},
         {chat ? u"completion_tokens" : u"output_tokens", &result.FCompletionTokens},
@@ -131,6 +137,44 @@ void readUsage(ApiDialect dialect, const json::Value *document, TOpenAIResponse 
         }
         *field = count->text();
     }
+}
+
+namespace {
+
+// For an answer without text: the service's own mark that it cut the answer off, as "field: value"
+// ("incomplete: max_output_tokens"); empty when it marked none.
+QString cutOffMark(ApiDialect dialect, const json::Value *document)
+{
+    if (document == nullptr) {
+        return {};
+    }
+    const auto text = [](const json::Value *value) { return value != nullptr ? value->text() : QString(); };
+    switch (dialect) {
+    case ApiDialect::OpenAIResponses:
+        if (text(document->member(u"status")) == u"incomplete") {
+            const json::Value *details = document->member(u"incomplete_details");
+            const QString reason =
+                details != nullptr && details->isObject() ? text(details->member(u"reason")) : QString();
+            return reason.isEmpty() ? QStringLiteral("incomplete") : QStringLiteral("incomplete: ") + reason;
+        }
+        break;
+    case ApiDialect::GeminiChatCompletions:
+    case ApiDialect::OpenAIChatCompletions:
+        if (const json::Value *choices = document->member(u"choices");
+            choices != nullptr && choices->isArray() && !choices->elements().isEmpty()) {
+            if (const QString reason = text(choices->elements().first().member(u"finish_reason"));
+                reason == u"length") {
+                return QStringLiteral("finish_reason: ") + reason;
+            }
+        }
+        break;
+    case ApiDialect::AnthropicMessages:
+        if (const QString reason = text(document->member(u"stop_reason")); reason == u"max_tokens") {
+            return QStringLiteral("stop_reason: ") + reason;
+        }
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -172,10 +216,18 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const Htt
             break;
         }
         case ApiDialect::GeminiChatCompletions:
-            result.FResponse = chatCompletionText(document, model);
+        case ApiDialect::OpenAIChatCompletions:
+            result.FResponse = chatCompletionText(document, model, dialect);
             break;
         }
-        readUsage(dialect, document, result);
+        readUsageCounts(dialect, document, result);
+        // An answer cut off before any text came is no answer: a run that wrote an empty file would
+        // look like a success.
+        if (trimControls(result.FResponse).isEmpty()) {
+            if (const QString mark = cutOffMark(dialect, document); !mark.isEmpty()) {
+                throw AppError(QStringLiteral("The service returned no text (%1)").arg(mark));
+            }
+        }
     }
     // The document is gone, so the answer text is no longer shared and is trimmed without a copy.
     result.FResponse = trimControls(std::move(result.FResponse));

@@ -8,6 +8,9 @@
 #include <QStringView>
 
 struct HttpResponse;
+namespace json {
+class Value;
+}
 
 struct TOpenAIResponse
 {
@@ -32,3 +35,8 @@ QString ExtractAnthropicText(const QString &body);
 // known, a status-200 JSON answer that is not an object, and an unreadable chat-completions answer.
 // model is the identifier as sent to the service.
 TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const HttpResponse &answer);
+
+// The counts of the document's "usage" object under each dialect's own names, in their fixed order;
+// the first one missing ends the reading. Anthropic names no total, so its total is the sum of the
+// two counts it gives. Nothing happens without a document or a "usage" object.
+void readUsageCounts(ApiDialect dialect, const json::Value *document, TOpenAIResponse &result);

@@ -3,10 +3,90 @@
 #include "ai/sendprompt.h"
 
 #include "ai/dialect.h"
+#include "ai/eventstream.h"
 #include "ai/httpclient.h"
 #include "ai/requestbody.h"
+#include "config/error.h"
 
 #include <limits>
+
+namespace {
+
+class AnswerStream final : public StreamReceiver
+{
+public:
+    explicit AnswerStream(StreamedAnswer &answer)
+        : m_answer(answer), m_reader([this](const ServerEvent &event) { m_answer.onEvent(event); })
+    {
+    }
+
+    void receive(QByteArrayView bytes) override
+    {
+        m_started = true;
+        m_reader.feed(bytes);
+        m_answer.flushProgress();
+    }
+    qint64 signsOfLife() const override { return m_reader.signsOfLife(); }
+
+    void end()
+    {
+        m_reader.finish();
+        m_answer.connectionEnded();
+        m_answer.flushProgress();
+    }
+    bool started() const { return m_started; }
+
+private:
+    StreamedAnswer &m_answer;
+    EventStreamReader m_reader;
+    bool m_started = false;
+};
+
+TOpenAIResponse streamPrompt(const HttpClient &client, const QString &endpoint, const QByteArray &body,
+                             ApiDialect dialect, const QString &model, const PromptOptions &options)
+{
+    StreamedAnswer answer(dialect, model, options.progress);
+    AnswerStream stream(answer);
+    const auto keepPartial = [&] {
+        if (options.partialText != nullptr && answer.characters() > 0) {
+            *options.partialText = answer.partialText();
+        }
+    };
+    HttpResponse response;
+    try {
+        response = client.postStream(endpoint, body, stream);
+    } catch (const AppError &error) {
+        if (!stream.started()) {
+            throw;
+        }
+        keepPartial();
+        throw AppError(QStringLiteral("The answer stream broke off after %1 characters: %2")
+                           .arg(answer.characters())
+                           .arg(error.message()));
+    }
+    if (!response.streamed) {
+        // The server answered in one piece after all: an error answer, say, whose status and
+        // Retry-After decide whether the run is tried again.
+        TOpenAIResponse result = interpretAnswer(dialect, model, response);
+        result.HttpStatus = response.status;
+        result.RetryAfter = QString::fromLatin1(response.retryAfter);
+        return result;
+    }
+    stream.end();
+    if (answer.failed()) {
+        // An error event: the status was 200, so nothing here calls for another attempt.
+        keepPartial();
+        return answer.take();
+    }
+    if (!answer.complete()) {
+        keepPartial();
+        throw AppError(QStringLiteral("The answer stream ended before the answer did, after %1 characters")
+                           .arg(answer.characters()));
+    }
+    return answer.take();
+}
+
+} // namespace
 
 int secondsToMilliseconds(int seconds)
 {
@@ -16,22 +96,39 @@ int secondsToMilliseconds(int seconds)
 
 TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
                            const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout)
+                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout,
+                           const QString &system)
+{
+    PromptOptions options;
+    options.totalTimeout = totalTimeout;
+    options.system = system;
+    return SendPrompt(apiUrl, apiKey, model, tokenLimit, temperature, prompt, input, connectionTimeout,
+                      responseTimeout, options);
+}
+
+TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
+                           const QString &tokenLimit, const QString &temperature, const QString &prompt,
+                           const QString &input, int connectionTimeout, int responseTimeout,
+                           const PromptOptions &options)
 {
     TOpenAIResponse result;
     result.FStatus = QStringLiteral("Working");
 
     const PromptInput resolved = resolveInput(input);
-    const ApiDialect dialect = dialectForUrl(apiUrl);
+    const ApiDialect dialect = dialectFor(options.api, apiUrl);
     const QString endpoint = apiUrl + endpointPath(dialect);
     HttpResponse answer;
     {
-        const QByteArray body = composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved);
+        const QByteArray body = composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved,
+                                                   options.stream, options.system);
         HttpClient client;
         client.setConnectionTimeout(secondsToMilliseconds(connectionTimeout));
         client.setResponseTimeout(secondsToMilliseconds(responseTimeout));
-        client.setTotalTimeout(secondsToMilliseconds(totalTimeout));
+        client.setTotalTimeout(secondsToMilliseconds(options.totalTimeout));
         setServiceHeaders(client, dialect, apiKey);
+        if (options.stream) {
+            return streamPrompt(client, endpoint, body, dialect, model, options);
+        }
         answer = client.post(endpoint, body);
     }
     result = interpretAnswer(dialect, model, answer);

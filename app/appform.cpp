@@ -2,17 +2,22 @@
 
 #include "app/windowrunhost.h"
 #include "config/datafolder.h"
+#include "config/error.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
+#include "jobs/runjournal.h"
 #include "platform/autostart.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
+#include "ui/datafilewatcher.h"
 #include "ui/hometab.h"
 #include "ui/icons.h"
 #include "ui/modelstab.h"
 #include "ui/queuetab.h"
+#include "ui/screenfit.h"
 #include "ui/slotguard.h"
 #include "ui/taskstab.h"
 
@@ -22,8 +27,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -39,6 +44,9 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
 
     m_dataFolder = ChooseDataFolder(programFolder, m_identity.CompanyName, m_identity.ProductName);
     m_settings = std::make_unique<Settings>(m_dataFolder + QStringLiteral("settings.ini"));
+    // Before the first control is made, so that every text is made in the chosen language.
+    loadLanguage();
+    recordInterruptedRuns();
 
     // The window's controls in the states of a fresh window; the steps below fill them.
     buildWindow();
@@ -54,10 +62,10 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
     applyLastModel();
     loadTasks();
     applyOutputFile();
+    watchDataFiles();
 
     CpuGoster();
     RamGoster();
-    loadLanguage();
 
     Timer1->start();
 }
@@ -79,13 +87,20 @@ void TAppForm::buildWindow()
     StatusBar1Panel->setMinimumWidth(50);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(StatusBar1Panel, 1);
-    StatusBarSchedulerPanel = new QLabel(QStringLiteral("Scheduled tasks are run by promptwright serve"), this);
+    StatusBarSchedulerPanel = new QLabel(Tr("Scheduled tasks are run by promptwright serve"), this);
     StatusBarSchedulerPanel->setObjectName(QStringLiteral("StatusBarSchedulerPanel"));
     StatusBarSchedulerPanel->hide();
     statusBar()->addPermanentWidget(StatusBarSchedulerPanel);
 
     menu.build(menuBar());
     connectMenu();
+    // F10 opens the menu bar, as in most desktop programs; Alt with a title's letter opens that menu.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("MenuBarShortcut"));
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(menu.File1->menuAction());
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -118,6 +133,7 @@ void TAppForm::buildTabs()
     homeTab = new HomeTab(*m_settings);
     modelsTab = new ModelsTab(*m_models);
     tasksTab = new TasksTab(*m_tasks);
+    tasksTab->setScheduleContext(&m_schedulerMemory, [this] { return m_clock(); });
     queueTab = new QueueTab;
     browserTab = new BrowserTab;
     const struct
@@ -127,18 +143,18 @@ void TAppForm::buildTabs()
         const char *caption;
         const char *icon;
     } tabs[] = {
-        {homeTab, "TabSheetHome", "Home", "home"},
-        {modelsTab, "TabSheetModels", "Models", "models"},
-        {tasksTab, "TabSheetTasks", "Scheduled Tasks", "tasks"},
-        {queueTab, "TabSheetQueue", "Queue", "queue"},
-        {browserTab, "TabSheetBrowser", "Browser", "browser"},
+        {homeTab, "TabSheetHome", TrNoop("Home"), "home"},
+        {modelsTab, "TabSheetModels", TrNoop("Models"), "models"},
+        {tasksTab, "TabSheetTasks", TrNoop("Scheduled Tasks"), "tasks"},
+        {queueTab, "TabSheetQueue", TrNoop("Queue"), "queue"},
+        {browserTab, "TabSheetBrowser", TrNoop("Browser"), "browser"},
     };
     for (const auto &tab : tabs) {
         tab.page->setObjectName(QLatin1StringView(tab.name));
         QFont contentFont = tab.page->font();
         contentFont.setPointSize(10);
         tab.page->setFont(contentFont);
-        PageControl1->addTab(tab.page, Icons::get(QLatin1StringView(tab.icon)), QLatin1StringView(tab.caption));
+        PageControl1->addTab(tab.page, Icons::get(QLatin1StringView(tab.icon)), Tr(tab.caption));
     }
     PageControl1->setCurrentWidget(homeTab);
     setCentralWidget(PageControl1);
@@ -162,15 +178,14 @@ void TAppForm::buildTabs()
 
 void TAppForm::centreOnScreen()
 {
-    resize(754, 569 + menuBar()->sizeHint().height());
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
-    }
+    // The first size, or less on a screen (or at a scale) that has less room.
+    ScreenFit::centre(this, QSize(754, 569 + menuBar()->sizeHint().height()));
 }
 
 void TAppForm::applySwitches()
 {
     menu.ShowErrors1->setChecked(m_settings->showErrors());
+    menu.WriteServiceErrors1->setChecked(m_settings->writeServiceErrors());
     menu.ConvertAudioFiles1->setChecked(m_settings->convertAudioFiles());
     menu.MinimizetoSystemTray1->setChecked(m_settings->minimizeToSystemTray());
     menu.StartMinimized1->setChecked(m_settings->minimizeStartup());
@@ -218,6 +233,28 @@ void TAppForm::loadTasks()
     m_tasks->LoadTasks();
     tasksTab->RefreshTaskList();
     tasksTab->selectFirstTask();
+}
+
+void TAppForm::recordInterruptedRuns()
+{
+    try {
+        RunJournal::recoverInterrupted(m_dataFolder);
+    } catch (const AppError &error) {
+        // The runs stay in the journal for the next start; the window opens all the same.
+        qWarning("%s", qUtf8Printable(error.message()));
+    }
+}
+
+void TAppForm::watchDataFiles()
+{
+    // "promptwright serve", "run" and hand edits change these files while the window is open.
+    auto *watcher = new DataFileWatcher(m_dataFolder, {m_models->ModelsFile(), m_tasks->TasksFile()}, this);
+    connect(watcher, &DataFileWatcher::changed, this, [this] {
+        SlotGuard::guarded([this] {
+            modelsTab->reloadIfChanged();
+            tasksTab->reloadIfChanged();
+        });
+    });
 }
 
 void TAppForm::applyOutputFile()

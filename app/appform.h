@@ -5,6 +5,7 @@
 #include "app/mainmenu.h"
 #include "config/identity.h"
 #include "jobs/runnerthread.h"
+#include "queue/taskschedule.h"
 
 #include <functional>
 #include <memory>
@@ -121,6 +122,9 @@ private:
     void applyLastModel();
     void loadTasks();
     void applyOutputFile();
+    void watchDataFiles();
+    // Runs of this data folder whose program ended without recording them get their line now.
+    void recordInterruptedRuns();
     void centreOnScreen();
     void loadLanguage();
     void updateInfoArrived(const std::optional<UpdateInfo> &info);
@@ -154,7 +158,9 @@ private:
     void MinimizetoSystemTray1Click();
     void ConvertAudioFiles1Click();
     void ShowErrors1Click();
+    void WriteServiceErrors1Click();
     void ResettoDefaults1Click();
+    bool askResetToDefaults();
     void Help2Click();
     // The auxiliary windows (app/auxwindows.cpp).
     void UpdateNotifications1Click();
@@ -174,6 +180,8 @@ private:
     WindowRunHost *m_runHost = nullptr;
     QueueRunner *m_queueRunner = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    SchedulerMemory m_schedulerMemory;
+    qint64 m_nextRunsMinute = -1; // the minute the task list's Next Run column was last brought up to date
     UpdateCheck *m_updateCheck = nullptr;
     RunErrorBox *m_errorBox = nullptr;
     RunNotifier *m_notifier = nullptr;

@@ -5,6 +5,7 @@
 #include "config/makeraddresses.h"
 #include "config/settings.h"
 #include "i18n/language.h"
+#include "i18n/qttranslations.h"
 #include "i18n/translateform.h"
 #include "platform/userpreferences.h"
 #include "ui/slotguard.h"
@@ -27,6 +28,8 @@ void TAppForm::loadLanguage()
     // A language file that cannot be read is reported; the window starts in English all the same.
     SlotGuard::guarded(
         [this] { LoadLanguage(m_settings->read(SettingsKey::LanguageFile, QString()), m_programFolder); });
+    // Qt's own texts (OK, Cancel, the edit fields' menus) follow; without Qt's translation they stay English.
+    installQtTranslations();
 }
 
 void TAppForm::SetLanguageFile(const QString &fileName)

@@ -1,5 +1,6 @@
 #include "app/mainmenu.h"
 
+#include "i18n/language.h"
 #include "ui/icons.h"
 
 #include <QAction>
@@ -37,31 +38,32 @@ QAction *addSwitch(QMenu *menu, const char *name, const QString &text, bool chec
 
 void MainMenu::build(QMenuBar *bar)
 {
-    File1 = addMenu(bar, "File1", QStringLiteral("File"));
-    Exit1 = addItem(File1, "Exit1", QStringLiteral("Exit"), "exit");
+    File1 = addMenu(bar, "File1", QLatin1Char('&') + Tr("File"));
+    Exit1 = addItem(File1, "Exit1", Tr("Exit"), "exit");
 
-    Settings1 = addMenu(bar, "Settings1", QStringLiteral("Settings"));
-    Autostartatstartup1 = addSwitch(Settings1, "Autostartatstartup1", QStringLiteral("Auto Run at Startup"), false);
-    StartMinimized1 = addSwitch(Settings1, "StartMinimized1", QStringLiteral("Minimize at Startup"), false);
+    Settings1 = addMenu(bar, "Settings1", QLatin1Char('&') + Tr("Settings"));
+    Autostartatstartup1 = addSwitch(Settings1, "Autostartatstartup1", Tr("Auto Run at Startup"), false);
+    StartMinimized1 = addSwitch(Settings1, "StartMinimized1", Tr("Minimize at Startup"), false);
     StartMinimized1->setEnabled(false);
-    MinimizetoSystemTray1 =
-        addSwitch(Settings1, "MinimizetoSystemTray1", QStringLiteral("Minimize to System Tray"), false);
+    MinimizetoSystemTray1 = addSwitch(Settings1, "MinimizetoSystemTray1", Tr("Minimize to System Tray"), false);
     Settings1->addSeparator();
-    ConvertAudioFiles1 = addSwitch(Settings1, "ConvertAudioFiles1", QStringLiteral("Convert Audio Files"), true);
-    ShowErrors1 = addSwitch(Settings1, "ShowErrors1", QStringLiteral("Show Errors"), true);
-    Retries1 = addItem(Settings1, "Retries1", QStringLiteral("Retries..."));
+    ConvertAudioFiles1 = addSwitch(Settings1, "ConvertAudioFiles1", Tr("Convert Audio Files"), true);
+    ShowErrors1 = addSwitch(Settings1, "ShowErrors1", Tr("Show Errors"), true);
+    WriteServiceErrors1 =
+        addSwitch(Settings1, "WriteServiceErrors1", Tr("Write Service Errors into Output Files"), true);
+    Retries1 = addItem(Settings1, "Retries1", Tr("Retries..."));
     Settings1->addSeparator();
-    ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults..."), "reset");
+    ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", Tr("Reset to Defaults..."), "reset");
 
-    Help1 = addMenu(bar, "Help1", QStringLiteral("Help"));
-    Help2 = addItem(Help1, "Help2", QStringLiteral("Online Help"), "help");
+    Help1 = addMenu(bar, "Help1", QLatin1Char('&') + Tr("Help"));
+    Help2 = addItem(Help1, "Help2", Tr("Online Help"), "help");
     Help2->setShortcut(Qt::Key_F1);
     Help1->addSeparator();
-    UpdateNotifications1 = addSwitch(Help1, "UpdateNotifications1", QStringLiteral("Update Notifications"), true);
+    UpdateNotifications1 = addSwitch(Help1, "UpdateNotifications1", Tr("Update Notifications"), true);
     UpdateNotifications1->setEnabled(false);
     Help1->addSeparator();
     // Offered, since complete translations ship with the program.
-    Language1 = addItem(Help1, "Language1", QStringLiteral("Language..."), "language");
-    SendFeedback1 = addItem(Help1, "SendFeedback1", QStringLiteral("Send &Feedback..."), "feedback");
-    About1 = addItem(Help1, "About1", QStringLiteral("&About..."), "about");
+    Language1 = addItem(Help1, "Language1", Tr("Language..."), "language");
+    SendFeedback1 = addItem(Help1, "SendFeedback1", Tr("Send &Feedback..."), "feedback");
+    About1 = addItem(Help1, "About1", Tr("&About..."), "about");
 }

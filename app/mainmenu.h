@@ -17,6 +17,7 @@ struct MainMenu
     QAction *MinimizetoSystemTray1 = nullptr;
     QAction *ConvertAudioFiles1 = nullptr;
     QAction *ShowErrors1 = nullptr;
+    QAction *WriteServiceErrors1 = nullptr;
     QAction *Retries1 = nullptr;
     QAction *ResettoDefaults1 = nullptr;
 

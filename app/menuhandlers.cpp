@@ -4,7 +4,6 @@
 #include "config/makeraddresses.h"
 #include "config/settings.h"
 #include "i18n/language.h"
-#include "i18n/translateform.h"
 #include "platform/autostart.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"
@@ -13,6 +12,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 void TAppForm::connectMenu()
@@ -28,6 +28,7 @@ void TAppForm::connectMenu()
         {menu.MinimizetoSystemTray1, &TAppForm::MinimizetoSystemTray1Click},
         {menu.ConvertAudioFiles1, &TAppForm::ConvertAudioFiles1Click},
         {menu.ShowErrors1, &TAppForm::ShowErrors1Click},
+        {menu.WriteServiceErrors1, &TAppForm::WriteServiceErrors1Click},
         {menu.Retries1, &TAppForm::Retries1Click},
         {menu.ResettoDefaults1, &TAppForm::ResettoDefaults1Click},
         {menu.Help2, &TAppForm::Help2Click},
@@ -63,6 +64,11 @@ void TAppForm::ConvertAudioFiles1Click()
     m_settings->writeSwitch(SettingsKey::ConvertAudioFiles, menu.ConvertAudioFiles1->isChecked());
 }
 
+void TAppForm::WriteServiceErrors1Click()
+{
+    m_settings->writeSwitch(SettingsKey::WriteServiceErrors, menu.WriteServiceErrors1->isChecked());
+}
+
 void TAppForm::ShowErrors1Click()
 {
     m_settings->writeSwitch(SettingsKey::ShowErrors, menu.ShowErrors1->isChecked());
@@ -94,17 +100,40 @@ void TAppForm::Autostartatstartup1Click()
     menu.StartMinimized1->setEnabled(false);
 }
 
+namespace {
+
+// What Reset to Defaults deletes, in the order it deletes them.
+constexpr const char *ResetFiles[] = {"history.txt", "models.json", "tasks.json", "settings.ini"};
+
+} // namespace
+
+bool TAppForm::askResetToDefaults()
+{
+    // The question names what goes, and No is the default: Enter alone never deletes anything.
+    QString message = Translate(QStringLiteral("Your models, scheduled tasks, address history and settings will be "
+                                               "deleted, and the program will start again with its defaults:"));
+    message += QLatin1Char('\n');
+    for (const char *name : ResetFiles) {
+        message += QLatin1Char('\n') + QDir::toNativeSeparators(m_dataFolder + QLatin1StringView(name));
+    }
+    message += QStringLiteral("\n\n") + Translate(QStringLiteral("Restart Application?"));
+    return Dialogs::CaptionedMessageDlg(message, Dialogs::DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,
+                                        {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))},
+                                        Translate(QStringLiteral("Confirmation")), Qt::PlainText,
+                                        QMessageBox::No) == Dialogs::mrYes;
+}
+
 void TAppForm::ResettoDefaults1Click()
 {
-    if (!askRestartApplication()) {
+    if (!askResetToDefaults()) {
         return;
     }
     // A file left behind would come back in the new instance: say so, and keep this one running.
     QStringList failures;
-    for (const char *name : {"history.txt", "models.json", "tasks.json", "settings.ini"}) {
+    for (const char *name : ResetFiles) {
         QFile file(m_dataFolder + QLatin1StringView(name));
         if (file.exists() && !file.remove()) {
-            failures.append(QStringLiteral("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));
+            failures.append(Tr("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));
         }
     }
     if (!failures.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "app/windowrunhost.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "platform/schedulerlock.h"
 #include "queue/queuerunner.h"
@@ -40,7 +41,7 @@ void TAppForm::Timer1Timer()
     if (working >= 0) {
         const qint64 seconds = qRound64(double(tickCount() - WorkStart) / 1000.0);
         QueueEntry entry = m_queue->rows().entry(working);
-        entry.Elapsed = QString::number(seconds) + QStringLiteral(" sec");
+        entry.Elapsed = Tr("%1 sec").arg(seconds);
         m_queue->rows().setEntry(working, entry);
         return;
     }
@@ -48,11 +49,11 @@ void TAppForm::Timer1Timer()
     const auto modelNotFound = [this](int, const QString &name) {
         if (menu.ShowErrors1->isChecked()) {
             // The box does not wait to be closed: later failures are counted into it.
-            showRunError(QStringLiteral("Model not found!\r\r") + name);
+            showRunError(Tr("Model not found!") + QStringLiteral("\r\r") + name);
         }
     };
     const auto beforeStart = [this](int) {
-        setStatusText(QStringLiteral("Working..."));
+        setStatusText(Tr("Working..."));
         setBusyCursor(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
@@ -66,7 +67,13 @@ void TAppForm::Timer1Timer()
     if (schedulerElsewhere) {
         return;
     }
-    runSchedulerPhase(*m_tasks, *m_queue, m_clock(), [this] { RefreshTaskList(); });
+    const QDateTime now = m_clock();
+    runSchedulerPhase(*m_tasks, *m_queue, now, [this] { tasksTab->refreshKeepingSelection(); }, &m_schedulerMemory);
+    // Next Run changes with the minute: "now" for a task due while the queue was busy, then its next time.
+    if (const qint64 minute = now.toSecsSinceEpoch() / 60; minute != m_nextRunsMinute) {
+        m_nextRunsMinute = minute;
+        tasksTab->updateNextRuns();
+    }
 }
 
 TRunnerThread *TAppForm::runner() const
@@ -80,7 +87,7 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
         return;
     }
     // The queue runner has already turned the "Working" rows into "Failed" ones.
-    setStatusText(QStringLiteral("Failed"));
+    setStatusText(Tr("Failed"));
     setBusyCursor(false);
     if (menu.ShowErrors1->isChecked()) {
         showRunError(sender->FatalException());
@@ -90,6 +97,11 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
 void TAppForm::abandonRun()
 {
     Timer1->stop();
+    if (m_queueRunner == nullptr) {
+        return;
+    }
+    // Every row leaves its line in runs.jsonl, also those the closing window never got to.
+    m_queueRunner->recordNotRun(QStringLiteral("The window was closed before the run started"));
     if (runner() == nullptr) {
         return;
     }
@@ -97,7 +109,7 @@ void TAppForm::abandonRun()
     // still be let through (they fail at once), which the queue runner does while it waits.
     delete m_runHost;
     m_runHost = nullptr;
-    m_queueRunner->abandon();
+    m_queueRunner->abandon(QStringLiteral("The window was closed while the run was in progress"));
     setBusyCursor(false);
 }
 
@@ -120,18 +132,23 @@ void TAppForm::ButtonAddToQClick()
 
 void TAppForm::ButtonRunTaskClick(int task)
 {
-    m_tasks->task(task).LastRun = FormatLastRun(m_clock());
+    m_tasks->StampTask(task, FormatLastRun(m_clock()));
     // Run Task is also how a task paused after its failures resumes.
-    m_tasks->task(task).Paused = false;
-    m_tasks->task(task).FailuresInRow = 0;
+    m_tasks->ModifyTask(task, [](TTaskConfig &resumed) {
+        resumed.Paused = false;
+        resumed.FailuresInRow = 0;
+    });
     m_tasks->SaveTasks();
-    tasksTab->showLastResult(task);
+    tasksTab->refreshKeepingSelection(); // the save may bring other programs' changes in
 
     PageControl1->setCurrentWidget(queueTab);
     queueTab->ListViewQ->clearSelection();
     const int row = m_queue->AddQueueEntry(tasksTab->ComboBox2->currentText(), memoText(tasksTab->Memo2),
                                            tasksTab->EditVision2->text(), tasksTab->EditDest2->text(),
                                            QStringLiteral("task"), tasksTab->EditTaskName->text());
+    QueueEntry entry = m_queue->rows().entry(row);
+    entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
+    m_queue->rows().setEntry(row, entry);
     selectQueueRow(row);
 }
 
@@ -139,7 +156,8 @@ void TAppForm::ButtonScheduleClick()
 {
     PageControl1->setCurrentWidget(tasksTab);
     tasksTab->ListViewS->clearSelection();
-    tasksTab->EditTaskName->setText(QStringLiteral("New Task"));
+    tasksTab->NewTaskOlustur(); // the new task is appended, whatever task the editor held
+    tasksTab->EditTaskName->setText(Tr("New Task"));
     tasksTab->ComboBox2->setCurrentIndex(homeTab->ComboBox1->currentIndex());
     tasksTab->Memo2->setPlainText(homeTab->Memo1->toPlainText());
     tasksTab->EditVision2->setText(homeTab->EditVision->text());

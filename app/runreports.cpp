@@ -7,6 +7,7 @@
 #include "config/error.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "queue/failurehook.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
@@ -37,7 +38,8 @@ void TAppForm::buildRunReports()
     StatusBarFailedPanel = new QPushButton(this);
     StatusBarFailedPanel->setObjectName(QStringLiteral("StatusBarFailedPanel"));
     StatusBarFailedPanel->setFlat(true);
-    StatusBarFailedPanel->setToolTip(QStringLiteral("Show the failed runs in the Queue tab"));
+    StatusBarFailedPanel->setToolTip(Tr("Show the failed runs in the Queue tab"));
+    StatusBarFailedPanel->setAccessibleName(StatusBarFailedPanel->toolTip());
     StatusBarFailedPanel->hide();
     statusBar()->addPermanentWidget(StatusBarFailedPanel);
     connect(StatusBarFailedPanel, &QPushButton::clicked, this, SlotGuard::slot(this, &TAppForm::showFailedRows));
@@ -77,14 +79,14 @@ void TAppForm::Retries1Click()
 {
     QString value = QString::number(m_settings->retries());
     if (!Dialogs::inputQuery(
-            QStringLiteral("Retries"),
-            QStringLiteral("Attempts after a run failed for a passing reason (0 to %1):").arg(MaxRetries), value)) {
+            Tr("Retries"),
+            Tr("Attempts after a run failed for a passing reason (0 to %1):").arg(MaxRetries), value)) {
         return;
     }
     bool ok = false;
     const int retries = value.trimmed().toInt(&ok);
     if (!ok || retries < 0 || retries > MaxRetries) {
-        Dialogs::warning(QStringLiteral("Please enter a whole number from 0 to %1.").arg(MaxRetries));
+        Dialogs::warning(Tr("Please enter a whole number from 0 to %1.").arg(MaxRetries));
         return;
     }
     m_settings->write(SettingsKey::Retries, QString::number(retries));
@@ -100,7 +102,7 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
 {
     if (outcome.status == QueueStatus::Retrying) {
         setBusyCursor(false);
-        setStatusText(QStringLiteral("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000));
+        setStatusText(Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000));
     }
     if (outcome.origin == QLatin1StringView("task")) {
         recordTaskOutcome(outcome);
@@ -135,8 +137,8 @@ void TAppForm::updateFailedCount()
 {
     m_failedCountPending = false;
     const int failed = m_queue->failedCount();
-    StatusBarFailedPanel->setText(failed == 1 ? QStringLiteral("1 failed run")
-                                              : QStringLiteral("%1 failed runs").arg(failed));
+    StatusBarFailedPanel->setText(failed == 1 ? Tr("1 failed run")
+                                              : Tr("%1 failed runs").arg(failed));
     StatusBarFailedPanel->setVisible(failed > 0);
 }
 

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "platform/instancemarker.h"
 #include "ui/browsertab.h"
+#include "ui/webview.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ QCoreApplication *createApplication(int &argc, char **argv)
 
 QObject *createBrowser(const QString &dataFolder)
 {
+    // A command-line capture without the engine fails at once; the window's tab shows the reason instead.
+    WebView::loadModule();
     auto *browser = new BrowserTab;
     browser->setDataFolder(dataFolder);
     return browser;

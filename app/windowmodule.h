@@ -19,7 +19,8 @@ struct WindowModule
     // An application object able to show widgets (offscreen for the commands).
     QCoreApplication *(*createApplication)(int &argc, char **argv);
     // A hidden browser whose stored data goes to dataFolder, and the capture steps on it; the caller
-    // deletes the browser before the application object.
+    // deletes the browser before the application object. Throws AppError when the browser engine's
+    // module cannot be loaded.
     QObject *(*createBrowser)(const QString &dataFolder);
     BrowserCaptureSteps (*browserSteps)(QObject *browser);
 };

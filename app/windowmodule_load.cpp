@@ -1,6 +1,7 @@
 // Finding and loading the window module from the program file's side.
 #include "app/windowmodule.h"
 #include "config/error.h"
+#include "i18n/language.h"
 #include "platform/programfile.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ const WindowModule &loadWindowModule()
         }
         errors += library.errorString() + QLatin1Char(' ');
     }
-    throw AppError(errors.isEmpty() ? QStringLiteral("The window module %1 was not found.").arg(name)
-                                    : QStringLiteral("The window module could not be loaded: ") + errors.trimmed());
+    throw AppError(errors.isEmpty()
+                       ? QString::fromUtf8(TrNoop("The window module %1 was not found.")).arg(name)
+                       : QString::fromUtf8(TrNoop("The window module could not be loaded: %1")).arg(errors.trimmed()));
 }

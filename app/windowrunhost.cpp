@@ -1,12 +1,16 @@
 #include "app/windowrunhost.h"
 
 #include "app/appform.h"
+#include "config/formatcount.h"
+#include "i18n/language.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
 #include "ui/queuetab.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -123,6 +127,11 @@ void WindowRunHost::setOutputFile(const QString &queueId, const QString &path)
     changeRow(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
 }
 
+bool WindowRunHost::writeServiceErrors()
+{
+    return m_form.menu.WriteServiceErrors1->isChecked();
+}
+
 void WindowRunHost::noteRun(const QString &queueId, const QString &note)
 {
     changeRow(queueId, [&](QueueEntry &entry) { entry.Note = note; });
@@ -139,11 +148,39 @@ void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &respon
     if (row >= 0) {
         queue.setOutcome(row, response.FStatus);
         changeRow(queueId, [&](QueueEntry &entry) {
-            entry.Elapsed = ElapsedStr + QStringLiteral(" sec");
+            entry.Elapsed = Tr("%1 sec").arg(ElapsedStr);
             entry.Tokens = tokenSummary(response);
         });
     }
-    m_form.setStatusText(QStringLiteral("Finished (") + shortDateLongTime(QDateTime::currentDateTime()) +
-                         QLatin1Char(')'));
+    m_form.setStatusText(Tr("Finished (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
     setBusyCursor(false);
+}
+
+StreamProgress WindowRunHost::streamProgress(const QString &queueId)
+{
+    // The worker stores the latest count; one queued call at a time carries it to the row, so a fast
+    // stream costs the window no more than it can draw.
+    struct Count
+    {
+        std::atomic<qint64> characters{0};
+        std::atomic<bool> queued{false};
+    };
+    auto count = std::make_shared<Count>();
+    QPointer<WindowRunHost> self(this);
+    return [self, count, queueId](QStringView, qsizetype total) {
+        count->characters.store(total);
+        if (count->queued.exchange(true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, count, queueId] {
+                count->queued.store(false);
+                if (self) {
+                    const QString received = FormatCount(count->characters.load());
+                    self->changeRow(queueId, [&](QueueEntry &entry) { entry.Received = received; });
+                }
+            },
+            Qt::QueuedConnection);
+    };
 }

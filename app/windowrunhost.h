@@ -30,8 +30,11 @@ public:
     ConsoleLog consoleLog() override;
     std::optional<QString> outputFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
+    bool writeServiceErrors() override;
     void noteRun(const QString &queueId, const QString &note) override;
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
+    // The row's count of characters received, brought up to date at most one queued call at a time.
+    StreamProgress streamProgress(const QString &queueId) override;
 
 private:
     // Changes the row with this ID, when there still is one.

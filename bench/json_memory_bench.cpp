@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -88,6 +89,9 @@ QByteArray serviceShaped(qsizetype size)
 void measure(const char *shape, const std::function<QByteArray()> &make)
 {
     QByteArray doc = make();
+    // Memory freed while the document was made goes back to the system, so that what the reading
+    // takes shows in the resident size.
+    malloc_trim(0);
     resetPeak();
     const qint64 before = statusField("VmRSS");
     const double start = processorSeconds();

@@ -11,8 +11,9 @@
 
 namespace cli {
 
-CliRunHost::CliRunHost(RunQueue &queue, QString dataFolder, bool answerToStdout)
-    : m_queue(queue), m_dataFolder(std::move(dataFolder)), m_answerToStdout(answerToStdout)
+CliRunHost::CliRunHost(RunQueue &queue, QString dataFolder, bool answerToStdout, bool streamToStdout)
+    : m_queue(queue), m_dataFolder(std::move(dataFolder)), m_answerToStdout(answerToStdout),
+      m_streamToStdout(streamToStdout)
 {
 }
 
@@ -86,6 +87,12 @@ void CliRunHost::setOutputFile(const QString &queueId, const QString &path)
     }
 }
 
+bool CliRunHost::writeServiceErrors()
+{
+    // Read at every run, like the other switch.
+    return !m_errorsBeside && Settings(m_dataFolder + QStringLiteral("settings.ini")).writeServiceErrors();
+}
+
 void CliRunHost::noteRun(const QString &queueId, const QString &note)
 {
     const int row = m_queue.findRow(queueId);
@@ -109,6 +116,19 @@ void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
     entry.Elapsed = c.toString(double(m_started.elapsed()) / 1000.0, 'f', 1) + QStringLiteral(" sec");
     entry.Tokens = tokenSummary(response);
     m_queue.rows().setEntry(row, entry);
+}
+
+StreamProgress CliRunHost::streamProgress(const QString &queueId)
+{
+    const std::optional<QString> output = outputFile(queueId);
+    if (!m_streamToStdout || output) {
+        return {}; // an answer bound for a file is written once, whole, at the end
+    }
+    // Standard output is written from the worker directly: a hop to this thread would only delay it.
+    return [printed = m_streamedToStdout](QStringView text, qsizetype) {
+        printOut(text.toString());
+        printed->store(true);
+    };
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 
 #include "jobs/runhost.h"
 
+#include <atomic>
 #include <memory>
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,7 +19,9 @@ class CliRunHost final : public QObject, public RunHost
 
 public:
     // answerToStdout: a row without an output path hands its answer back instead of writing a file.
-    CliRunHost(RunQueue &queue, QString dataFolder, bool answerToStdout);
+    // streamToStdout: the text of a streamed answer without an output path goes to standard output
+    // as it arrives.
+    CliRunHost(RunQueue &queue, QString dataFolder, bool answerToStdout, bool streamToStdout = false);
     ~CliRunHost() override;
 
     void runStarted() override;
@@ -29,13 +32,24 @@ public:
     ConsoleLog consoleLog() override;
     std::optional<QString> outputFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
+    bool writeServiceErrors() override;
     void noteRun(const QString &queueId, const QString &note) override;
+
+    // "run --errors-beside": a service's error answer goes beside the output whatever settings.ini says.
+    void setErrorsBeside(bool beside) { m_errorsBeside = beside; }
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
+    StreamProgress streamProgress(const QString &queueId) override;
+
+    // Whether any streamed text went to standard output.
+    bool streamedToStdout() const { return m_streamedToStdout->load(); }
 
 private:
     RunQueue &m_queue;
     QString m_dataFolder;
     bool m_answerToStdout;
+    bool m_errorsBeside = false;
+    bool m_streamToStdout;
+    std::shared_ptr<std::atomic<bool>> m_streamedToStdout = std::make_shared<std::atomic<bool>>(false);
     QElapsedTimer m_started;
     std::unique_ptr<QObject> m_browser; // from the widgets module
 };

@@ -1,71 +1,89 @@
 #include "cli/commandline.h"
 
 #include "app/windowmodule.h"
+#include "cli/runplan.h"
 #include "config/datafolder.h"
 #include "config/error.h"
 #include "config/identity.h"
-#include "config/settings.h"
+#include "i18n/language.h"
 #include "jobs/promptsource.h"
+#include "platform/programfile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
 const WindowModule *loadedWidgets = nullptr;
+// Where the command's own messages go; another descriptor than 2 once the engine's are kept off it.
+std::FILE *errorStream = stderr;
 
-const QStringList Commands = {QStringLiteral("run"), QStringLiteral("serve"), QStringLiteral("tasks"),
-                              QStringLiteral("models")};
-
-// The options each subcommand takes; every one of them has a value.
-QStringList optionsOf(const QString &command)
+// In pieces, so that a long answer is never held a second time as a whole in UTF-8; false when any
+// piece could not be written.
+bool writeAll(std::FILE *stream, QStringView text)
 {
-    if (command == QLatin1StringView("run")) {
-        return {QStringLiteral("--model"), QStringLiteral("--input"),   QStringLiteral("--output"),
-                QStringLiteral("--data"),  QStringLiteral("--retries"), QStringLiteral("--on-failure")};
-    }
-    if (command == QLatin1StringView("serve")) {
-        return {QStringLiteral("--data"), QStringLiteral("--on-failure")};
-    }
-    return {QStringLiteral("--data")};
-}
-
-void store(Arguments &arguments, const QString &option, const QString &value)
-{
-    if (option == QLatin1StringView("--model")) {
-        arguments.model = value;
-    } else if (option == QLatin1StringView("--input")) {
-        arguments.input = value;
-    } else if (option == QLatin1StringView("--output")) {
-        arguments.output = value;
-    } else if (option == QLatin1StringView("--retries")) {
-        bool ok = false;
-        const int retries = value.trimmed().toInt(&ok);
-        if (!ok || retries < 0 || retries > MaxRetries) {
-            throw UsageError{QStringLiteral("--retries takes a whole number from 0 to %1").arg(MaxRetries)};
+    constexpr qsizetype Piece = 512 * 1024;
+    while (!text.isEmpty()) {
+        qsizetype length = std::min(Piece, text.size());
+        if (length < text.size() && text.at(length - 1).isHighSurrogate()) {
+            ++length; // a surrogate pair stays whole
         }
-        arguments.retries = retries;
-    } else if (option == QLatin1StringView("--on-failure")) {
-        arguments.onFailure = value;
-    } else {
-        arguments.data = value;
+        const QByteArray bytes = text.first(length).toUtf8();
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())) {
+            return false;
+        }
+        text = text.sliced(length);
     }
-}
-
-void writeAll(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+    return !std::ferror(stream);
 }
 
-// All of standard input as UTF-8, without the one line break that ends a piped line.
-QString readStandardInput()
+// The browser engine and its helper processes write their own warnings ("No suitable graphics
+// backend found", GPU and sandbox notes) straight to descriptor 2, and Qt's categories add more. None
+// of it is for the command's user: descriptor 2 goes to /dev/null for everything started from here
+// on, and the command's own lines (and its own qWarning messages) keep the real standard error.
+void quietEngineOutput()
+{
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved < 0 || null < 0) {
+        return;
+    }
+    ::fcntl(saved, F_SETFD, FD_CLOEXEC);
+    std::FILE *stream = ::fdopen(saved, "w");
+    if (stream == nullptr) {
+        return;
+    }
+    std::fflush(stderr);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+    errorStream = stream;
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        // The engine warns in Qt's default category as the program does, so the program's own few
+        // warnings are told apart by their texts.
+        static const QStringList own{QStringLiteral("runs.jsonl could not be written"),
+                                     QStringLiteral("The end of a run could not be reported")};
+        for (const QString &start : own) {
+            if (message.startsWith(start)) {
+                writeAll(errorStream, QString(QStringLiteral("promptwright: ") + message + QLatin1Char('\n')));
+            }
+        }
+    });
+}
+
+} // namespace
+
+QByteArray readStandardInputBytes()
 {
     QByteArray bytes;
     char buffer[65536];
@@ -73,69 +91,12 @@ QString readStandardInput()
     while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
         bytes.append(buffer, qsizetype(got));
     }
-    if (bytes.endsWith('\n')) {
-        bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
-    }
-    return QString::fromUtf8(bytes);
+    return bytes;
 }
 
-} // namespace
-
-std::optional<Arguments> parseArguments(int argc, char **argv)
+bool standardInputIsTerminal()
 {
-    if (argc < 2) {
-        return std::nullopt;
-    }
-    const QString first = QString::fromLocal8Bit(argv[1]);
-    Arguments arguments;
-    if (first == QLatin1StringView("--help") || first == QLatin1StringView("-h") ||
-        first == QLatin1StringView("help")) {
-        arguments.help = true;
-        return arguments;
-    }
-    if (!Commands.contains(first)) {
-        return std::nullopt; // "/auto" and anything else the window may be started with
-    }
-    arguments.command = first;
-    const QStringList options = optionsOf(first);
-    bool optionsEnded = false;
-    for (int i = 2; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (!optionsEnded && (argument == QLatin1StringView("--help") || argument == QLatin1StringView("-h"))) {
-            arguments.help = true;
-            continue;
-        }
-        if (!optionsEnded && argument == QLatin1StringView("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && argument.startsWith(QLatin1StringView("--"))) {
-            const qsizetype equals = argument.indexOf(QLatin1Char('='));
-            const QString option = equals < 0 ? argument : argument.left(equals);
-            if (!options.contains(option)) {
-                throw UsageError{QStringLiteral("unknown option %1 (see --help)").arg(option)};
-            }
-            if (equals >= 0) {
-                store(arguments, option, argument.mid(equals + 1));
-            } else if (i + 1 < argc) {
-                store(arguments, option, QString::fromLocal8Bit(argv[++i]));
-            } else {
-                throw UsageError{QStringLiteral("option %1 needs a value").arg(option)};
-            }
-            continue;
-        }
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument != QLatin1StringView("-")) {
-            throw UsageError{QStringLiteral("unknown option %1 (see --help)").arg(argument)};
-        }
-        if (first != QLatin1StringView("run") || arguments.prompt) {
-            throw UsageError{QStringLiteral("unexpected argument \"%1\" (see --help)").arg(argument)};
-        }
-        arguments.prompt = argument;
-    }
-    if (!arguments.help && first == QLatin1StringView("run") && arguments.model.isEmpty()) {
-        throw UsageError{QStringLiteral("--model NAME is required (see --help)")};
-    }
-    return arguments;
+    return ::isatty(STDIN_FILENO) != 0;
 }
 
 void printOut(const QString &text)
@@ -143,15 +104,29 @@ void printOut(const QString &text)
     writeAll(stdout, text);
 }
 
+bool tryPrintOut(const QString &text, QString *error)
+{
+    errno = 0;
+    if (writeAll(stdout, text)) {
+        return true;
+    }
+    *error = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write error");
+    std::clearerr(stdout);
+    return false;
+}
+
 void printError(const QString &text)
 {
-    writeAll(stderr, text);
+    writeAll(errorStream, text);
 }
 
 void reportError(const QString &command, const QString &message)
 {
-    printError(QStringLiteral("promptwright%1: %2\n")
-                   .arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, message));
+    // Messages are composed in English (an error's text is also written to runs.jsonl) and read here.
+    QString line = TranslateMessage(message);
+    line.replace(QLatin1Char('\n'), QStringLiteral(": "));
+    printError(
+        QStringLiteral("promptwright%1: %2\n").arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, line));
 }
 
 QString dataFolder(const Arguments &arguments)
@@ -163,8 +138,16 @@ QString dataFolder(const Arguments &arguments)
         }
         return QDir(folder.absoluteFilePath()).absolutePath() + QLatin1Char('/');
     }
-    const AppIdentity identity = AppIdentity::fromProgramFile(QCoreApplication::applicationFilePath());
-    return ChooseDataFolder(QCoreApplication::applicationDirPath(), identity.CompanyName, identity.ProductName);
+    // Asked of the system: run checks its arguments before any application object exists.
+    const QString programFile = runningProgramFile();
+    const AppIdentity identity = AppIdentity::fromProgramFile(programFile);
+    return ChooseDataFolder(QFileInfo(programFile).absolutePath(), identity.CompanyName, identity.ProductName);
+}
+
+QString versionText()
+{
+    const TEXEVersionData version = GetEXEVersionData(runningProgramFile());
+    return version.ProductName + QLatin1Char(' ') + version.FileVersion + QLatin1Char('\n');
 }
 
 const WindowModule *widgetsModule()
@@ -172,62 +155,94 @@ const WindowModule *widgetsModule()
     return loadedWidgets;
 }
 
+// The command line speaks the language of LC_ALL, LC_MESSAGES or LANG, whatever the window was set
+// to; a language file that cannot be read leaves it in English.
+void loadLocaleLanguage()
+{
+    const QString program = runningProgramFile();
+    if (program.isEmpty()) {
+        return;
+    }
+    try {
+        LoadLanguage(QString(), QFileInfo(program).absolutePath());
+    } catch (const AppError &) {
+        return; // the file's lines stay empty, so every text stays English
+    }
+}
+
 std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*loadWidgets)())
 {
-    std::optional<Arguments> arguments;
-    try {
-        arguments = parseArguments(argc, argv);
-    } catch (const UsageError &error) {
-        reportError(QString::fromLocal8Bit(argv[1]), error.message);
-        return ExitUsage;
-    }
-    if (!arguments) {
+    if (argc < 2) {
         return std::nullopt;
     }
-    if (arguments->help) {
-        printOut(helpText(arguments->command));
-        return ExitOk;
-    }
-    const QString &command = arguments->command;
-    QString prompt;
-    if (command == QLatin1StringView("run")) {
-        prompt = !arguments->prompt || *arguments->prompt == QLatin1StringView("-") ? readStandardInput()
-                                                                                    : *arguments->prompt;
-    }
-    // Nothing here needs a display: widgets, the browser included, draw off screen. Only serve and a
-    // browser prompt need widgets at all; the rest starts without them.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool widgets =
-        command == QLatin1StringView("serve") || parsePromptMarker(prompt).kind == PromptMarker::Kind::Browser;
-    std::unique_ptr<QCoreApplication> application;
-    if (widgets) {
-        try {
-            loadedWidgets = &loadWidgets();
-        } catch (const AppError &error) {
-            reportError(command, error.message());
-            return ExitFailed;
+    loadLocaleLanguage();
+    if (qstrcmp(argv[1], "--check-language") == 0) {
+        if (argc != 3) {
+            reportError(QString(), Tr("--check-language needs exactly one language file (see --help)"));
+            return ExitUsage;
         }
-        loadedWidgets->prepareProcess();
-        // The browser engine's start-up report says nothing a command's user could act on.
-        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
-            qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
-        }
-        application.reset(loadedWidgets->createApplication(argc, argv));
-    } else {
-        application = std::make_unique<QCoreApplication>(argc, argv);
+        return checkLanguageCommand(QString::fromLocal8Bit(argv[2]));
     }
-    QCoreApplication::setApplicationName(QStringLiteral("Promptwright"));
+    std::optional<Arguments> parsed;
     try {
+        parsed = parseArguments(argc, argv);
+    } catch (const UsageError &error) {
+        const QString first = QString::fromLocal8Bit(argv[1]);
+        reportError(commandNames().contains(first) && first != QLatin1StringView("help") ? first : QString(),
+                    error.message);
+        return ExitUsage;
+    }
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const Arguments &arguments = *parsed;
+    const QString &command = arguments.command;
+    try {
+        if (arguments.version) {
+            printOut(versionText());
+            return ExitOk;
+        }
+        if (arguments.help) {
+            printOut(helpText(command, arguments.action));
+            return ExitOk;
+        }
+        // Everything run names is checked, and standard input read, before any library starts.
+        std::optional<RunPlan> plan;
         if (command == QLatin1StringView("run")) {
-            return runCommand(*arguments, prompt);
+            plan.emplace(prepareRun(arguments));
+        }
+        // Nothing here needs a display: widgets, the browser included, draw off screen. Only serve and a
+        // browser prompt need widgets at all; the rest starts without them.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const bool widgets = command == QLatin1StringView("serve") ||
+                             (plan && parsePromptMarker(plan->prompt).kind == PromptMarker::Kind::Browser);
+        std::unique_ptr<QCoreApplication> application;
+        if (widgets) {
+            if (!arguments.verbose) {
+                quietEngineOutput();
+            }
+            loadedWidgets = &loadWidgets();
+            loadedWidgets->prepareProcess();
+            // The browser engine's start-up report says nothing a command's user could act on.
+            if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+                qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+            }
+            application.reset(loadedWidgets->createApplication(argc, argv));
+        } else {
+            application = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        QCoreApplication::setApplicationName(QStringLiteral("Promptwright"));
+        if (plan) {
+            return runCommand(*plan);
         }
         if (command == QLatin1StringView("serve")) {
-            return serveCommand(*arguments);
+            return serveCommand(arguments);
         }
         if (command == QLatin1StringView("tasks")) {
-            return tasksCommand(*arguments);
+            return arguments.action.isEmpty() ? tasksCommand(arguments) : changeTasks(arguments);
         }
-        return modelsCommand(*arguments);
+        return arguments.action.isEmpty() && !arguments.has("default") ? modelsCommand(arguments)
+                                                                       : changeModels(arguments);
     } catch (const UsageError &error) {
         reportError(command, error.message);
         return ExitUsage;

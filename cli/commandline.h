@@ -2,6 +2,8 @@
 // program opens its window.
 #pragma once
 
+#include "cli/options.h"
+
 #include <optional>
 #include <QString>
 
@@ -18,32 +20,10 @@ enum ExitStatus
     ExitUsage = 2   // a usage error, an unknown model, an unreadable data file, a data folder in use
 };
 
-// The parsed arguments of one subcommand.
-struct Arguments
-{
-    QString command; // "run", "serve", "tasks", "models"
-    bool help = false;
-    QString model;
-    QString input;
-    QString output;
-    QString data;                  // empty: the program's own rule picks the data folder
-    std::optional<QString> prompt; // absent or "-": standard input
-    std::optional<int> retries;    // run --retries; absent: settings.ini "Retries"
-    std::optional<QString> onFailure; // --on-failure; absent: settings.ini "OnFailureCommand"
-};
-
-// An error in the command line itself, or in what it names; its message is one line.
-struct UsageError
-{
-    QString message;
-};
-
-// nullopt when argv names no subcommand (the window opens); otherwise the subcommand's parsed
-// arguments. Throws UsageError.
-std::optional<Arguments> parseArguments(int argc, char **argv);
-
-// The text of --help for a subcommand ("" for the program as a whole).
-QString helpText(const QString &command);
+// The text of --help for a subcommand or one of its actions ("" for the program as a whole).
+QString helpText(const QString &command, const QString &action = {});
+// "Promptwright 1.0.0.0" from the program file's version block.
+QString versionText();
 
 // Runs the subcommand named in argv and returns its exit status, or nullopt when there is none.
 // loadWidgets gives the module with the widgets (loaded only for a subcommand that may need the browser).
@@ -53,20 +33,39 @@ std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*l
 const WindowModule *widgetsModule();
 
 // Standard output and standard error as UTF-8, flushed at once (serve's lines go to a journal).
+// Once the browser engine may start, standard error is kept for these alone (see quietEngineOutput).
 void printOut(const QString &text);
+// The same, saying whether every byte was written; false with the reason in *error otherwise.
+bool tryPrintOut(const QString &text, QString *error);
 void printError(const QString &text);
 // "promptwright <command>: <message>" and a line break on standard error.
 void reportError(const QString &command, const QString &message);
 
+// "--check-language FILE": prints what the language file lacks or breaks; 0 when nothing, 1 when
+// anything, 2 when the file cannot be read.
+int checkLanguageCommand(const QString &file);
+
 // The subcommands; each returns its exit status. The application object exists when they run.
-int runCommand(const Arguments &arguments, const QString &prompt);
+struct RunPlan;
+// Checks everything run names (data folder, models.json, the model, the task, --input, the numbers)
+// and only then reads standard input. Throws UsageError. Needs no application object.
+RunPlan prepareRun(const Arguments &arguments);
+int runCommand(RunPlan &plan);
 int serveCommand(const Arguments &arguments);
 int tasksCommand(const Arguments &arguments);
 int modelsCommand(const Arguments &arguments);
+// tasks add|edit|remove, models add|remove and models --default.
+int changeTasks(const Arguments &arguments);
+int changeModels(const Arguments &arguments);
 
 // The data folder named by --data (absolute, ending with a separator) or chosen by the program's own
 // rule. Throws UsageError for a --data folder that does not exist.
 QString dataFolder(const Arguments &arguments);
+
+// Standard input, whole, as bytes.
+QByteArray readStandardInputBytes();
+// True when standard input is a terminal (a person types the prompt).
+bool standardInputIsTerminal();
 
 // Loads models.json for run and serve. Throws UsageError when the file is present but unreadable (the
 // window would silently fall back to its presets); a missing file gets the presets, as in the window.

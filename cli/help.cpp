@@ -1,105 +1,137 @@
-// The --help texts of the program and of each subcommand.
+// The --help texts of the program and of each subcommand; their option lines come from the option
+// table, so that every option is described where it is parsed.
 #include "cli/commandline.h"
+#include "i18n/language.h"
 
 namespace cli {
 
-QString helpText(const QString &command)
+namespace {
+
+struct HelpText
 {
-    if (command == QLatin1StringView("run")) {
-        return QStringLiteral(
-            "Usage: promptwright run --model NAME [--input PATH|URL] [--output PATH] [--data DIR]\n"
-            "                        [--retries N] [--on-failure CMD] [PROMPT]\n"
-            "\n"
-            "Sends one prompt to the model NAME of models.json, the way a queued row of the window runs.\n"
-            "A prompt \"[FILE=path]\", \"[URL=address]\" or \"[BROWSER=address]\" is replaced by the file's\n"
-            "text, the downloaded text or the page captured in the built-in browser (no display needed).\n"
-            "Without PROMPT, or with \"-\", the prompt is read from standard input as UTF-8; one final line\n"
-            "break of standard input is not part of it.\n"
-            "\n"
-            "  --model NAME     the model's name in models.json (required)\n"
-            "  --input PATH|URL an image or audio file, or an image address, sent with the prompt;\n"
-            "                   audio is converted to WAV first when settings.ini says so\n"
-            "  --output PATH    write the answer to this file with the window's rules: a leading \"!\"\n"
-            "                   overwrites, otherwise a free numbered name is chosen; \".html\" and\n"
-            "                   \".htm\" give an HTML page. Without it the answer goes to standard output\n"
-            "                   as UTF-8 text ending with one line break.\n"
-            "  --data DIR       the data folder (models.json, settings.ini, runs.jsonl); by default the\n"
-            "                   program's own folder when writable, else ~/.local/share/BRALMEN/Promptwright\n"
-            "  --retries N      attempts after one that failed for a reason that may pass (connection\n"
-            "                   refused or reset, a time-out, HTTP 408, 429, 500, 502, 503, 504, 529),\n"
-            "                   0 to 10; waits of about 5 s, 20 s, 80 s, or the service's Retry-After up\n"
-            "                   to 10 minutes. Default: settings.ini \"Retries\", else 2\n"
-            "  --on-failure CMD run CMD through /bin/sh -c when the run failed for the last time, with\n"
-            "                   PROMPTWRIGHT_TASK, _MODEL, _STATUS, _ERROR, _OUTPUT and _ATTEMPTS in its\n"
-            "                   environment. Default: settings.ini \"OnFailureCommand\"\n"
-            "  -h, --help       this text\n"
-            "\n"
-            "Token counts go to standard error after the answer. Every run appends a line to runs.jsonl.\n"
-            "Exit status: 0 the answer was written; 1 the service answered with an error status (its\n"
-            "answer is still written) or the run failed; 2 a usage error, an unknown model or an\n"
-            "unreadable models.json.\n");
+    const char *scope;
+    const char *usage;
+    const char *description;
+    const char *exitStatus;
+};
+
+const HelpText Texts[] = {
+    {"run",
+     "promptwright run [-m NAME] [-i PATH|URL|-] [-o PATH|-] [-s TEXT] [OPTIONS] [PROMPT]\n"
+     "       promptwright run --task NAME [OPTIONS]",
+     "Sends one prompt to a model of models.json, the way a queued row of the window runs.\n"
+     "A prompt \"[FILE=path]\", \"[URL=address]\" or \"[BROWSER=address]\" is replaced by the file's\n"
+     "text, the downloaded text or the page captured in the built-in browser (no display needed).\n"
+     "Without PROMPT, or with \"-\", the prompt is read from standard input as UTF-8; one final line\n"
+     "break of standard input is not part of it. With PROMPT and piped standard input, the prompt is\n"
+     "PROMPT, a blank line, then the piped text (git diff | promptwright run \"Review this diff\").\n"
+     "Every argument is checked before standard input is read.\n"
+     "\n"
+     "Without --output the answer goes to standard output as UTF-8 text ending with one line break,\n"
+     "and the token counts follow on standard error. Every run appends a line to runs.jsonl.\n"
+     "A service's error answer is one line on standard error (keys masked), never on standard\n"
+     "output. An answer that cannot be written fails the run; one whose output folder cannot be\n"
+     "written is put on standard output instead. A folder as --output is refused; when the answer\n"
+     "lands in a numbered file, standard error says so.\n"
+     "A run that fails for a reason that may pass is tried again (--retries); each attempt that is\n"
+     "tried again is said on standard error and leaves its own line in runs.jsonl.",
+     "Exit status: 0 the answer was written; 1 the service answered with an error status, or the\n"
+     "run failed; 2 a usage error, an unknown model or task, an input file that cannot be read, or\n"
+     "an unreadable models.json."},
+    {"serve", "promptwright serve [--once] [--on-failure CMD] [-d DIR]",
+     "Runs the scheduled tasks of tasks.json without a window: every second, when no run is in\n"
+     "progress, the due tasks are queued in list order (their last run stamped in tasks.json, as the\n"
+     "window does) and run one at a time. tasks.json and models.json edited on disk are read again\n"
+     "without a restart. With --once, the tasks due now run once and serve exits (for cron).\n"
+     "\n"
+     "One tab-separated line per queued and per finished run goes to standard output:\n"
+     "  time  ID  task  model  status  elapsed  output\n"
+     "Failures are explained on standard error.\n"
+     "\n"
+     "Only one scheduler runs on a data folder: serve holds scheduler.lock there, a second serve\n"
+     "refuses to start, and a window on the same folder runs only what is queued by hand.\n"
+     "SIGINT, SIGTERM or SIGHUP lets the running run finish, then serve exits with status 0; a\n"
+     "second one ends the running run at once, recorded in runs.jsonl as \"Abandoned\".\n"
+     "\n"
+     "A run that fails for a reason that may pass is tried again (settings.ini \"Retries\", default\n"
+     "2) while the next runs go on; a task that fails \"PauseAfterFailures\" times in a row is paused\n"
+     "until it is run by hand (Run Task, or promptwright run --task NAME).",
+     "Exit status: 0 stopped when asked (with --once: every run finished); 1 with --once, a run\n"
+     "failed; 2 a usage error, an unreadable models.json, or another scheduler already serving the\n"
+     "data folder."},
+    {"tasks",
+     "promptwright tasks [list] [-d DIR]\n"
+     "       promptwright tasks add|edit|remove NAME [OPTIONS]",
+     "Lists the scheduled tasks as the window does, tab-separated: name, schedule (\"every 30 min\",\n"
+     "\"09:00 Mon-Fri\", a cron text), next run (\"now\" when due, \"off\" when switched off, \"after Run\n"
+     "Task\" when never started) and last executed; --json gives every field. Listing never writes a file.\n"
+     "\"promptwright tasks add --help\" and the other actions describe the changes.",
+     "Exit status: 0 listed; 2 a usage error or an unreadable tasks.json."},
+    {"tasks.add", "promptwright tasks add NAME -m MODEL -p PROMPT -o PATH [-i PATH|URL] [--minutes N] [-d DIR]",
+     "Adds a scheduled task to tasks.json, as the Scheduled Tasks tab saves a new one. It is not\n"
+     "started: it runs on its own once it has run once (promptwright run --task NAME).",
+     "Exit status: 0 added; 2 a usage error, a task of that name already there, an unknown model or\n"
+     "an unreadable data file."},
+    {"tasks.edit",
+     "promptwright tasks edit NAME [--rename NEW] [-m MODEL] [-p PROMPT] [-o PATH] [-i PATH|URL]\n"
+     "                             [--minutes N] [-d DIR]",
+     "Changes the given fields of the task NAME in tasks.json; the others, and its last run, stay.\n"
+     "\"-i ''\" removes the input file.",
+     "Exit status: 0 changed; 2 a usage error, an unknown task or model, or an unreadable data file."},
+    {"tasks.remove", "promptwright tasks remove NAME [-d DIR]", "Removes the task NAME from tasks.json.",
+     "Exit status: 0 removed; 2 a usage error, an unknown task or an unreadable tasks.json."},
+    {"models",
+     "promptwright models [list] [--default NAME] [-d DIR]\n"
+     "       promptwright models add|remove NAME [OPTIONS]",
+     "Lists the models, tab-separated: name, model identifier, service address, temperature, token\n"
+     "limit, the two time-outs in seconds, the protocol (API) and where the key is kept: env:NAME,\n"
+     "keyring:, \"(in models.json)\" or \"-\" for none. Keys themselves are never shown, and\n"
+     "listing never writes a file:\n"
+     "without a models.json the presets that the window would create are listed.\n"
+     "\"promptwright models add --help\" and \"models remove --help\" describe the changes.",
+     "Exit status: 0 listed (or the default set); 2 a usage error, an unknown model or an unreadable\n"
+     "models.json."},
+    {"models.add", "promptwright models add NAME --url ADDRESS --model-id ID [--key -] [OPTIONS]",
+     "Adds a model to models.json, as the Models tab saves a new one.\n"
+     "Example: printf '%s\\n' \"$KEY\" | promptwright models add OpenAI --url https://api.openai.com/v1 \\\n"
+     "             --model-id gpt-5-mini --key -",
+     "Exit status: 0 added; 2 a usage error, a model of that name already there or an unreadable\n"
+     "models.json."},
+    {"models.remove", "promptwright models remove NAME [-d DIR]", "Removes the model NAME from models.json.",
+     "Exit status: 0 removed; 2 a usage error, an unknown model or an unreadable models.json."},
+};
+
+} // namespace
+
+QString helpText(const QString &command, const QString &action)
+{
+    const QString scope = action.isEmpty() ? command : command + QLatin1Char('.') + action;
+    for (const HelpText &text : Texts) {
+        if (scope == QLatin1StringView(text.scope)) {
+            return QStringLiteral("Usage: %1\n\n%2\n\n%3\n%4\n")
+                .arg(QString::fromUtf8(text.usage), TrLines(text.description), optionLines(scope),
+                     TrLines(text.exitStatus));
+        }
     }
-    if (command == QLatin1StringView("serve")) {
-        return QStringLiteral(
-            "Usage: promptwright serve [--data DIR] [--on-failure CMD]\n"
-            "\n"
-            "Runs the scheduled tasks of tasks.json without a window: every second, when no run is in\n"
-            "progress, the due tasks are queued in list order (their last run stamped in tasks.json, as the\n"
-            "window does) and run one at a time. tasks.json and models.json edited on disk are read again\n"
-            "without a restart.\n"
-            "\n"
-            "One tab-separated line per queued and per finished run goes to standard output:\n"
-            "  time  ID  task  model  status  elapsed  output\n"
-            "Failures are explained on standard error.\n"
-            "\n"
-            "Only one scheduler runs on a data folder: serve holds scheduler.lock there, a second serve\n"
-            "refuses to start, and a window on the same folder runs only what is queued by hand.\n"
-            "SIGINT or SIGTERM lets the running run finish, then serve exits with status 0.\n"
-            "\n"
-            "A run that fails for a reason that may pass is tried again (settings.ini \"Retries\", default\n"
-            "2) while the next runs go on; a task that fails \"PauseAfterFailures\" times in a row is paused\n"
-            "until Run Task in the window.\n"
-            "\n"
-            "  --data DIR        the data folder (see promptwright run --help)\n"
-            "  --on-failure CMD  run CMD through /bin/sh -c after a run failed for the last time (see\n"
-            "                    promptwright run --help); default: settings.ini \"OnFailureCommand\"\n"
-            "  -h, --help        this text\n"
-            "\n"
-            "Exit status: 0 stopped when asked; 2 a usage error, an unreadable models.json, or another\n"
-            "scheduler already serving the data folder.\n");
-    }
-    if (command == QLatin1StringView("tasks")) {
-        return QStringLiteral("Usage: promptwright tasks [--data DIR]\n"
-                              "\n"
-                              "Lists the scheduled tasks, tab-separated: name, model, interval in minutes, last\n"
-                              "run and next due time (\"-\" for a task never started, \"now\" when overdue).\n"
-                              "\n"
-                              "  --data DIR   the data folder (see promptwright run --help)\n"
-                              "  -h, --help   this text\n"
-                              "\n"
-                              "Exit status: 0 listed; 2 a usage error or an unreadable tasks.json.\n");
-    }
-    if (command == QLatin1StringView("models")) {
-        return QStringLiteral("Usage: promptwright models [--data DIR]\n"
-                              "\n"
-                              "Lists the models, tab-separated: name, model identifier, service address,\n"
-                              "temperature, token limit and the two time-outs in seconds. Keys are never shown.\n"
-                              "\n"
-                              "  --data DIR   the data folder (see promptwright run --help)\n"
-                              "  -h, --help   this text\n"
-                              "\n"
-                              "Exit status: 0 listed; 2 a usage error or an unreadable models.json.\n");
-    }
-    return QStringLiteral("Usage: promptwright [run|serve|tasks|models] [--help]\n"
+    return TrLines("Usage: promptwright [COMMAND] [OPTIONS]\n"
                           "\n"
-                          "Without a subcommand the window opens.\n"
+                          "Sends prompts to large-language-model services and writes their answers to files.\n"
+                          "Without a command the window opens.\n"
                           "\n"
                           "  run      send one prompt and write the answer\n"
                           "  serve    run the scheduled tasks without a window\n"
-                          "  tasks    list the scheduled tasks\n"
-                          "  models   list the models (never their keys)\n"
+                          "  tasks    list, add, edit or remove the scheduled tasks\n"
+                          "  models   list, add or remove the models (never showing their keys)\n"
+                          "  help     help COMMAND describes a command, as COMMAND --help does\n"
                           "\n"
-                          "\"promptwright COMMAND --help\" describes each of them.\n");
+                          "  -V, --version  the program's version\n"
+                          "  -h, --help     this text\n"
+                          "\n"
+                          "\"promptwright COMMAND --help\" describes each of them.\n"
+                          "\n"
+                          "promptwright --check-language FILE checks a language file against the program's texts:\n"
+                          "missing and extra keys, broken placeholders and duplicates (exit status 1 when any).\n"
+                          "Messages and help follow LC_ALL, LC_MESSAGES or LANG.\n");
 }
 
 } // namespace cli

@@ -1,7 +1,15 @@
 // "promptwright tasks" and "promptwright models": the two lists, tab-separated with a header line.
+// Listing never writes: a missing or empty models.json lists the presets without creating the file.
 #include "cli/commandline.h"
+#include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
+#include "jobs/runrecord.h"
+#include "queue/taskschedule.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QStringList>
 
@@ -21,22 +29,6 @@ QString line(const QStringList &fields)
     return cleaned.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
-// The next due time of a task in LastRunFormat: "-" when it was never started, "now" when overdue.
-QString nextDue(const TTaskConfig &task, const QDateTime &now)
-{
-    const std::optional<qint64> lastRun = LastRunWallSeconds(task.LastRun);
-    if (!lastRun) {
-        return QStringLiteral("-");
-    }
-    const qint64 due = *lastRun + qint64(task.Minutes) * 60;
-    if (due <= WallSeconds(now)) {
-        return QStringLiteral("now");
-    }
-    const qint64 day = due / 86400;
-    const QDateTime when(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(due - day * 86400) * 1000));
-    return FormatLastRun(when);
-}
-
 } // namespace
 
 int tasksCommand(const Arguments &arguments)
@@ -47,26 +39,71 @@ int tasksCommand(const Arguments &arguments)
     }
     tasks.LoadTasks();
     const QDateTime now = QDateTime::currentDateTime();
-    QString text = line({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("MINUTES"),
-                         QStringLiteral("LAST RUN"), QStringLiteral("NEXT DUE")});
+    SchedulerMemory memory;
+    if (arguments.json) {
+        QJsonArray list;
+        for (const TTaskConfig &task : tasks.TaskList()) {
+            const std::optional<qint64> next = nextRunWall(task, now, memory);
+            const auto orNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+            list.append(QJsonObject{
+                {QStringLiteral("name"), task.Name},
+                {QStringLiteral("model"), task.Model},
+                {QStringLiteral("schedule"), scheduleText(task, memory)},
+                {QStringLiteral("rule"), orNull(task.Schedule)},
+                {QStringLiteral("minutes"), task.Minutes},
+                {QStringLiteral("enabled"), scheduledByItself(task)},
+                {QStringLiteral("onlyWhenChanged"), task.OnlyWhenChanged},
+                {QStringLiteral("nextRun"), next ? QJsonValue(isoWithOffset(fromWallSeconds(*next, now))) : QJsonValue()},
+                {QStringLiteral("due"), next && *next <= WallSeconds(now)},
+                {QStringLiteral("lastExecuted"), orNull(task.LastRun)},
+            });
+        }
+        printOut(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return ExitOk;
+    }
+    QString text = line({QStringLiteral("NAME"), QStringLiteral("SCHEDULE"), QStringLiteral("NEXT RUN"),
+                         QStringLiteral("LAST EXECUTED")});
     for (const TTaskConfig &task : tasks.TaskList()) {
-        text += line({task.Name, task.Model, QString::number(task.Minutes),
-                      task.LastRun.isEmpty() ? QStringLiteral("-") : task.LastRun, nextDue(task, now)});
+        text += line({task.Name, scheduleText(task, memory), nextRunText(task, now, memory),
+                      task.LastRun.isEmpty() ? QStringLiteral("-") : task.LastRun});
     }
     printOut(text);
     return ExitOk;
 }
 
+QList<TModelConfig> modelsWithoutWriting(const QString &modelsFile)
+{
+    ModelStore models(modelsFile);
+    switch (models.ModelsFileState()) {
+    case datafile::FileState::Unreadable:
+        throw UsageError{QStringLiteral("%1 cannot be read as a list of models").arg(modelsFile)};
+    case datafile::FileState::Missing:
+        return ModelStore::PresetModels();
+    case datafile::FileState::Loadable:
+        break;
+    }
+    // Loading an empty list would write the presets in its place.
+    const std::optional<QByteArray> bytes = datafile::read(modelsFile);
+    const std::optional<json::Value> doc = bytes ? json::parse(QByteArrayView(*bytes)) : std::nullopt;
+    if (doc && doc->isArray() && doc->elements().isEmpty()) {
+        return ModelStore::PresetModels();
+    }
+    models.LoadModels();
+    return models.ModelList();
+}
+
 int modelsCommand(const Arguments &arguments)
 {
-    ModelStore models(dataFolder(arguments) + QStringLiteral("models.json"));
-    loadModelsOrFail(models);
+    const QList<TModelConfig> models = modelsWithoutWriting(dataFolder(arguments) + QStringLiteral("models.json"));
     QString text =
         line({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("ADDRESS"), QStringLiteral("TEMPERATURE"),
-              QStringLiteral("MAX TOKENS"), QStringLiteral("CONNECT S"), QStringLiteral("RESPONSE S")});
-    for (const TModelConfig &model : models.ModelList()) {
+              QStringLiteral("MAX TOKENS"), QStringLiteral("CONNECT S"), QStringLiteral("RESPONSE S"),
+              QStringLiteral("API"), QStringLiteral("KEY")});
+    for (const TModelConfig &model : models) {
         text += line({model.Name, model.Model, model.APIURL, model.Temperature, QString::number(model.MaxTokens),
-                      QString::number(model.ConnectionTimeout), QString::number(model.ResponseTimeout)});
+                      QString::number(model.ConnectionTimeout), QString::number(model.ResponseTimeout),
+                      apiChoiceKey(model.Api) + (model.Stream ? QStringLiteral(" stream") : QString()),
+                      keyFieldForListing(model.APIKey)});
     }
     printOut(text);
     return ExitOk;

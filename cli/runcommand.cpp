@@ -1,11 +1,19 @@
 // "promptwright run": one prompt through a queue of one row, on the same runner, stores and output
-// rules as a row of the window's queue.
+// rules as a row of the window's queue. Every argument is checked before standard input is read, so
+// a mistyped model name never waits for a prompt.
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
+#include "cli/runplan.h"
+#include "config/error.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
+#include "config/taskstore.h"
+#include "i18n/language.h"
+#include "jobs/outputpath.h"
+#include "jobs/retry.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
+#include "platform/stopsignals.h"
 #include "queue/failurehook.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
@@ -14,30 +22,140 @@
 #include <algorithm>
 #include <functional>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace cli {
 
 namespace {
 
+bool isAddress(const QString &input)
+{
+    return input.contains(QLatin1StringView("://"));
+}
+
 // Paths on the command line are read from the current folder; addresses stay as they are.
 QString absoluteInput(const QString &input)
 {
-    if (input.isEmpty() || input.contains(QLatin1StringView("://"))) {
+    if (input.isEmpty() || isAddress(input)) {
         return input;
     }
     return QFileInfo(input).absoluteFilePath();
 }
 
+// The path is made absolute here, "~/" included; its mark ("!", "+") and its placeholders stay for the
+// moment the file is written. Throws UsageError for a path that names a folder, which no answer can be
+// written to.
 QString absoluteOutput(const QString &output)
 {
     if (output.isEmpty()) {
         return output;
     }
-    const bool overwrite = output.startsWith(QLatin1Char('!'));
-    const QString path = QFileInfo(overwrite ? output.mid(1) : output).absoluteFilePath();
-    return overwrite ? QLatin1Char('!') + path : path;
+    const OutputPath marked = splitOutputMode(output);
+    const QString given = expandHome(marked.path);
+    if (given.isEmpty() || given.endsWith(QLatin1Char('/')) || QFileInfo(given).isDir()) {
+        throw UsageError{QStringLiteral("--output \"%1\" names a folder; give the path of a file").arg(given)};
+    }
+    return withOutputMode(marked.mode, QFileInfo(given).absoluteFilePath());
+}
+
+// A whole number above zero, or a usage error naming the option.
+qint32 positiveNumber(const QString &text, const char *option)
+{
+    bool ok = false;
+    const qint32 value = text.trimmed().toInt(&ok);
+    if (!ok || value <= 0) {
+        throw UsageError{
+            QStringLiteral("--%1 needs a whole number above 0, not \"%2\"").arg(QLatin1StringView(option), text)};
+    }
+    return value;
+}
+
+// A local input file must be there and readable: a run never goes out silently without its image.
+void checkInputFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        throw UsageError{QStringLiteral("the input file \"%1\" does not exist").arg(path)};
+    }
+    if (info.isDir()) {
+        throw UsageError{QStringLiteral("the input \"%1\" is not a file").arg(path)};
+    }
+    // A named pipe or a device would never end, or never start, being read.
+    if (!info.isFile()) {
+        throw UsageError{QStringLiteral("Cannot read the input file \"%1\": it is not a regular file").arg(path)};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw UsageError{QStringLiteral("the input file \"%1\" cannot be read: %2").arg(path, file.errorString())};
+    }
+}
+
+// The text of piped standard input without the one line break that ends a piped line.
+QString pipedText(QByteArray bytes)
+{
+    if (bytes.endsWith('\n')) {
+        bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QString defaultModel(const QString &folder)
+{
+    try {
+        return IniFile(folder + QStringLiteral("settings.ini"))
+            .ReadString(QStringLiteral("Settings"), SettingsKey::DefaultModel, {})
+            .trimmed();
+    } catch (const AppError &) {
+        return {}; // an unreadable settings.ini names no default; the window reports it in its own time
+    }
+}
+
+const TTaskConfig &findTask(TaskStore &tasks, const QString &name)
+{
+    if (tasks.TasksFileState() == datafile::FileState::Unreadable) {
+        throw UsageError{QStringLiteral("%1 cannot be read as a list of tasks").arg(tasks.TasksFile())};
+    }
+    tasks.LoadTasks();
+    for (const TTaskConfig &task : tasks.TaskList()) {
+        if (task.Name == name) {
+            return task;
+        }
+    }
+    throw UsageError{QStringLiteral("unknown task \"%1\" (promptwright tasks lists them)").arg(name)};
+}
+
+// The one JSON object of --json.
+QString jsonResult(const RunPlan &plan, const QString &status, const QString &text, const TOpenAIResponse *response,
+                   const QString &written, qint64 elapsedMs, const QString &error)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("text"), text);
+    object.insert(QStringLiteral("model"), plan.model.Name);
+    QJsonValue tokens = QJsonValue::Null;
+    if (response != nullptr) {
+        const std::optional<qint64> input = tokenCount(response->FPromptTokens);
+        const std::optional<qint64> output = tokenCount(response->FCompletionTokens);
+        const std::optional<qint64> total = tokenCount(response->FTotalTokens);
+        if (input || output || total) {
+            const auto number = [](const std::optional<qint64> &count) {
+                return count ? QJsonValue(double(*count)) : QJsonValue(QJsonValue::Null);
+            };
+            tokens = QJsonObject{{QStringLiteral("input"), number(input)},
+                                 {QStringLiteral("output"), number(output)},
+                                 {QStringLiteral("total"), number(total)}};
+        }
+    }
+    object.insert(QStringLiteral("tokens"), tokens);
+    object.insert(QStringLiteral("output"), written.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(written));
+    object.insert(QStringLiteral("status"), status);
+    object.insert(QStringLiteral("elapsed"), double(elapsedMs) / 1000.0);
+    object.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 
 } // namespace
@@ -50,89 +168,279 @@ void loadModelsOrFail(ModelStore &models)
     models.LoadModels();
 }
 
-int runCommand(const Arguments &arguments, const QString &prompt)
+RunPlan prepareRun(const Arguments &arguments)
 {
-    const QString &command = arguments.command;
-    if (prompt.trimmed().isEmpty()) {
+    RunPlan plan;
+    plan.folder = dataFolder(arguments);
+    plan.quiet = arguments.quiet;
+    plan.json = arguments.json;
+    plan.stream = arguments.stream;
+    plan.errorsBeside = arguments.errorsBeside;
+    plan.system = arguments.system;
+    plan.origin = RunOrigin::Cli;
+    {
+        const Settings settings(plan.folder + QStringLiteral("settings.ini"));
+        plan.retries = settings.retries();
+        plan.onFailure = settings.onFailureCommand();
+    }
+    if (arguments.has("retries")) {
+        bool ok = false;
+        plan.retries = arguments.retries.trimmed().toInt(&ok);
+        if (!ok || plan.retries < 0 || plan.retries > MaxRetries) {
+            throw UsageError{QStringLiteral("--retries takes a whole number from 0 to %1").arg(MaxRetries)};
+        }
+    }
+    if (arguments.has("on-failure")) {
+        plan.onFailure = arguments.onFailure;
+    }
+
+    QString modelName = arguments.model;
+    QString input = arguments.input == QLatin1StringView("-") ? arguments.input : absoluteInput(arguments.input);
+    QString output = arguments.output == QLatin1StringView("-") ? QString() : absoluteOutput(arguments.output);
+    if (arguments.has("task")) {
+        TaskStore tasks(plan.folder + QStringLiteral("tasks.json"));
+        const TTaskConfig &task = findTask(tasks, arguments.task);
+        plan.origin = RunOrigin::Task;
+        plan.taskName = task.Name;
+        plan.prompt = task.Prompt;
+        // The task's own paths are taken as the window takes them; options given here replace them.
+        if (!arguments.has("model")) {
+            modelName = task.Model;
+        }
+        if (!arguments.has("input")) {
+            input = task.Vision;
+        }
+        if (!arguments.has("output")) {
+            output = task.Destination;
+        }
+    }
+    if (modelName.isEmpty()) {
+        modelName = defaultModel(plan.folder);
+    }
+    if (modelName.isEmpty()) {
+        throw UsageError{QStringLiteral("--model NAME is required (or set a default with promptwright models "
+                                        "--default NAME)")};
+    }
+
+    plan.models = std::make_unique<ModelStore>(plan.folder + QStringLiteral("models.json"));
+    loadModelsOrFail(*plan.models);
+    const int index = plan.models->FindModelIndex(modelName);
+    if (index < 0) {
+        throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(modelName)};
+    }
+    plan.model = plan.models->ModelList().at(index);
+    if (arguments.has("temperature")) {
+        try {
+            plan.model.Temperature = NormalizedTemperature(arguments.temperature);
+        } catch (const AppError &error) {
+            throw UsageError{QStringLiteral("--temperature: ") + error.message()};
+        }
+    }
+    if (arguments.has("max-tokens")) {
+        plan.model.MaxTokens = positiveNumber(arguments.maxTokens, "max-tokens");
+    }
+    if (arguments.has("timeout")) {
+        plan.model.ResponseTimeout = positiveNumber(arguments.timeout, "timeout");
+        plan.model.ConnectionTimeout = std::min(plan.model.ConnectionTimeout, plan.model.ResponseTimeout);
+    }
+
+    const bool inputFromStdin = input == QLatin1StringView("-");
+    if (inputFromStdin && !arguments.prompt && !arguments.has("task")) {
+        throw UsageError{QStringLiteral("--input - reads the input file from standard input: give the prompt as an "
+                                        "argument")};
+    }
+    if (inputFromStdin && arguments.prompt == QLatin1StringView("-")) {
+        throw UsageError{QStringLiteral("standard input cannot hold both the prompt and the input file")};
+    }
+    if (!input.isEmpty() && !inputFromStdin && !isAddress(input) &&
+        !input.startsWith(QLatin1StringView("http"), Qt::CaseInsensitive)) {
+        checkInputFile(input);
+    }
+
+    // Only now, with everything checked, is standard input read.
+    if (inputFromStdin) {
+        const QByteArray bytes = readStandardInputBytes();
+        if (bytes.isEmpty()) {
+            throw UsageError{QStringLiteral("--input -: standard input held no file")};
+        }
+        plan.inputFromStdin =
+            std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/promptwright-input-XXXXXX"));
+        if (!plan.inputFromStdin->open() || plan.inputFromStdin->write(bytes) != bytes.size() ||
+            !plan.inputFromStdin->flush()) {
+            throw AppError(QStringLiteral("Cannot keep standard input in %1: %2")
+                               .arg(plan.inputFromStdin->fileName(), plan.inputFromStdin->errorString()));
+        }
+        input = plan.inputFromStdin->fileName();
+        if (!arguments.has("task")) {
+            plan.prompt = *arguments.prompt;
+        }
+    } else if (!arguments.has("task")) {
+        if (!arguments.prompt || *arguments.prompt == QLatin1StringView("-")) {
+            if (standardInputIsTerminal()) {
+                printError(QStringLiteral("reading the prompt from standard input (end with Ctrl-D)\n"));
+            }
+            plan.prompt = pipedText(readStandardInputBytes());
+        } else {
+            plan.prompt = *arguments.prompt;
+            // "git diff | promptwright run 'Review this diff'": the argument, a blank line, the piped text.
+            if (!standardInputIsTerminal()) {
+                const QString piped = pipedText(readStandardInputBytes());
+                if (!piped.isEmpty()) {
+                    plan.prompt += QStringLiteral("\n\n") + piped;
+                }
+            }
+        }
+    }
+    if (plan.prompt.trimmed().isEmpty()) {
         throw UsageError{QStringLiteral("the prompt is empty")};
     }
-    const QString folder = dataFolder(arguments);
-    ModelStore models(folder + QStringLiteral("models.json"));
-    loadModelsOrFail(models);
-    if (models.FindModelIndex(arguments.model) < 0) {
-        throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(arguments.model)};
+    plan.input = input;
+    plan.output = output;
+    return plan;
+}
+
+int runCommand(RunPlan &plan)
+{
+    const QString &command = plan.command;
+    if (plan.origin == RunOrigin::Task) {
+        // Stamped as "Run Task" stamps it, just before the run is queued.
+        TaskStore tasks(plan.folder + QStringLiteral("tasks.json"));
+        tasks.LoadTasks();
+        for (int i = 0; i < tasks.TaskList().size(); ++i) {
+            if (tasks.TaskList().at(i).Name == plan.taskName) {
+                TTaskConfig task = tasks.TaskList().at(i);
+                task.LastRun = FormatLastRun(QDateTime::currentDateTime());
+                task.Paused = false; // a run by hand resumes a task paused after its failures
+                task.FailuresInRow = 0;
+                tasks.UpdateTask(i, task);
+                tasks.SaveTasks();
+                break;
+            }
+        }
+    }
+    if (plan.stream) {
+        plan.model.Stream = true; // for this run only; models.json is not written
     }
 
     QueueModel rows;
     RunQueue queue(rows);
-    const QString output = absoluteOutput(arguments.output);
-    queue.AddQueueEntry(arguments.model, prompt, absoluteInput(arguments.input), output, RunOrigin::Cli);
-    CliRunHost host(queue, folder, true);
-    QueueRunner runner(queue, &host, &host, folder, QCoreApplication::applicationDirPath());
-    const Settings settings(folder + QStringLiteral("settings.ini"));
-    runner.retryPolicy.retries = arguments.retries.value_or(settings.retries());
+    const int row =
+        queue.AddQueueEntry(plan.model.Name, plan.prompt, plan.input, plan.output, plan.origin, plan.taskName);
+    QueueEntry entry = rows.entry(row);
+    entry.System = plan.system;
+    rows.setEntry(row, entry);
+    CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
+    host.setErrorsBeside(plan.errorsBeside);
+    QueueRunner runner(queue, &host, &host, plan.folder, QCoreApplication::applicationDirPath());
+    ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end
+    runner.retryPolicy.retries = plan.retries;
     FailureHook hook;
-    hook.setCommand(arguments.onFailure.value_or(settings.onFailureCommand()));
+    hook.setCommand(plan.onFailure);
     hook.failed = [&](const QString &message) { reportError(command, message); };
     runner.outcome = [&](const RunOutcome &outcome) {
         if (outcome.status == QueueStatus::Failed) {
             hook.run(outcome);
         }
     };
-
-    // The one row waits for its next attempt, then starts again (the clock may let a timer end a
-    // little early, so the wait is checked).
+    // The model was found and given the run's own settings; the row starts with that copy.
+    const auto startRow = [&] {
+        return queue.dispatch(
+            *plan.models, [](int, const QString &) {},
+            [&](int started, const TModelConfig &) { runner.start(started, plan.model); });
+    };
+    // The one row waits for its next attempt, then starts again (a timer may end a little early, so
+    // the wait is checked).
     std::function<void()> startAgain = [&] {
-        if (runner.dispatch(models, [](int, const QString &) {})) {
+        if (startRow()) {
             return;
         }
-        const QueueEntry &entry = rows.entry(0);
-        if (entry.Status != QueueStatus::Retrying) {
+        const QueueEntry &waiting = rows.entry(row);
+        if (waiting.Status != QueueStatus::Retrying) {
             QCoreApplication::exit(0);
             return;
         }
-        QTimer::singleShot(int(std::clamp<qint64>(entry.RetryAtMs - queue.steadyMs(), 1, RetryAfterCeilingMs)),
+        QTimer::singleShot(int(std::clamp<qint64>(waiting.RetryAtMs - queue.steadyMs(), 1, RetryAfterCeilingMs)),
                            Qt::PreciseTimer, QCoreApplication::instance(), startAgain);
     };
 
     int status = ExitOk;
+    bool streamLineEnded = false; // the final line break of a streamed answer is written
+    const auto serviceFailed = [](const TOpenAIResponse &response) {
+        return response.FStatus == QLatin1StringView("Failed");
+    };
     runner.runEnded = [&](TRunnerThread &ended) {
         if (const std::optional<qint64> &wait = ended.retryWaitMs();
-            wait && rows.entry(0).Status == QueueStatus::Retrying) {
-            const QueueEntry &entry = rows.entry(0);
-            reportError(command, QStringLiteral("attempt %1 of %2 failed: %3; trying again in %4 s")
-                                     .arg(entry.Attempt - 1)
-                                     .arg(entry.Attempts)
-                                     .arg(ended.retryReason())
+            wait && rows.entry(row).Status == QueueStatus::Retrying) {
+            const QueueEntry &waiting = rows.entry(row);
+            reportError(command, Tr("attempt %1 of %2 failed: %3; trying again in %4 s")
+                                     .arg(waiting.Attempt - 1)
+                                     .arg(waiting.Attempts)
+                                     .arg(TranslateMessage(ended.retryReason()))
                                      .arg((*wait + 999) / 1000));
             QTimer::singleShot(int(std::clamp<qint64>(*wait, 1, RetryAfterCeilingMs)), Qt::PreciseTimer,
                                QCoreApplication::instance(), startAgain);
             return;
         }
+        const std::optional<TOpenAIResponse> &response = ended.response();
+        const bool toStdout = plan.output.isEmpty();
+        const QString written = toStdout ? QString() : ended.writtenFile();
+        const bool streamed = host.streamedToStdout();
+        if (streamed && !streamLineEnded) {
+            printOut(QStringLiteral("\n")); // the streamed text's one final line break
+        }
+        QString error;
         if (ended.failed()) {
-            reportError(command, ended.FatalException());
+            error = ended.FatalException();
+            reportError(command, error);
             status = ExitFailed;
-        } else if (const std::optional<TOpenAIResponse> &response = ended.response()) {
-            if (output.isEmpty()) {
+            if (ended.answerUnsaved() && response && !streamed && !plan.json) {
+                // The answer was paid for: it goes where the caller can still take it.
                 printOut(response->FResponse + QLatin1Char('\n'));
             }
-            if (response->FStatus == QLatin1StringView("Failed")) {
-                reportError(command, output.isEmpty()
-                                         ? QStringLiteral("the service answered with an error status")
-                                         : QStringLiteral("the service answered with an error status; its answer "
-                                                          "is in %1")
-                                               .arg(ended.writtenFile()));
+        } else if (response) {
+            const QString asked = plainOutputPath(plan.output);
+            if (serviceFailed(*response)) {
+                // One masked line on standard error, as serve gives it; standard output stays for answers.
+                error = serviceErrorLine(response->FResponse, plan.model.APIKey);
+                const QString line = Tr("the service answered with an error status: %1")
+                                         .arg(maskedErrorBody(response->FResponse, plan.model.APIKey));
+                reportError(command, toStdout ? line : Tr("%1; its answer is in %2").arg(line, written));
                 status = ExitFailed;
+            } else if (!toStdout && splitOutputMode(plan.output).mode == OutputMode::NewFile && written != asked &&
+                       QFileInfo::exists(asked)) {
+                // A numbered name because the asked file exists; not a name that placeholders or "~/" gave.
+                printError(Tr("Written to %1: %2 exists").arg(written, asked) + QLatin1Char('\n'));
             }
-            if (const QString tokens = tokenSummary(*response); !tokens.isEmpty()) {
+            if (const QString tokens = tokenSummary(*response); !tokens.isEmpty() && !plan.quiet && !plan.json) {
                 printError(tokens + QLatin1Char('\n'));
             }
         }
+        if (plan.json) {
+            printOut(jsonResult(plan, status == ExitOk ? QStringLiteral("Finished") : QStringLiteral("Failed"),
+                                response ? response->FResponse : QString(), response ? &*response : nullptr, written,
+                                ended.elapsedMs(), error));
+        }
         QCoreApplication::exit(0);
     };
-    if (!runner.dispatch(models, [](int, const QString &) {})) {
-        throw UsageError{QStringLiteral("unknown model \"%1\"").arg(arguments.model)};
-    }
+    // Standard output takes the answer before the run is recorded, so a failed write fails the run.
+    const auto printAnswer = [&](const TOpenAIResponse &response) {
+        if (serviceFailed(response) || plan.json) {
+            return; // reported when the run has ended
+        }
+        QString error;
+        // A streamed answer is on standard output already, but for its final line break.
+        const bool streamed = host.streamedToStdout();
+        const QString rest = streamed ? QStringLiteral("\n") : response.FResponse + QLatin1Char('\n');
+        streamLineEnded = streamed;
+        if (!tryPrintOut(rest, &error)) {
+            throw AppError(QStringLiteral("Cannot write the answer to standard output: %1").arg(error));
+        }
+    };
+    runner.prepareRunner = [&](TRunnerThread &started) {
+        started.ThreadKeepsUnsaved = false;
+        started.ThreadAnswerSink = printAnswer;
+    };
+    startRow();
     QCoreApplication::exec();
     hook.waitForAll();
     return status;

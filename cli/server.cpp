@@ -3,12 +3,16 @@
 #include "cli/commandline.h"
 #include "config/error.h"
 #include "config/settings.h"
+#include "i18n/language.h"
+#include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
 #include "queue/scheduler.h"
 #include "queue/taskoutcome.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
@@ -27,10 +31,11 @@ QString orDash(const QString &text)
 
 } // namespace
 
-Server::Server(const QString &dataFolder, std::optional<QString> onFailure)
+Server::Server(const QString &dataFolder, bool once, std::optional<QString> onFailure)
     : m_dataFolder(dataFolder), m_models(dataFolder + QStringLiteral("models.json")),
       m_tasks(dataFolder + QStringLiteral("tasks.json")), m_queue(m_rows), m_host(m_queue, dataFolder, false),
-      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath())
+      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath()),
+      m_onFailure(std::move(onFailure)), m_once(once)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -41,7 +46,6 @@ Server::Server(const QString &dataFolder, std::optional<QString> onFailure)
         }
     });
     m_runner.runEnded = [this](TRunnerThread &runner) { runEnded(runner); };
-    m_onFailure = std::move(onFailure);
     m_hook.failed = [](const QString &message) { reportError(Serve, message); };
     m_runner.outcome = [this](const RunOutcome &outcome) {
         try {
@@ -77,11 +81,20 @@ void Server::runOutcome(const RunOutcome &outcome)
     // Our own save is no hand edit.
     m_tasksStamp = stampOf(m_tasks.TasksFile());
     if (change.paused) {
-        reportError(Serve, QStringLiteral("task \"%1\" is paused after %2 failures in a row; Run Task in the window "
-                                          "resumes it")
+        reportError(Serve, Tr("task \"%1\" is paused after %2 failures in a row; running it by hand resumes it")
                                .arg(outcome.task)
                                .arg(m_tasks.TaskList().at(change.index).FailuresInRow));
     }
+}
+
+bool Server::anyRowRetrying() const
+{
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        if (m_rows.entry(row).Status == QueueStatus::Retrying) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Server::~Server() = default;
@@ -97,6 +110,11 @@ void Server::open()
     if (!m_lock.tryAcquire(m_dataFolder)) {
         throw UsageError{QStringLiteral("another scheduler already serves %1 (%2 is held)")
                              .arg(m_dataFolder, SchedulerLock::lockFile(m_dataFolder))};
+    }
+    try {
+        RunJournal::recoverInterrupted(m_dataFolder);
+    } catch (const AppError &error) {
+        reportError(Serve, error.message()); // the runs stay in the journal for the next start
     }
     loadModelsOrFail(m_models);
     readRunSettings();
@@ -121,18 +139,40 @@ int Server::exec()
 
 void Server::stopRequested()
 {
-    drainStopSignals(int(m_stopNotifier->socket()));
-    if (m_stopping) {
-        return;
+    const int requests = drainStopSignals(int(m_stopNotifier->socket()));
+    if (!m_stopping) {
+        m_stopping = true;
+        m_timer.stop();
+        m_runner.recordNotRun(QStringLiteral("serve was stopped before the run started"));
+        if (!m_running) {
+            QCoreApplication::exit(ExitOk);
+            return;
+        }
+        const int row = m_queue.workingRow();
+        reportError(Serve, Tr("stopping after run %1 (stop again to stop at once)")
+                               .arg(row >= 0 ? m_rows.entry(row).ID : QString()));
+        if (requests < 2) {
+            return;
+        }
     }
-    m_stopping = true;
-    m_timer.stop();
-    if (!m_running) {
-        QCoreApplication::exit(ExitOk);
-        return;
+    if (m_running) {
+        stopAtOnce();
     }
+}
+
+void Server::stopAtOnce()
+{
     const int row = m_queue.workingRow();
-    reportError(Serve, QStringLiteral("stopping after run %1").arg(row >= 0 ? m_rows.entry(row).ID : QString()));
+    m_runner.abandon(QStringLiteral("serve was stopped at once while the run was in progress"), 0);
+    if (row >= 0) {
+        m_queue.setOutcome(row, RunStatus::Abandoned);
+        reportError(Serve, Tr("run %1 abandoned: stopped at once").arg(m_rows.entry(row).ID));
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
+    }
+    // The request still in progress is not waited for: its thread ends with the process, here.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(ExitOk);
 }
 
 void Server::reloadChangedFiles()
@@ -141,9 +181,7 @@ void Server::reloadChangedFiles()
         m_modelsStamp = stamp;
         // A file caught half-written or broken by hand keeps the last good list until it is fixed.
         if (m_models.ModelsFileState() == datafile::FileState::Unreadable) {
-            reportError(
-                Serve,
-                QStringLiteral("%1 cannot be read; the models read before stay in use").arg(m_models.ModelsFile()));
+            reportError(Serve, Tr("%1 cannot be read; the models read before stay in use").arg(m_models.ModelsFile()));
         } else {
             m_models.LoadModels();
         }
@@ -151,8 +189,7 @@ void Server::reloadChangedFiles()
     if (const FileStamp stamp = stampOf(m_tasks.TasksFile()); stamp != m_tasksStamp) {
         m_tasksStamp = stamp;
         if (m_tasks.TasksFileState() == datafile::FileState::Unreadable) {
-            reportError(Serve,
-                        QStringLiteral("%1 cannot be read; no task is due until it is fixed").arg(m_tasks.TasksFile()));
+            reportError(Serve, Tr("%1 cannot be read; no task is due until it is fixed").arg(m_tasks.TasksFile()));
         }
         m_tasks.LoadTasks();
     }
@@ -165,16 +202,25 @@ void Server::tick()
     }
     reloadChangedFiles();
     const auto modelNotFound = [this](int row, const QString &name) {
-        reportError(Serve, QStringLiteral("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
+        m_anyFailed = true;
+        reportError(Serve, Tr("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
         printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
     };
     if (m_runner.dispatch(m_models, modelNotFound, [this](int) { readRunSettings(); })) {
         m_running = true;
         return;
     }
+    if (m_once && m_scheduled && anyRowRetrying()) {
+        return; // a run waits for its next attempt; the timer's next tick looks again
+    }
+    if (m_once && m_scheduled) {
+        QCoreApplication::exit(m_anyFailed ? ExitFailed : ExitOk);
+        return;
+    }
+    m_scheduled = true;
     const int before = m_rows.rowCount();
     try {
-        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {});
+        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {}, &m_schedulerMemory);
     } catch (const AppError &error) {
         reportError(Serve, error.message());
     }
@@ -183,7 +229,7 @@ void Server::tick()
     for (int row = before; row < m_rows.rowCount(); ++row) {
         printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
     }
-    if (m_rows.rowCount() > before) {
+    if (m_rows.rowCount() > before || m_once) {
         tick(); // the first of them starts now rather than a second later
     }
 }
@@ -194,18 +240,22 @@ void Server::runEnded(TRunnerThread &runner)
     const int row = m_queue.findRow(runner.ThreadQueueID);
     if (row >= 0 && runner.retryWaitMs() && m_rows.entry(row).Status == QueueStatus::Retrying) {
         const QueueEntry &entry = m_rows.entry(row);
-        reportError(Serve, QStringLiteral("run %1: attempt %2 of %3 failed: %4; trying again in %5 s")
+        reportError(Serve, Tr("run %1: attempt %2 of %3 failed: %4; trying again in %5 s")
                                .arg(runner.ThreadQueueID)
                                .arg(entry.Attempt - 1)
                                .arg(entry.Attempts)
-                               .arg(runner.retryReason())
+                               .arg(TranslateMessage(runner.retryReason()))
                                .arg((*runner.retryWaitMs() + 999) / 1000));
         printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'), {});
     } else if (row >= 0) {
         if (runner.failed()) {
-            reportError(Serve, QStringLiteral("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
-        } else if (m_rows.entry(row).Status == QueueStatus::Failed && runner.response()) {
-            reportError(Serve, QStringLiteral("run %1: %2")
+            reportError(Serve, Tr("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
+        }
+        if (m_rows.entry(row).Status == QueueStatus::Failed) {
+            m_anyFailed = true;
+        }
+        if (!runner.failed() && m_rows.entry(row).Status == QueueStatus::Failed && runner.response()) {
+            reportError(Serve, Tr("run %1: %2")
                                    .arg(runner.ThreadQueueID,
                                         serviceErrorLine(runner.response()->FResponse, runner.ThreadKey)));
         }
@@ -214,6 +264,15 @@ void Server::runEnded(TRunnerThread &runner)
     }
     if (m_stopping) {
         QCoreApplication::exit(ExitOk);
+    } else if (m_once) {
+        // The next due task starts now rather than at the next tick.
+        QTimer::singleShot(0, this, [this] {
+            try {
+                tick();
+            } catch (const std::exception &error) {
+                reportError(Serve, QString::fromLocal8Bit(error.what()));
+            }
+        });
     }
 }
 
@@ -235,7 +294,8 @@ void Server::printRow(int row, const QString &elapsed, const QString &output)
 
 int serveCommand(const Arguments &arguments)
 {
-    Server server(dataFolder(arguments), arguments.onFailure);
+    Server server(dataFolder(arguments), arguments.once,
+                  arguments.has("on-failure") ? std::optional<QString>(arguments.onFailure) : std::nullopt);
     server.open();
     return server.exec();
 }

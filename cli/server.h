@@ -11,6 +11,7 @@
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
+#include "queue/taskschedule.h"
 
 #include <optional>
 #include <QDateTime>
@@ -27,8 +28,9 @@ class Server final : public QObject
     Q_OBJECT
 
 public:
+    // once: run the tasks due at the start, then end (exit status 1 when any run failed).
     // onFailure: the command for failed runs given on the command line; absent: settings.ini's.
-    explicit Server(const QString &dataFolder, std::optional<QString> onFailure = std::nullopt);
+    Server(const QString &dataFolder, bool once = false, std::optional<QString> onFailure = std::nullopt);
     ~Server() override;
 
     // Takes the data folder's scheduler lock and loads the stores. Throws UsageError when another
@@ -50,11 +52,15 @@ private:
     void tick();
     void reloadChangedFiles();
     void stopRequested();
+    // A second stop request while a run is in progress: the run is recorded as abandoned and the
+    // process ends without waiting for the request.
+    [[noreturn]] void stopAtOnce();
     void runEnded(TRunnerThread &runner);
     // After each attempt: the task's last result and pause, the on-failure command.
     void runOutcome(const RunOutcome &outcome);
     // settings.ini as it is now: the retries and the on-failure command of the next run.
     void readRunSettings();
+    bool anyRowRetrying() const;
     // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.
     void printRow(int row, const QString &elapsed, const QString &output);
 
@@ -73,8 +79,12 @@ private:
     QSocketNotifier *m_stopNotifier = nullptr;
     FileStamp m_modelsStamp;
     FileStamp m_tasksStamp;
+    SchedulerMemory m_schedulerMemory;
     bool m_running = false; // from a row's start until its runEnded
     bool m_stopping = false;
+    bool m_once = false;
+    bool m_scheduled = false; // once: the due tasks have been queued
+    bool m_anyFailed = false;
 };
 
 } // namespace cli

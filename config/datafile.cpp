@@ -3,9 +3,11 @@
 
 #include "base/atomicfile.h"
 #include "config/error.h"
+#include "platform/datafolderlock.h"
 
 #include <limits>
 #include <QFile>
+#include <QFileInfo>
 
 namespace datafile {
 
@@ -71,7 +73,7 @@ void preserve(const QString &path)
     QFile::setPermissions(copy, OwnerOnly);
 }
 
-void write(const QString &path, const json::Value &value, bool ownerOnly)
+QByteArray write(const QString &path, const json::Value &value, bool ownerOnly)
 {
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + json::format(value);
     AtomicWriteOptions options;
@@ -81,6 +83,21 @@ void write(const QString &path, const json::Value &value, bool ownerOnly)
     QString reason;
     if (!writeFileAtomically(path, bytes, options, &reason)) {
         throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    }
+    return bytes;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+std::unique_ptr<DataFolderLock> lockFolderOf(const QString &path)
+{
+    try {
+        return std::make_unique<DataFolderLock>(folderOf(path));
+    } catch (const AppError &error) {
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, error.message()));
     }
 }
 

@@ -5,10 +5,13 @@
 
 #include "config/json.h"
 
+#include <memory>
 #include <optional>
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+class DataFolderLock;
 
 namespace datafile {
 
@@ -23,16 +26,23 @@ enum class FileState
 // The file's bytes; nullopt when it does not exist or cannot be read.
 std::optional<QByteArray> read(const QString &path);
 
+// The folder of a data file, with its separator.
+QString folderOf(const QString &path);
+
+// Takes the lock of the file's folder for one read-modify-write of the file, waiting a while for
+// another holder. Throws AppError naming the file when the lock cannot be had.
+std::unique_ptr<DataFolderLock> lockFolderOf(const QString &path);
+
 // Copies the file to the first free name of "<name>.unreadable", "<name> (2).unreadable",
 // "<name> (3).unreadable", ... beside it, readable by its owner only; an earlier copy is never
 // overwritten. A file that is gone needs no copy. Throws AppError when the copy cannot be made, so
 // that a file the user may still need is never replaced unseen.
 void preserve(const QString &path);
 
-// Writes the byte-order mark and the value in the data files' layout over the file, atomically.
-// ownerOnly: the file (new or old) becomes readable and writable by its owner alone.
-// Throws AppError naming the file and the reason.
-void write(const QString &path, const json::Value &value, bool ownerOnly);
+// Writes the byte-order mark and the value in the data files' layout over the file, atomically, and
+// returns the bytes written. ownerOnly: the file (new or old) becomes readable and writable by its
+// owner alone. Throws AppError naming the file and the reason.
+QByteArray write(const QString &path, const json::Value &value, bool ownerOnly);
 
 // A member read "as text": a string gives its contents, a number its token as written. False when
 // the member is missing or of another kind.

@@ -5,6 +5,7 @@
 #include "config/endpoints.h"
 #include "config/error.h"
 #include "config/json.h"
+#include "platform/datafolderlock.h"
 
 #include <QFile>
 
@@ -33,6 +34,12 @@ std::optional<TModelConfig> readModel(const json::Value &element)
         datafile::readInteger(element, u"maxTokens", m.MaxTokens) &&
         datafile::readInteger(element, u"connectionTimeout", m.ConnectionTimeout) &&
         datafile::readInteger(element, u"responseTimeout", m.ResponseTimeout)) {
+        if (const json::Value *api = element.member(u"api"); api != nullptr && api->isString()) {
+            m.Api = apiChoiceFromKey(api->text()).value_or(ApiChoice::Automatic);
+        }
+        if (const json::Value *stream = element.member(u"stream")) {
+            m.Stream = stream->type() == json::Value::Type::True;
+        }
         return m;
     }
     return std::nullopt;
@@ -105,6 +112,40 @@ QString NormalizedTemperature(const QString &temperature)
     return result + exponent;
 }
 
+namespace {
+
+// The list a models.json holds; nullopt when it is not JSON or not a list of complete entries.
+std::optional<QList<TModelConfig>> parseModels(const std::optional<QByteArray> &bytes)
+{
+    const std::optional<json::Value> doc = bytes ? json::parse(QByteArrayView(*bytes)) : std::nullopt;
+    if (!doc || !doc->isArray()) {
+        return std::nullopt;
+    }
+    QList<TModelConfig> models;
+    models.reserve(doc->elements().size());
+    for (const json::Value &element : doc->elements()) {
+        const std::optional<TModelConfig> model = readModel(element);
+        if (!model) {
+            return std::nullopt;
+        }
+        models.append(*model);
+    }
+    return models;
+}
+
+QList<TModelConfig> presets()
+{
+    return {
+        preset("Ollama", QStringLiteral("http://127.0.0.1:11434"), "gemma4:e2b"),
+        preset("LM Studio", QStringLiteral("http://127.0.0.1:1234"), "qwen/qwen3.5-9b"),
+        preset("OpenAI", OpenAIBaseUrl, "gpt-5-mini"),
+        preset("Claude", AnthropicBaseUrl, "claude-sonnet-4-6"),
+        preset("Gemini", GeminiBaseUrl, "gemini-2.0-flash"),
+    };
+}
+
+} // namespace
+
 ModelStore::ModelStore(QString modelsFile) : m_modelsFile(std::move(modelsFile)) {}
 
 datafile::FileState ModelStore::ModelsFileState() const
@@ -112,145 +153,145 @@ datafile::FileState ModelStore::ModelsFileState() const
     if (!QFile::exists(m_modelsFile)) {
         return datafile::FileState::Missing;
     }
-    const std::optional<QByteArray> bytes = datafile::read(m_modelsFile);
-    const std::optional<json::Value> doc = bytes ? json::parse(QByteArrayView(*bytes)) : std::nullopt;
-    if (!doc || !doc->isArray()) {
-        return datafile::FileState::Unreadable;
-    }
-    for (const json::Value &element : doc->elements()) {
-        if (!readModel(element)) {
-            return datafile::FileState::Unreadable;
-        }
-    }
-    return datafile::FileState::Loadable;
+    return parseModels(datafile::read(m_modelsFile)) ? datafile::FileState::Loadable : datafile::FileState::Unreadable;
 }
 
 void ModelStore::LoadModels()
 {
     try {
+        m_knownBytes = datafile::read(m_modelsFile);
         if (!QFile::exists(m_modelsFile)) {
-            m_fileNeedsPreserving = false;
             CreateDefaultModels();
             return;
         }
-        const std::optional<QByteArray> bytes = datafile::read(m_modelsFile);
-        if (!bytes) {
-            m_fileNeedsPreserving = true; // unreadable now; never replaced without a copy
-            return;
+        if (!m_knownBytes) {
+            return; // unreadable now; never replaced without a copy
         }
-        const std::optional<json::Value> doc = json::parse(QByteArrayView(*bytes));
+        const std::optional<json::Value> doc = json::parse(QByteArrayView(*m_knownBytes));
         if (!doc || (doc->isArray() && doc->elements().isEmpty())) {
-            // An empty list holds nothing worth keeping; any other text the user may still need.
-            m_fileNeedsPreserving = !doc;
+            // An empty list holds nothing worth keeping; any other text is copied aside by the save.
             CreateDefaultModels();
             return;
         }
-        if (!doc->isArray()) {
-            m_fileNeedsPreserving = true;
-            return;
+        // A list that cannot be used leaves the models read before in use; the next save keeps a copy.
+        if (std::optional<QList<TModelConfig>> models = parseModels(m_knownBytes)) {
+            m_models.adopt(std::move(*models));
         }
-        QList<TModelConfig> models;
-        models.reserve(doc->elements().size());
-        for (const json::Value &element : doc->elements()) {
-            const std::optional<TModelConfig> model = readModel(element);
-            if (!model) {
-                m_fileNeedsPreserving = true;
-                return;
-            }
-            models.append(*model);
-        }
-        m_models = std::move(models);
-        m_fileNeedsPreserving = false;
     } catch (const AppError &) {
         // Loading is silent: a preset list that could not be written stays in memory, and the
         // next save reports the problem.
     }
 }
 
+bool ModelStore::ReloadIfChanged()
+{
+    if (datafile::read(m_modelsFile) == m_knownBytes) {
+        return false;
+    }
+    LoadModels();
+    return true;
+}
+
 void ModelStore::SaveModels()
 {
+    const std::unique_ptr<DataFolderLock> lock = datafile::lockFolderOf(m_modelsFile);
+    const std::optional<QByteArray> bytes = datafile::read(m_modelsFile);
+    std::optional<QList<TModelConfig>> onDisk = parseModels(bytes);
+    int lastChanged = -1;
+    QList<TModelConfig> models = m_models.merged(onDisk, &lastChanged);
+
     // Every value is checked before the file is touched.
-    QList<QString> temperatures;
     json::Value list = json::Value::array();
-    for (const TModelConfig &m : std::as_const(m_models)) {
-        temperatures.append(NormalizedTemperature(m.Temperature));
+    for (TModelConfig &m : models) {
+        m.Temperature = NormalizedTemperature(m.Temperature); // the list shows what the file now holds
         json::Value object = json::Value::object();
         object.insert(QStringLiteral("name"), json::Value::string(m.Name));
         object.insert(QStringLiteral("apiUrl"), json::Value::string(m.APIURL));
         object.insert(QStringLiteral("apiKey"), json::Value::string(m.APIKey));
         object.insert(QStringLiteral("apiModel"), json::Value::string(m.Model));
-        object.insert(QStringLiteral("temperature"), json::Value::number(temperatures.last()));
+        object.insert(QStringLiteral("temperature"), json::Value::number(m.Temperature));
         object.insert(QStringLiteral("maxTokens"), json::Value::number(QString::number(m.MaxTokens)));
         object.insert(QStringLiteral("connectionTimeout"), json::Value::number(QString::number(m.ConnectionTimeout)));
         object.insert(QStringLiteral("responseTimeout"), json::Value::number(QString::number(m.ResponseTimeout)));
+        if (m.Api != ApiChoice::Automatic) {
+            object.insert(QStringLiteral("api"), json::Value::string(apiChoiceKey(m.Api)));
+        }
+        if (m.Stream) {
+            object.insert(QStringLiteral("stream"), json::Value::boolean(true));
+        }
         list.append(std::move(object));
     }
-    if (m_fileNeedsPreserving) {
+    if (!onDisk && QFile::exists(m_modelsFile)) {
+        // A file that failed to load is one the user may still need, with the keys it holds.
         datafile::preserve(m_modelsFile);
-        m_fileNeedsPreserving = false;
     }
-    datafile::write(m_modelsFile, list, true); // the file holds the API keys
-    for (qsizetype i = 0; i < m_models.size(); ++i) {
-        m_models[i].Temperature = temperatures[i]; // the list shows what the file now holds
-    }
+    m_knownBytes = datafile::write(m_modelsFile, list, true); // the file holds the API keys
+    m_models.adopt(std::move(models));
+    m_lastChanged = lastChanged;
 }
 
 void ModelStore::CreateDefaultModels()
 {
-    m_models = {
-        preset("Ollama", QStringLiteral("http://127.0.0.1:11434"), "gemma4:e2b"),
-        preset("LM Studio", QStringLiteral("http://127.0.0.1:1234"), "qwen/qwen3.5-9b"),
-        preset("OpenAI", OpenAIBaseUrl, "gpt-5-mini"),
-        preset("Claude", AnthropicBaseUrl, "claude-sonnet-4-6"),
-        preset("Gemini", GeminiBaseUrl, "gemini-2.0-flash"),
-    };
+    // In memory at once; in the file only where it still holds no model when the save comes.
+    m_models.adopt({});
+    m_models.change([](QList<TModelConfig> &list) {
+        if (list.isEmpty()) {
+            list = presets();
+        }
+        return -1;
+    });
     SaveModels();
+}
+
+QList<TModelConfig> ModelStore::PresetModels()
+{
+    return presets();
 }
 
 void ModelStore::AddModel(const TModelConfig &model)
 {
-    m_models.append(model);
+    m_models.add(model);
 }
 
 void ModelStore::UpdateModel(int index, const TModelConfig &model)
 {
-    datafile::replaceAt(m_models, index, model);
+    m_models.update(index, model);
 }
 
 void ModelStore::DeleteModel(int index)
 {
-    datafile::removeAt(m_models, index);
+    m_models.remove(index);
 }
 
 void ModelStore::SwapModels(int a, int b)
 {
-    datafile::swapAt(m_models, a, b);
+    m_models.swap(a, b);
 }
 
 void ModelStore::MoveModelUp(int index)
 {
-    datafile::moveUp(m_models, index);
+    m_models.move(index, datafile::SharedList<TModelConfig>::Move::Up);
 }
 
 void ModelStore::MoveModelDown(int index)
 {
-    datafile::moveDown(m_models, index);
+    m_models.move(index, datafile::SharedList<TModelConfig>::Move::Down);
 }
 
 void ModelStore::MoveModelToTop(int index)
 {
-    datafile::moveToTop(m_models, index);
+    m_models.move(index, datafile::SharedList<TModelConfig>::Move::ToTop);
 }
 
 void ModelStore::MoveModelToBottom(int index)
 {
-    datafile::moveToBottom(m_models, index);
+    m_models.move(index, datafile::SharedList<TModelConfig>::Move::ToBottom);
 }
 
 int ModelStore::FindModelIndex(const QString &name) const
 {
-    for (qsizetype i = 0; i < m_models.size(); ++i) {
-        if (m_models[i].Name == name) {
+    for (qsizetype i = 0; i < m_models.items().size(); ++i) {
+        if (m_models.items()[i].Name == name) {
             return int(i);
         }
     }

@@ -6,6 +6,11 @@
 // (then "models.json (2).unreadable", ... so that no earlier copy is overwritten), where the user
 // can find it and take the keys back by hand.
 //
+// Two optional members follow the eight: "api" (the protocol chosen by hand; absent means the
+// address decides, and a value this version does not know reads as that too) and "stream" (true:
+// answers are asked for as a stream of events). Each is written only when it differs from what its
+// absence means, so a list that uses neither stays byte for byte what older versions write.
+//
 // The temperature is written as a JSON number, so every save checks and normalises it: surrounding
 // blanks are trimmed; an empty text, or anything that is not a decimal number in dot notation
 // (optionally with an exponent), is refused with "'<text>' is not a valid floating point value";
@@ -13,8 +18,12 @@
 // ("+0.5" and ".5" become "0.5", "5." becomes "5", "007" becomes "7"), and the list takes that form.
 #pragma once
 
+#include "config/apichoice.h"
 #include "config/datafile.h"
+#include "config/sharedlist.h"
 
+#include <optional>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -27,7 +36,10 @@ struct TModelConfig
     QString Temperature; // decimal text in dot notation, kept as typed ("0.10")
     qint32 MaxTokens = 0;
     qint32 ConnectionTimeout = 0; // seconds
-    qint32 ResponseTimeout = 0;   // seconds
+    qint32 ResponseTimeout = 0;   // seconds (while streaming: the longest silence between events)
+    // Optional in models.json ("api", "stream"); a file without them means Automatic and unstreamed.
+    ApiChoice Api = ApiChoice::Automatic;
+    bool Stream = false;
 
     bool operator==(const TModelConfig &) const = default;
 };
@@ -41,16 +53,25 @@ public:
     explicit ModelStore(QString modelsFile);
 
     const QString &ModelsFile() const { return m_modelsFile; }
-    const QList<TModelConfig> &ModelList() const { return m_models; }
+    const QList<TModelConfig> &ModelList() const { return m_models.items(); }
 
     // Silent on every failure; a file that is not JSON is preserved and replaced by the presets.
     void LoadModels();
     // Looks at models.json without loading or writing anything, for callers that must report a file
     // that LoadModels would silently pass over.
     datafile::FileState ModelsFileState() const;
-    // Throws AppError: "'%s' is not a valid floating point value", or a write failure.
+    // Loads the file again when it no longer holds what this store last read or wrote; true when it did.
+    bool ReloadIfChanged();
+    // A read-modify-write under the data folder's lock: the file as it is on disk, with this store's
+    // changes since its last load or save applied by identity (a model's name and its place among the
+    // models of that name), replaced atomically. Throws AppError: "'%s' is not a valid floating point
+    // value", a write failure, or a lock not had in time; the changes stay waiting then.
     void SaveModels();
+    // Where the model of the last change made before the last save stands now; -1 when it is gone.
+    int lastChangedModel() const { return m_lastChanged; }
     void CreateDefaultModels();
+    // The five presets that CreateDefaultModels puts in the list, without touching any store.
+    static QList<TModelConfig> PresetModels();
 
     void AddModel(const TModelConfig &model);
     void UpdateModel(int index, const TModelConfig &model);
@@ -64,6 +85,7 @@ public:
 
 private:
     QString m_modelsFile;
-    QList<TModelConfig> m_models;
-    bool m_fileNeedsPreserving = false; // the file on disk failed to load: keep a copy before replacing it
+    datafile::SharedList<TModelConfig> m_models;
+    std::optional<QByteArray> m_knownBytes; // the file as last read or written here
+    int m_lastChanged = -1;
 };

@@ -210,6 +210,11 @@ bool Settings::showErrors() const
     return read(SettingsKey::ShowErrors, On) != Off;
 }
 
+bool Settings::writeServiceErrors() const
+{
+    return read(SettingsKey::WriteServiceErrors, On) != Off;
+}
+
 bool Settings::convertAudioFiles() const
 {
     return read(SettingsKey::ConvertAudioFiles, On) != Off;

@@ -66,6 +66,9 @@ public:
     bool convertAudioFiles() const;    // only "OFF" clears it
     bool minimizeToSystemTray() const; // anything but "OFF" sets it; default "OFF"
     bool minimizeStartup() const;      // only "ON" sets it
+    // Whether a service's error answer is written into the output file like an answer (otherwise beside
+    // it, as NAME.error.txt); only "OFF" clears it.
+    bool writeServiceErrors() const;
 
     // How unattended runs recover and report: attempts after a failure that may pass (0 to 10,
     // default 2), the command run after a run failed for the last time, and the failures in a row
@@ -89,6 +92,7 @@ inline constexpr int MaxRetries = 10;
 
 namespace SettingsKey {
 inline const QString ShowErrors = QStringLiteral("ShowErrors");
+inline const QString WriteServiceErrors = QStringLiteral("WriteServiceErrors");
 inline const QString ConvertAudioFiles = QStringLiteral("ConvertAudioFiles");
 inline const QString MinimizeToSystemTray = QStringLiteral("MinimizeToSystemTray");
 inline const QString MinimizeStartup = QStringLiteral("MinimizeStartup");
@@ -98,4 +102,5 @@ inline const QString Retries = QStringLiteral("Retries");
 inline const QString OnFailureCommand = QStringLiteral("OnFailureCommand");
 inline const QString PauseAfterFailures = QStringLiteral("PauseAfterFailures");
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
+inline const QString DefaultModel = QStringLiteral("DefaultModel"); // the model of "promptwright run" without --model
 } // namespace SettingsKey

@@ -3,6 +3,7 @@
 
 #include "config/datafile.h"
 #include "config/json.h"
+#include "platform/datafolderlock.h"
 
 #include <optional>
 #include <QFile>
@@ -122,6 +123,36 @@ void writeOutcome(json::Value &object, const TTaskConfig &t)
     }
 }
 
+// An optional switch: absent leaves it unset; present it must be true or false.
+bool readOptionalSwitch(const json::Value &object, QStringView name, std::optional<bool> &field)
+{
+    const json::Value *v = object.member(name);
+    if (!v) {
+        return true;
+    }
+    if (v->type() != json::Value::Type::True && v->type() != json::Value::Type::False) {
+        return false;
+    }
+    field = v->type() == json::Value::Type::True;
+    return true;
+}
+
+// The keys that later versions added; each may be missing, but one of the wrong kind makes the element
+// unusable like any other member would.
+bool readOptionalKeys(const json::Value &element, TTaskConfig &t)
+{
+    if (element.member(u"schedule") && !datafile::readText(element, u"schedule", t.Schedule)) {
+        return false;
+    }
+    std::optional<bool> onlyWhenChanged;
+    if (!readOptionalSwitch(element, u"enabled", t.Enabled) ||
+        !readOptionalSwitch(element, u"onlyWhenChanged", onlyWhenChanged)) {
+        return false;
+    }
+    t.OnlyWhenChanged = onlyWhenChanged.value_or(false);
+    return true;
+}
+
 std::optional<TTaskConfig> readTask(const json::Value &element)
 {
     TTaskConfig t;
@@ -130,7 +161,7 @@ std::optional<TTaskConfig> readTask(const json::Value &element)
         datafile::readText(element, u"inputImageAudio", t.Vision) &&
         datafile::readText(element, u"outputFile", t.Destination) &&
         datafile::readInteger(element, u"minutes", t.Minutes) && datafile::readText(element, u"lastRun", t.LastRun) &&
-        readOutcome(element, t)) {
+        readOptionalKeys(element, t) && readOutcome(element, t)) {
         return t;
     }
     return std::nullopt;
@@ -138,60 +169,30 @@ std::optional<TTaskConfig> readTask(const json::Value &element)
 
 } // namespace
 
-TaskStore::TaskStore(QString tasksFile) : m_tasksFile(std::move(tasksFile)) {}
+namespace {
 
-datafile::FileState TaskStore::TasksFileState() const
+std::optional<QList<TTaskConfig>> parseTasks(const std::optional<QByteArray> &bytes)
 {
-    if (!QFile::exists(m_tasksFile)) {
-        return datafile::FileState::Missing;
-    }
-    const std::optional<QByteArray> bytes = datafile::read(m_tasksFile);
     const std::optional<json::Value> doc = bytes ? json::parse(QByteArrayView(*bytes)) : std::nullopt;
     if (!doc || !doc->isArray()) {
-        return datafile::FileState::Unreadable;
-    }
-    for (const json::Value &element : doc->elements()) {
-        if (!readTask(element)) {
-            return datafile::FileState::Unreadable;
-        }
-    }
-    return datafile::FileState::Loadable;
-}
-
-void TaskStore::LoadTasks()
-{
-    m_tasks.clear();
-    m_fileNeedsPreserving = false;
-    if (!QFile::exists(m_tasksFile)) {
-        return;
-    }
-    // Until a load succeeds, the file on disk is one the user may still need.
-    m_fileNeedsPreserving = true;
-    const std::optional<QByteArray> bytes = datafile::read(m_tasksFile);
-    if (!bytes) {
-        return;
-    }
-    const std::optional<json::Value> doc = json::parse(QByteArrayView(*bytes));
-    if (!doc || !doc->isArray()) {
-        return;
+        return std::nullopt;
     }
     QList<TTaskConfig> tasks;
     tasks.reserve(doc->elements().size());
     for (const json::Value &element : doc->elements()) {
         const std::optional<TTaskConfig> task = readTask(element);
         if (!task) {
-            return;
+            return std::nullopt;
         }
         tasks.append(*task);
     }
-    m_tasks = std::move(tasks);
-    m_fileNeedsPreserving = false;
+    return tasks;
 }
 
-void TaskStore::SaveTasks()
+json::Value taskList(const QList<TTaskConfig> &tasks)
 {
     json::Value list = json::Value::array();
-    for (const TTaskConfig &t : std::as_const(m_tasks)) {
+    for (const TTaskConfig &t : tasks) {
         json::Value object = json::Value::object();
         object.insert(QStringLiteral("name"), json::Value::string(t.Name));
         object.insert(QStringLiteral("model"), json::Value::string(t.Model));
@@ -200,52 +201,131 @@ void TaskStore::SaveTasks()
         object.insert(QStringLiteral("outputFile"), json::Value::string(t.Destination));
         object.insert(QStringLiteral("minutes"), json::Value::number(QString::number(t.Minutes)));
         object.insert(QStringLiteral("lastRun"), json::Value::string(t.LastRun));
+        // Written only when they say something, so a list that uses none of them reads as before.
+        if (!t.Schedule.isEmpty()) {
+            object.insert(QStringLiteral("schedule"), json::Value::string(t.Schedule));
+        }
+        if (t.Enabled) {
+            object.insert(QStringLiteral("enabled"), json::Value::boolean(*t.Enabled));
+        }
+        if (t.OnlyWhenChanged) {
+            object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(true));
+        }
         writeOutcome(object, t);
         list.append(std::move(object));
     }
-    if (m_fileNeedsPreserving) {
-        datafile::preserve(m_tasksFile);
-        m_fileNeedsPreserving = false;
+    return list;
+}
+
+} // namespace
+
+QString LaterLastRun(const QString &a, const QString &b)
+{
+    const std::optional<qint64> first = LastRunWallSeconds(a), second = LastRunWallSeconds(b);
+    if (!second) {
+        return a;
     }
-    datafile::write(m_tasksFile, list, true);
+    if (!first) {
+        return b;
+    }
+    return *second > *first ? b : a;
+}
+
+TaskStore::TaskStore(QString tasksFile)
+    : m_tasksFile(std::move(tasksFile)), m_tasks([](const TTaskConfig &onDisk, const TTaskConfig &mine) {
+          TTaskConfig task = mine;
+          task.LastRun = LaterLastRun(mine.LastRun, onDisk.LastRun);
+          return task;
+      })
+{
+}
+
+datafile::FileState TaskStore::TasksFileState() const
+{
+    if (!QFile::exists(m_tasksFile)) {
+        return datafile::FileState::Missing;
+    }
+    return parseTasks(datafile::read(m_tasksFile)) ? datafile::FileState::Loadable : datafile::FileState::Unreadable;
+}
+
+void TaskStore::LoadTasks()
+{
+    m_knownBytes = datafile::read(m_tasksFile);
+    // A file that cannot be used leaves the list empty; the next save keeps a copy of it first.
+    m_tasks.adopt(parseTasks(m_knownBytes).value_or(QList<TTaskConfig>()));
+}
+
+bool TaskStore::ReloadIfChanged()
+{
+    if (datafile::read(m_tasksFile) == m_knownBytes) {
+        return false;
+    }
+    LoadTasks();
+    return true;
+}
+
+void TaskStore::SaveTasks()
+{
+    const std::unique_ptr<DataFolderLock> lock = datafile::lockFolderOf(m_tasksFile);
+    const std::optional<QByteArray> bytes = datafile::read(m_tasksFile);
+    const std::optional<QList<TTaskConfig>> onDisk = parseTasks(bytes);
+    if (!onDisk && QFile::exists(m_tasksFile)) {
+        // Until a load succeeds, the file on disk is one the user may still need.
+        datafile::preserve(m_tasksFile);
+    }
+    int lastChanged = -1;
+    QList<TTaskConfig> tasks = m_tasks.merged(onDisk, &lastChanged);
+    m_knownBytes = datafile::write(m_tasksFile, taskList(tasks), true);
+    m_tasks.adopt(std::move(tasks));
+    m_lastChanged = lastChanged;
 }
 
 void TaskStore::AddTask(const TTaskConfig &task)
 {
-    m_tasks.append(task);
+    m_tasks.add(task);
 }
 
 void TaskStore::UpdateTask(int index, const TTaskConfig &task)
 {
-    datafile::replaceAt(m_tasks, index, task);
+    m_tasks.update(index, task);
+}
+
+void TaskStore::StampTask(int index, const QString &when)
+{
+    m_tasks.modify(index, [when](TTaskConfig &task) { task.LastRun = LaterLastRun(when, task.LastRun); });
+}
+
+void TaskStore::ModifyTask(int index, const std::function<void(TTaskConfig &)> &change)
+{
+    m_tasks.modify(index, change);
 }
 
 void TaskStore::DeleteTask(int index)
 {
-    datafile::removeAt(m_tasks, index);
+    m_tasks.remove(index);
 }
 
 void TaskStore::SwapTasks(int a, int b)
 {
-    datafile::swapAt(m_tasks, a, b);
+    m_tasks.swap(a, b);
 }
 
 void TaskStore::MoveTaskUp(int index)
 {
-    datafile::moveUp(m_tasks, index);
+    m_tasks.move(index, datafile::SharedList<TTaskConfig>::Move::Up);
 }
 
 void TaskStore::MoveTaskDown(int index)
 {
-    datafile::moveDown(m_tasks, index);
+    m_tasks.move(index, datafile::SharedList<TTaskConfig>::Move::Down);
 }
 
 void TaskStore::MoveTaskToTop(int index)
 {
-    datafile::moveToTop(m_tasks, index);
+    m_tasks.move(index, datafile::SharedList<TTaskConfig>::Move::ToTop);
 }
 
 void TaskStore::MoveTaskToBottom(int index)
 {
-    datafile::moveToBottom(m_tasks, index);
+    m_tasks.move(index, datafile::SharedList<TTaskConfig>::Move::ToBottom);
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "config/datafile.h"
+#include "config/sharedlist.h"
 
+#include <functional>
 #include <optional>
 #include <QDateTime>
 #include <QList>
@@ -23,6 +25,9 @@ QDateTime ParseLastRun(const QString &text);
 // LastRunWallSeconds gives nullopt for an empty text and the earliest time for one that does not parse.
 std::optional<qint64> LastRunWallSeconds(const QString &text);
 qint64 WallSeconds(const QDateTime &when);
+// The later of two LastRun texts: an empty one is never the later, one that does not parse is the
+// earliest time; with equal times, a.
+QString LaterLastRun(const QString &a, const QString &b);
 
 struct TTaskConfig
 {
@@ -34,6 +39,15 @@ struct TTaskConfig
     qint32 Minutes = 0;
     QString LastRun; // LastRunFormat, empty when never run
 
+    // Optional in tasks.json; a file without them means what it meant before.
+    // A calendar rule ("at 09:00 mon-fri" or five cron fields); empty: every Minutes minutes.
+    QString Schedule = {};
+    // Absent: the task is scheduled once it has been started (a non-empty LastRun). True: scheduled,
+    // a task that never ran counted from when the scheduler first saw it. False: runs only by hand.
+    std::optional<bool> Enabled = std::nullopt;
+    // For a prompt that names its source: no request when the source's text has not changed.
+    bool OnlyWhenChanged = false;
+
     // How its runs went; optional keys of tasks.json, absent while they hold these defaults.
     QString LastResult{}; // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run
     qint32 FailuresInRow = 0;
@@ -42,22 +56,40 @@ struct TTaskConfig
     bool operator==(const TTaskConfig &) const = default;
 };
 
+// Every save is a read-modify-write of tasks.json under the data folder's lock: the file is read as
+// it is on disk, this store's changes since its last load or save are applied to it by identity (a
+// task's name and its place among the tasks of that name), a task stamped on both sides keeps the
+// later LastRun, and the file is replaced atomically. So the window, "promptwright serve" and any
+// other writer of the folder never undo one another's changes.
 class TaskStore
 {
 public:
     explicit TaskStore(QString tasksFile);
 
     const QString &TasksFile() const { return m_tasksFile; }
-    const QList<TTaskConfig> &TaskList() const { return m_tasks; }
-    TTaskConfig &task(int index) { return m_tasks[index]; } // the scheduler stamps LastRun in place
+    const QList<TTaskConfig> &TaskList() const { return m_tasks.items(); }
+    // The task in memory only: a change made here is not saved (the stamp of a run goes through StampTask).
+    TTaskConfig &task(int index) { return m_tasks.items()[index]; }
 
     void LoadTasks(); // silent on every failure: the list stays empty and the file untouched
+    // Loads the file again when it no longer holds what this store last read or wrote; true when it did.
+    bool ReloadIfChanged();
     // Looks at tasks.json without loading or writing anything.
     datafile::FileState TasksFileState() const;
-    void SaveTasks(); // throws AppError on a write failure
+    // Throws AppError on a write failure, or when the data folder's lock cannot be had; the changes
+    // stay waiting for the next save then.
+    void SaveTasks();
+    // Where the task of the last change made before the last save stands now; -1 when it is gone.
+    int lastChangedTask() const { return m_lastChanged; }
 
     void AddTask(const TTaskConfig &task);
+    // The task keeps the later of its LastRun on disk and task.LastRun.
     void UpdateTask(int index, const TTaskConfig &task);
+    // Sets LastRun to when, unless the task on disk has a later one.
+    void StampTask(int index, const QString &when);
+    // A change of a few fields, made again on the task as it is on disk when the store saves, so the
+    // task's other fields keep what other programs wrote meanwhile.
+    void ModifyTask(int index, const std::function<void(TTaskConfig &)> &change);
     void DeleteTask(int index);
     void SwapTasks(int a, int b);
     void MoveTaskUp(int index);
@@ -67,6 +99,7 @@ public:
 
 private:
     QString m_tasksFile;
-    QList<TTaskConfig> m_tasks;
-    bool m_fileNeedsPreserving = false;
+    datafile::SharedList<TTaskConfig> m_tasks;
+    std::optional<QByteArray> m_knownBytes; // the file as last read or written here
+    int m_lastChanged = -1;
 };

@@ -72,6 +72,7 @@ TTranslateForm::TTranslateForm(SetLanguageFileFunction SetLanguageFile, QString 
     Label2->setText(Translate(QStringLiteral("Translated by:")));
     Button1->setText(Translate(QStringLiteral("OK")));
     Label3->setText(Translate(QStringLiteral("Contribute to Translation")));
+    LabelRestartNote->setText(Translate(QStringLiteral("Another language takes effect when the program restarts.")));
     Copy1->setText(Translate(QStringLiteral("Copy")));
     SelectAll1->setText(Translate(QStringLiteral("Select All")));
 
@@ -122,6 +123,13 @@ void TTranslateForm::buildWindow()
     named(Label2, "Label2")->setGeometry(16, 60, 230, 24);
     setPixelFont(Label2, 16);
 
+    // The language is chosen once, at start-up: say so before the user picks one.
+    LabelRestartNote = new QLabel(this);
+    named(LabelRestartNote, "LabelRestartNote")->setGeometry(16, 96, 230, 88);
+    setPixelFont(LabelRestartNote, 13);
+    LabelRestartNote->setWordWrap(true);
+    LabelRestartNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     ComboBox1 = new QComboBox(this);
     named(ComboBox1, "ComboBox1")->setGeometry(252, 10, 355, 24);
     setPixelFont(ComboBox1, 13);
@@ -149,9 +157,8 @@ void TTranslateForm::buildWindow()
 
     Label3 = new LinkLabel(Panel1);
     named(Label3, "Label3")->setGeometry(16, 0, 300, 39);
-    QPalette blue = Label3->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    Label3->setPalette(blue);
+    // The palette's own link colour, which a dark theme keeps readable.
+    Label3->setForegroundRole(QPalette::Link);
     Label3->setToolTip(TranslationPageUrl());
 
     Button1 = new QPushButton(Panel1);

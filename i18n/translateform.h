@@ -30,6 +30,7 @@ public:
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
+    QLabel *LabelRestartNote = nullptr; // the choice takes effect on restart
     QComboBox *ComboBox1 = nullptr;
     QPlainTextEdit *RichEdit1 = nullptr;
     QFrame *Panel1 = nullptr;

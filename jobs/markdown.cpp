@@ -105,9 +105,11 @@ std::string neutraliseScriptLinks(std::string_view html)
         std::string_view matched;
         if (i > 0 && (isBlank(html[i - 1]) || html[i - 1] == '"' || html[i - 1] == '\'' || html[i - 1] == '/')) {
             for (const std::string_view name : Names) {
+                const size_t after = i + name.size();
                 if (html.size() - i >= name.size() &&
                     std::equal(name.begin(), name.end(), html.begin() + i,
-                               [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); })) {
+                               [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b); }) &&
+                    (after == html.size() || isBlank(html[after]) || html[after] == '=')) {
                     matched = name;
                     break;
                 }

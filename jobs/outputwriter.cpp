@@ -4,34 +4,75 @@
 #include "config/error.h"
 #include "jobs/markdown.h"
 
+#include <algorithm>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
+
+CrlfEncoder::CrlfEncoder(const QString &text) : m_text(text) {}
+
+bool CrlfEncoder::next(QByteArray &out)
+{
+    out.clear();
+    if (m_position >= m_text.size()) {
+        if (m_done) {
+            return false;
+        }
+        m_done = true;
+        // A text that ends with a line break has its last line ended already.
+        if (m_pendingCr || (!m_text.isEmpty() && !m_endedWithLineBreak)) {
+            out = QByteArrayLiteral("\r\n");
+            return true;
+        }
+        return false;
+    }
+    qsizetype length = std::min(ChunkChars, m_text.size() - m_position);
+    // A surrogate pair is never split between two pieces.
+    if (m_position + length < m_text.size() && m_text.at(m_position + length - 1).isHighSurrogate()) {
+        ++length;
+    }
+    const QByteArray utf8 = QStringView(m_text).sliced(m_position, length).toUtf8();
+    m_position += length;
+    // UTF-8 never uses the bytes of CR and LF inside a longer sequence, so line breaks are found bytewise.
+    out.resize(utf8.size() * 2 + 2);
+    char *to = out.data();
+    for (const char c : utf8) {
+        if (m_pendingCr) {
+            *to++ = '\r';
+            *to++ = '\n';
+            m_pendingCr = false;
+            if (c == '\n') {
+                continue;
+            }
+        }
+        if (c == '\r') {
+            m_pendingCr = true;
+        } else if (c == '\n') {
+            *to++ = '\r';
+            *to++ = '\n';
+        } else {
+            *to++ = c;
+        }
+    }
+    out.truncate(to - out.data());
+    if (!utf8.isEmpty()) {
+        const char last = utf8.back();
+        m_endedWithLineBreak = last == '\n' || last == '\r';
+    }
+    return true;
+}
 
 QByteArray crlfFileBytes(const QString &text)
 {
-    if (text.isEmpty()) {
-        return {};
+    QByteArray bytes;
+    bytes.reserve(text.size() + text.size() / 8 + 2); // CR LF and a few non-ASCII letters fit without growing
+    CrlfEncoder encoder(text);
+    QByteArray piece;
+    while (encoder.next(piece)) {
+        bytes += piece;
     }
-    QString lines;
-    lines.reserve(text.size() + text.size() / 32 + 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-                ++i;
-            }
-            lines += QLatin1StringView("\r\n");
-        } else if (c == QLatin1Char('\n')) {
-            lines += QLatin1StringView("\r\n");
-        } else {
-            lines += c;
-        }
-    }
-    // A text that ends with a line break has its last line ended already.
-    if (!lines.endsWith(QLatin1Char('\n'))) {
-        lines += QLatin1StringView("\r\n");
-    }
-    return lines.toUtf8();
+    return bytes;
 }
 
 QString lowerExtension(const QString &path)
@@ -69,13 +110,53 @@ QString outputFileText(const QString &answer, const QString &outputPath)
     }
 }
 
-void writeOutputFile(const QString &path, const QString &text)
+namespace {
+
+void makeFolder(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QString() : path.left(slash + 1);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         throw AppError(QStringLiteral("Unable to create directory"));
     }
+}
+
+} // namespace
+
+QString reserveOutputFile(const QString &path)
+{
+    makeFolder(path);
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < nameStart) {
+        dot = path.size();
+    }
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = n == 1 ? path : path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return candidate;
+        }
+        // A name that is taken (a file, a folder, a link) moves on to the next number.
+        if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink()) {
+            throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(candidate, file.errorString()));
+        }
+    }
+}
+
+QString errorFileName(const QString &outputPath)
+{
+    const qsizetype nameStart = outputPath.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
+    if (dot <= nameStart) {
+        dot = outputPath.size();
+    }
+    return outputPath.left(dot) + QStringLiteral(".error.txt");
+}
+
+void writeOutputFile(const QString &path, const QString &text)
+{
+    makeFolder(path);
     QString reason;
     if (!writeFileAtomically(path, crlfFileBytes(text), {}, &reason)) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));

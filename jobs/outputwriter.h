@@ -9,6 +9,24 @@
 // every line, the last included, ended by CR LF. An empty text gives no bytes.
 QByteArray crlfFileBytes(const QString &text);
 
+// The same bytes, handed out in pieces of about a megabyte, for writing a long text without holding
+// all of it once more. The text must outlive the encoder.
+class CrlfEncoder
+{
+public:
+    explicit CrlfEncoder(const QString &text);
+    // The next piece in out; false (and out empty) when everything has been handed out.
+    bool next(QByteArray &out);
+
+private:
+    static constexpr qsizetype ChunkChars = 512 * 1024;
+    const QString &m_text;
+    qsizetype m_position = 0;
+    bool m_pendingCr = false;          // the last piece ended with a CR whose LF may follow
+    bool m_endedWithLineBreak = false; // the text so far ends with CR or LF
+    bool m_done = false;
+};
+
 // The lower-cased extension of a path's file name, dot included; empty when the name has none.
 QString lowerExtension(const QString &path);
 
@@ -24,3 +42,13 @@ QString htmlPage(const QString &title, const QString &bodyHtml);
 // beside the target and renames it into place, so no half-written file is ever left. Throws AppError
 // ("Unable to create directory" for a path without a folder part) when the folder or file fails.
 void writeOutputFile(const QString &path, const QString &text);
+
+// Creates the first free name among path, "name (2).ext", "name (3).ext", ... as an empty file, in
+// one step that fails when the name is taken, and returns it: no other run, in this process or
+// another, can choose the same name. Missing folders are made first. Throws AppError as
+// writeOutputFile does.
+QString reserveOutputFile(const QString &path);
+
+// Where a service's error answer goes when it is not to replace the output: "NAME.error.txt" beside
+// the output file, NAME being the output file's name without its extension.
+QString errorFileName(const QString &outputPath);

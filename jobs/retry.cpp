@@ -1,5 +1,7 @@
 #include "jobs/retry.h"
 
+#include "i18n/language.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -107,5 +109,6 @@ RetryDecision decideRetry(int attempt, int attempts, const QString &serviceRetry
 QString retryingText(qint64 waitMs, int attempt, int attempts)
 {
     const qint64 seconds = (std::max<qint64>(waitMs, 0) + 999) / 1000;
-    return QStringLiteral("Retrying in %1 s (%2 of %3)").arg(seconds).arg(attempt).arg(attempts);
+    // Kept in English on the row and shown in the interface's language.
+    return QString::fromUtf8(TrNoop("Retrying in %1 s (%2 of %3)")).arg(seconds).arg(attempt).arg(attempts);
 }

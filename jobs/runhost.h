@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ai/response.h"
+#include "ai/streamanswer.h"
 #include "jobs/audioconversion.h"
 #include "jobs/promptsource.h"
 
@@ -23,8 +24,17 @@ public:
     virtual ConsoleLog consoleLog() = 0; // the log may be called from the worker; it keeps the order
     virtual std::optional<QString> outputFile(const QString &queueId) = 0; // nullopt: the row is gone
     virtual void setOutputFile(const QString &queueId, const QString &path) = 0;
+    // Whether a service's error answer replaces the output like an answer (otherwise it goes beside it).
+    virtual bool writeServiceErrors() = 0;
     // Something the run did differently from what was asked ("sent without the audio: ..."), for
     // whoever shows the row.
     virtual void noteRun(const QString &queueId, const QString &note) = 0;
     virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
+    // Where the text of a streamed answer goes as it arrives. The callback is called on the worker,
+    // outside UI steps, so it must be safe there; an empty one takes nothing.
+    virtual StreamProgress streamProgress(const QString &queueId)
+    {
+        static_cast<void>(queueId);
+        return {};
+    }
 };

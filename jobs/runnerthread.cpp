@@ -5,23 +5,29 @@
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
 #include "base/atomicfile.h"
+#include "jobs/apikey.h"
 #include "config/error.h"
 #include "config/formatcount.h"
 #include "config/modelstore.h"
 #include "config/runlimits.h"
+#include "jobs/appendoutput.h"
 #include "jobs/audioconversion.h"
+#include "jobs/outputpath.h"
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
+#include "jobs/promptvariables.h"
 #include "jobs/retry.h"
 #include "jobs/runhost.h"
+#include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
+#include "jobs/taskstate.h"
 #include "jobs/uistep.h"
-#include "jobs/uniquefilename.h"
 #include "queue/queueentry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 TRunnerThread::TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder)
     : m_host(host), m_dataFolder(std::move(dataFolder)), m_programFolder(std::move(programFolder)),
@@ -33,11 +39,14 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
 {
     ThreadQueueID = row.ID;
     ThreadPrompt = row.Prompt;
+    ThreadSystem = row.System;
     ThreadImageAudio = row.InputImageAudio;
     ThreadOrigin = row.Origin;
     ThreadTaskName = row.TaskName;
     ThreadModelName = row.Model;
     ThreadOutputFile = row.OutputFile;
+    ThreadNote = row.Note;
+    ThreadOnlyWhenChanged = row.OnlyWhenChanged;
     ThreadURL = model.APIURL;
     ThreadKey = model.APIKey;
     ThreadModel = model.Model;
@@ -45,13 +54,60 @@ void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
     ThreadTemp = model.Temperature;
     ThreadConnTime = model.ConnectionTimeout;
     ThreadRespTime = model.ResponseTimeout;
+    ThreadApi = model.Api;
+    ThreadStream = model.Stream;
+}
+
+namespace {
+
+RunRecord recordOf(const TRunnerThread &runner, const QDateTime &start)
+{
+    RunRecord record;
+    record.start = start;
+    record.origin = runner.ThreadOrigin;
+    record.task = runner.ThreadTaskName;
+    record.model = runner.ThreadModelName;
+    record.output = plainOutputPath(runner.ThreadOutputFile);
+    return record;
+}
+
+void append(const QString &dataFolder, const RunRecord &record)
+{
+    QString error;
+    if (!appendRunRecord(dataFolder, record, &error)) {
+        qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+    }
+}
+
+} // namespace
+
+void TRunnerThread::markStarted()
+{
+    m_start = QDateTime::currentDateTime();
+    m_clock.start();
+    m_journalEntry = RunJournal::begin(m_dataFolder, recordOf(*this, m_start));
+}
+
+bool TRunnerThread::recordAbandoned(const QString &reason)
+{
+    if (m_recorded.exchange(true)) {
+        return false;
+    }
+    RunRecord record = recordOf(*this, m_start);
+    record.status = RunStatus::Abandoned;
+    record.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    record.error = reason;
+    append(m_dataFolder, record);
+    RunJournal::end(m_journalEntry);
+    return true;
 }
 
 void TRunnerThread::run()
 {
-    const QDateTime start = QDateTime::currentDateTime();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    if (!m_clock.isValid()) {
+        markStarted();
+    }
+    const QDateTime start = m_start;
     m_written = plainOutputPath(ThreadOutputFile);
     try {
         Execute();
@@ -65,30 +121,37 @@ void TRunnerThread::run()
         m_failed = true;
         m_fatal = QStringLiteral("Unknown error");
     }
-    m_elapsedMs = elapsed.elapsed();
+    m_elapsedMs = m_clock.elapsed();
     appendRecord(start, m_elapsedMs);
 }
 
 void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
 {
-    RunRecord record;
-    record.start = start;
-    record.origin = ThreadOrigin;
-    record.task = ThreadTaskName;
-    record.model = ThreadModelName;
+    if (m_recorded.exchange(true)) {
+        return; // given up already, and recorded so
+    }
+    RunRecord record = recordOf(*this, start);
     const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
     record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
     record.attempt = ThreadAttempt;
+    if (m_skipped && !m_failed) {
+        record.status = QueueStatus::Skipped;
+        record.output.clear();
+    }
     record.elapsedMs = elapsedMs;
     if (m_response) {
         record.inputTokens = tokenCount(m_response->FPromptTokens);
         record.outputTokens = tokenCount(m_response->FCompletionTokens);
     }
-    record.output = m_written;
+    if (!m_skipped) {
+        record.output = m_written;
+    }
     record.error = m_fatal;
-    record.note = m_note;
+    // The scheduler's note ("late by 12 min") first, then what the run itself did differently.
+    record.note = ThreadNote.isEmpty() || m_note.isEmpty() ? ThreadNote + m_note
+                                                           : ThreadNote + QStringLiteral("; ") + m_note;
     if (!m_failed && serviceFailed) {
-        record.error = serviceErrorLine(m_response->FResponse, ThreadKey);
+        record.error = serviceErrorLine(m_response->FResponse, keyText());
     }
     if (m_retryWaitMs) {
         record.status = QStringLiteral("Retrying");
@@ -97,10 +160,8 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     } else if (!m_retryRefusal.isEmpty()) {
         record.error += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
     }
-    QString error;
-    if (!appendRunRecord(m_dataFolder, record, &error)) {
-        qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
-    }
+    append(m_dataFolder, record);
+    RunJournal::end(m_journalEntry);
 }
 
 void TRunnerThread::uiStep(const std::function<void()> &step)
@@ -119,7 +180,16 @@ void TRunnerThread::Execute()
 {
     uiStep([this] { m_host->runStarted(); });
 
-    ThreadPrompt = resolvePrompt(ThreadPrompt);
+    // Before anything is fetched or sent: a key that cannot be had ends the run here.
+    m_key = resolveApiKey(ThreadKey, ThreadModelName);
+
+    ThreadPrompt = preparePrompt(ThreadPrompt);
+    if (m_skipped) {
+        TOpenAIResponse unchanged;
+        unchanged.FStatus = QueueStatus::Skipped;
+        uiStep([this, &unchanged] { m_host->finish(ThreadQueueID, unchanged); });
+        return;
+    }
     const QString LengthStr = FormatCount(ThreadPrompt.size());
 
     // A scratch copy of what is about to be sent, readable by its owner only (a prompt may be private);
@@ -139,6 +209,7 @@ void TRunnerThread::Execute()
 
     ThreadPrompt = JsonEscape(ThreadPrompt);
     ThreadModel = JsonEscape(ThreadModel);
+    ThreadSystem = JsonEscape(ThreadSystem);
 
     // The switch is the window's; the conversion itself runs here, so the window keeps responding.
     bool convert = false;
@@ -168,28 +239,106 @@ void TRunnerThread::Execute()
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
+        if (m_response->FStatus != QLatin1StringView("Failed")) {
+            rememberTaskRun();
+        }
+    } else if (ThreadAnswerSink) {
+        ThreadAnswerSink(*m_response);
+    }
+}
+
+QString TRunnerThread::preparePrompt(const QString &prompt)
+{
+    PromptValues values;
+    values.when = m_start.isValid() ? m_start : QDateTime::currentDateTime();
+    values.task = ThreadTaskName;
+    values.model = ThreadModelName;
+    values.lastAnswer = [this]() -> QString {
+        if (ThreadTaskName.isEmpty()) {
+            return {};
+        }
+        const QString file = readTaskState(m_dataFolder, ThreadTaskName).lastAnswerFile;
+        QFile answer(file);
+        if (file.isEmpty() || !answer.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(answer.readAll());
+    };
+    // A marker may name its source with variables ("[FILE=/notes/{{date}}.txt]").
+    const QString typed = expandPromptVariables(prompt, values);
+    const PromptMarker marker = parsePromptMarker(typed);
+    if (marker.kind == PromptMarker::Kind::None) {
+        return typed;
+    }
+    const QString source = resolvePrompt(typed);
+    if (source == typed) {
+        return typed; // a missing prompt file leaves the marker
+    }
+    // The source's own text is compared, before its variables change with the day.
+    m_sourceHash = sourceHash(source);
+    if (ThreadOnlyWhenChanged && !ThreadTaskName.isEmpty() &&
+        readTaskState(m_dataFolder, ThreadTaskName).sourceHash == m_sourceHash) {
+        m_skipped = true;
+        return source;
+    }
+    return expandPromptVariables(source, values);
+}
+
+void TRunnerThread::rememberTaskRun()
+{
+    if (ThreadTaskName.isEmpty()) {
+        return;
+    }
+    try {
+        updateTaskState(m_dataFolder, ThreadTaskName, {m_sourceHash, m_written});
+    } catch (const AppError &error) {
+        // The answer is written; only the next run's comparison and {{last_answer}} miss this one.
+        qWarning("%s", qUtf8Printable(error.message()));
     }
 }
 
 bool TRunnerThread::sendPrompt()
 {
     const RunLimits limits = runLimits(m_dataFolder);
+    PromptOptions options;
+    options.api = ThreadApi;
+    options.totalTimeout = limits.answerSeconds;
+    options.stream = ThreadStream;
+    options.system = ThreadSystem;
+    QString partial;
+    options.partialText = &partial;
+    if (ThreadStream) {
+        uiStep([this, &options] { options.progress = m_host->streamProgress(ThreadQueueID); });
+    }
     try {
-        m_response = SendPrompt(ThreadURL, ThreadKey, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
-                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, limits.answerSeconds);
-    } catch (const TransientTransportError &error) {
-        const RetryDecision decision =
-            decideRetry(ThreadAttempt, ThreadAttempts, {}, ThreadBackoff, QDateTime::currentDateTimeUtc());
-        if (!decision.retry) {
-            throw;
+        // The key's text lives only as long as the call, and is overwritten when it ends.
+        struct KeyText
+        {
+            QString text;
+            ~KeyText() { wipeMemory(text.data(), size_t(text.size()) * sizeof(QChar)); }
+        } key{m_key.toString()};
+        m_response = SendPrompt(ThreadURL, key.text, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
+                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, options);
+    } catch (const TransportError &error) {
+        if (error.mayPass() && partial.isEmpty()) {
+            const RetryDecision decision =
+                decideRetry(ThreadAttempt, ThreadAttempts, {}, ThreadBackoff, QDateTime::currentDateTimeUtc());
+            if (decision.retry) {
+                m_retryWaitMs = decision.waitMs;
+                m_retryReason = error.message();
+                return false;
+            }
         }
-        m_retryWaitMs = decision.waitMs;
-        m_retryReason = error.message();
-        return false;
+        keepPartialAndRethrow(partial, error);
+    } catch (const AppError &error) {
+        keepPartialAndRethrow(partial, error);
+    }
+    if (!partial.isEmpty()) {
+        writePartial(partial); // an error event ended the stream: the error goes where the answer would
     }
     // A service may echo the key in an error answer: it never reaches the output file, the page, the
     // window or standard output.
-    m_response->FResponse = maskedKey(m_response->FResponse, ThreadKey);
+    m_response->FResponse = maskedKey(m_response->FResponse, keyText());
     if (m_response->FStatus != QLatin1StringView("Failed") || !isTransientStatus(m_response->HttpStatus)) {
         return true;
     }
@@ -200,9 +349,24 @@ bool TRunnerThread::sendPrompt()
         return true;
     }
     m_retryWaitMs = decision.waitMs;
-    m_retryReason = serviceErrorLine(m_response->FResponse, ThreadKey);
+    m_retryReason = serviceErrorLine(m_response->FResponse, keyText());
     m_response.reset(); // the answer of an attempt that is tried again is neither written nor reported
     return false;
+}
+
+void TRunnerThread::keepPartialAndRethrow(const QString &partial, const AppError &error)
+{
+    if (partial.isEmpty()) {
+        throw error;
+    }
+    const QString kept = writePartial(partial);
+    throw AppError(kept.isEmpty() ? error.message()
+                                  : QStringLiteral("%1; what had arrived is in %2").arg(error.message(), kept));
+}
+
+QString TRunnerThread::keyText() const
+{
+    return m_key.isEmpty() ? ThreadKey : m_key.toString();
 }
 
 QString TRunnerThread::failureReason() const
@@ -211,7 +375,7 @@ QString TRunnerThread::failureReason() const
         return m_fatal;
     }
     if (m_response && m_response->FStatus == QLatin1StringView("Failed")) {
-        QString reason = serviceErrorLine(m_response->FResponse, ThreadKey);
+        QString reason = serviceErrorLine(m_response->FResponse, keyText());
         if (!m_retryRefusal.isEmpty()) {
             reason += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
         }
@@ -258,22 +422,92 @@ QString TRunnerThread::GetURLEdge(const QString &address)
 bool TRunnerThread::writeAnswer(const QString &answer)
 {
     std::optional<QString> Filename;
-    uiStep([this, &Filename] { Filename = m_host->outputFile(ThreadQueueID); });
+    bool errorsIntoOutput = true;
+    uiStep([this, &Filename, &errorsIntoOutput] {
+        Filename = m_host->outputFile(ThreadQueueID);
+        errorsIntoOutput = m_host->writeServiceErrors();
+    });
     if (!Filename) {
         return false;
     }
-    const QString text = outputFileText(answer, *Filename);
-    QString target = *Filename;
-    if (target.startsWith(QLatin1Char('!'))) {
-        target.remove(0, 1);
-    } else {
-        uiStep([this, &target] {
-            target = UniqueFileName(target);
-            m_host->setOutputFile(ThreadQueueID, target);
-        });
+    const OutputPath queued = splitOutputMode(*Filename);
+    const PathValues values{QDateTime::currentDateTime(), ThreadTaskName, ThreadModelName};
+    QString target = expandPlaceholders(expandHome(queued.path), values);
+    OutputMode mode = queued.mode;
+    // A service's error answer may go beside the output instead, leaving the last good answer alone.
+    const bool beside = m_response->FStatus == QLatin1StringView("Failed") && !errorsIntoOutput;
+    QString text;
+    if (beside) {
+        target = errorFileName(target);
+        mode = OutputMode::NewFile;
+        text = answer;
+    } else if (mode != OutputMode::Append) {
+        text = outputFileText(answer, target);
     }
-    m_written = target;
-    writeOutputFile(target, text);
-    m_outputWritten = true;
+    const QString asked = target;
+    try {
+        if (mode == OutputMode::NewFile) {
+            // Taken before it is written: two runs finishing at once never choose the same name.
+            target = reserveOutputFile(target);
+        }
+        m_written = target;
+        try {
+            if (mode == OutputMode::Append) {
+                appendOutputFile(target, answer, values);
+            } else {
+                writeOutputFile(target, text);
+            }
+            m_outputWritten = true;
+        } catch (const AppError &) {
+            if (mode == OutputMode::NewFile) {
+                QFile::remove(target); // the empty reservation
+            }
+            throw;
+        }
+    } catch (const AppError &error) {
+        keepUnsaved(QFileInfo(asked).fileName(), mode == OutputMode::Append ? answer : text, error);
+    }
+    if (beside) {
+        m_note = QStringLiteral("the service's error answer is in ") + target;
+        uiStep([this] { m_host->noteRun(ThreadQueueID, m_note); });
+    } else if (mode == OutputMode::NewFile) {
+        uiStep([this, &target] { m_host->setOutputFile(ThreadQueueID, target); });
+    } else if (target != queued.path) {
+        // The row keeps its mark and names the file the placeholders gave.
+        uiStep([this, &target, mode] { m_host->setOutputFile(ThreadQueueID, withOutputMode(mode, target)); });
+    }
     return true;
+}
+
+void TRunnerThread::keepUnsaved(const QString &fileName, const QString &text, const AppError &error)
+{
+    if (!ThreadKeepsUnsaved) {
+        m_answerUnsaved = true;
+        throw error;
+    }
+    QString kept;
+    try {
+        kept = reserveOutputFile(m_dataFolder + QStringLiteral("unsaved/") +
+                                 (fileName.isEmpty() ? QStringLiteral("answer.txt") : fileName));
+        writeOutputFile(kept, text);
+    } catch (const AppError &alsoFailed) {
+        throw AppError(
+            QStringLiteral("%1 (the answer could not be kept either: %2)").arg(error.message(), alsoFailed.message()));
+    }
+    m_written = kept;
+    throw AppError(QStringLiteral("%1 (the answer was kept in %2)").arg(error.message(), kept));
+}
+
+QString TRunnerThread::writePartial(const QString &text)
+{
+    std::optional<QString> output;
+    uiStep([this, &output] { output = m_host->outputFile(ThreadQueueID); });
+    if (!output || output->isEmpty()) {
+        return {};
+    }
+    const QFileInfo target(plainOutputPath(*output));
+    const QString path = reserveOutputFile(target.path() + QLatin1Char('/') + target.completeBaseName() +
+                                           QStringLiteral(".partial.txt"));
+    writeOutputFile(path, text);
+    return path;
 }

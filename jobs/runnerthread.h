@@ -4,15 +4,20 @@
 #pragma once
 
 #include "ai/response.h"
+#include "config/apichoice.h"
+#include "platform/secretmemory.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
 
+class AppError;
 class RunHost;
 struct QueueEntry;
 struct TModelConfig;
@@ -34,15 +39,30 @@ public:
     QString ThreadTokens;
     QString ThreadTemp;
     QString ThreadPrompt;
+    QString ThreadSystem; // system instructions; empty for none
     QString ThreadImageAudio;
     qint32 ThreadConnTime = 0;
     qint32 ThreadRespTime = 0;
+    ApiChoice ThreadApi = ApiChoice::Automatic;
+    bool ThreadStream = false;
 
     // For the run record only: where the run came from and the names it is known by.
     QString ThreadOrigin;
     QString ThreadTaskName;
     QString ThreadModelName;
     QString ThreadOutputFile; // as queued; the record names the file actually written once it is known
+    QString ThreadNote;       // for the record: "late by 12 min"
+    // A task's run whose prompt names a source: no request when the source's text is the one of the
+    // task's last successful run.
+    bool ThreadOnlyWhenChanged = false;
+
+    // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
+    // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller
+    // (answerUnsaved() says so), which the command line prints.
+    bool ThreadKeepsUnsaved = true;
+    // For a row without an output file whose host takes the answer itself (the command line's standard
+    // output): called on the worker before the run is recorded; an AppError fails the run.
+    std::function<void(const TOpenAIResponse &)> ThreadAnswerSink;
 
     // Which attempt of the run this is (from 1) and the most there may be; how long to wait after a
     // failed attempt when the service names no time.
@@ -52,6 +72,14 @@ public:
 
     // Fills every input from a queue row and a copy of its model.
     void setInputs(const QueueEntry &row, const TModelConfig &model);
+
+    // The start of the run, on the starting thread: its clock, and its note in the data folder's journal
+    // of runs in progress. run() calls it when nobody did.
+    void markStarted();
+    // For a run that is given up while in progress (its window closed, its server stopped at once):
+    // writes its runs.jsonl line now, as "Abandoned" with the reason and the time it had run, and the
+    // run leaves no other line. False when the run had written its line already.
+    bool recordAbandoned(const QString &reason);
 
     // The service's answer once SendPrompt returned.
     const std::optional<TOpenAIResponse> &response() const { return m_response; }
@@ -66,12 +94,17 @@ public:
     // Why the run failed, for the row and the reports: the error, or the service's error answer as one
     // line; empty when it did not fail.
     QString failureReason() const;
+    // The source had not changed: no request was sent and nothing was written.
+    bool skipped() const { return m_skipped; }
 
     // How long run() took, and the output path it wrote (or would have written; empty when the host
     // took the answer itself). Read after finished().
     qint64 elapsedMs() const { return m_elapsedMs; }
     const QString &writtenFile() const { return m_written; }
     bool outputWritten() const { return m_outputWritten; }
+    // The service answered, but the answer is in no file: its output could not be written and
+    // ThreadKeepsUnsaved was false.
+    bool answerUnsaved() const { return m_answerUnsaved; }
 
     // The road itself, without the record; run() calls it on the worker thread.
     void Execute();
@@ -85,11 +118,26 @@ private:
     // Runs a step on the host's thread; throws once the host is gone.
     void uiStep(const std::function<void()> &step);
     QString resolvePrompt(const QString &prompt);
+    // The prompt with its variables and its source resolved; sets m_sourceHash for a source's text.
+    QString preparePrompt(const QString &prompt);
+    // After a successful task run: the answer's file and the source's hash for the next run.
+    void rememberTaskRun();
     QString GetURLEdge(const QString &address);
-    // Writes the answer; false when no row has the run's ID any more (nothing written, no finish step).
+    // Writes the answer; false when no row has the run's ID any more, or the host takes the answer
+    // itself (nothing written, no finish step).
     bool writeAnswer(const QString &answer);
     // Sends the prompt; false when the attempt failed in a way that may pass and is to be tried again.
     bool sendPrompt();
+    // Keeps what a broken stream had delivered beside the output and fails the run with error, saying where.
+    [[noreturn]] void keepPartialAndRethrow(const QString &partial, const AppError &error);
+    // The key as the run uses it, for masking it in what the service answered.
+    QString keyText() const;
+    // After the answer's file failed: keeps the answer in the data folder, or leaves it to the caller,
+    // and fails the run with the reason and where the answer is.
+    [[noreturn]] void keepUnsaved(const QString &fileName, const QString &text, const AppError &error);
+    // The text of a stream that ended early, beside the output as NAME.partial.txt; the path written,
+    // or empty when the run has no output file.
+    QString writePartial(const QString &text);
 
     RunHost *m_host;
     QString m_dataFolder;
@@ -105,4 +153,12 @@ private:
     bool m_outputWritten = false;
     QString m_note; // what the run did differently from what was asked, for the record
     qint64 m_elapsedMs = 0;
+    bool m_answerUnsaved = false;
+    QDateTime m_start;
+    QElapsedTimer m_clock;
+    QString m_journalEntry;
+    std::atomic<bool> m_recorded = false; // the run's one runs.jsonl line is written, or being written
+    SecretBytes m_key; // the key as sent, once read from where the model keeps it
+    bool m_skipped = false;
+    QString m_sourceHash; // of the text a source marker gave; empty for a typed prompt
 };

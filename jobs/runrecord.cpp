@@ -1,5 +1,7 @@
 #include "jobs/runrecord.h"
 
+#include "i18n/language.h"
+#include "jobs/outputpath.h"
 #include "platform/appendfile.h"
 
 #include <QJsonArray>
@@ -14,7 +16,7 @@ std::optional<qint64> tokenCount(const QString &text)
 
 QString plainOutputPath(const QString &queued)
 {
-    return queued.startsWith(QLatin1Char('!')) ? queued.mid(1) : queued;
+    return splitOutputMode(queued).path;
 }
 
 QString isoWithOffset(const QDateTime &when)
@@ -29,6 +31,11 @@ QString isoWithOffset(const QDateTime &when)
 
 QString serviceErrorLine(const QString &body, const QString &key)
 {
+    return QStringLiteral("The service answered with an error: ") + maskedErrorBody(body, key);
+}
+
+QString maskedErrorBody(const QString &body, const QString &key)
+{
     QString line = body;
     if (!key.isEmpty()) {
         line.replace(key, QStringLiteral("***"));
@@ -42,7 +49,7 @@ QString serviceErrorLine(const QString &body, const QString &key)
     if (line.size() > 300) {
         line = line.left(299) + QChar(0x2026);
     }
-    return QStringLiteral("The service answered with an error: ") + line;
+    return line;
 }
 
 QString maskedKey(const QString &text, const QString &key)
@@ -60,12 +67,13 @@ QString tokenSummary(const TOpenAIResponse &response)
         return {};
     }
     const auto count = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-    QString summary = QStringLiteral("Input tokens: %1, output tokens: %2")
-                          .arg(count(response.FPromptTokens), count(response.FCompletionTokens));
-    if (!response.FTotalTokens.isEmpty()) {
-        summary += QStringLiteral(", total tokens: ") + response.FTotalTokens;
+    // Shown to the user only (the window's tooltip, the command line's standard error).
+    if (response.FTotalTokens.isEmpty()) {
+        return Tr("Input tokens: %1, output tokens: %2")
+            .arg(count(response.FPromptTokens), count(response.FCompletionTokens));
     }
-    return summary;
+    return Tr("Input tokens: %1, output tokens: %2, total tokens: %3")
+        .arg(count(response.FPromptTokens), count(response.FCompletionTokens), response.FTotalTokens);
 }
 
 namespace {

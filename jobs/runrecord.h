@@ -14,15 +14,26 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    QString status;  // "Finished" or "Failed"; "Retrying" for an attempt that is tried again
+    // "Finished", "Failed", "Skipped (unchanged)", one of RunStatus, or "Retrying" for an attempt
+    // that is tried again.
+    QString status;
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
-    QString note;    // what the run did differently from what was asked; the key is left out when empty
+    // What the run did differently from what was asked ("late by 12 min" for a scheduled run queued
+    // late); the key is left out when empty.
+    QString note;
     int attempt = 1; // which attempt of the run this line records
 };
+
+// The ends of a run other than "Finished" and "Failed".
+namespace RunStatus {
+inline const QString Abandoned = QStringLiteral("Abandoned");     // given up while in progress
+inline const QString NotRun = QStringLiteral("Not run");          // still waiting when its queue went
+inline const QString Interrupted = QStringLiteral("Interrupted"); // its process ended without a word
+} // namespace RunStatus
 
 namespace RunOrigin {
 inline const QString Window = QStringLiteral("window");
@@ -30,7 +41,7 @@ inline const QString Task = QStringLiteral("task");
 inline const QString Cli = QStringLiteral("cli");
 } // namespace RunOrigin
 
-// An output path as queued without its overwrite marker "!".
+// An output path as queued without its mark ("!" overwrite, "+" append).
 QString plainOutputPath(const QString &queued);
 
 // A moment in ISO 8601 to the second with its offset from UTC ("+00:00" rather than "Z").
@@ -39,6 +50,8 @@ QString isoWithOffset(const QDateTime &when);
 // The service's error answer as one line for the record: at most 300 characters, line breaks and tabs
 // as blanks, and the key (when one is given) never in it.
 QString serviceErrorLine(const QString &body, const QString &key);
+// The same line without its opening words.
+QString maskedErrorBody(const QString &body, const QString &key);
 
 // The text with every occurrence of the key as "***". Keys shorter than 8 characters (a local
 // server's placeholder such as "ollama") are no secret and leave the text as it is.

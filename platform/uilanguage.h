@@ -12,3 +12,7 @@ quint16 userUiLanguage();
 // The identifier of one locale name such as "de_DE.UTF-8", "pt_BR" or "fr"; a language without a
 // known country gets its main country's identifier, anything unknown 1033.
 quint16 langIdForLocale(const QString &locale);
+
+// The locale name (language_COUNTRY where the table has one) of a language identifier, such as
+// "de_DE" for 1031; empty for an identifier the table does not know.
+QString localeForLangId(quint16 id);

@@ -97,6 +97,24 @@ quint16 langIdForLocale(const QString &locale)
     return englishUnitedStates;
 }
 
+QString localeForLangId(quint16 id)
+{
+    QString bare;
+    for (const LocaleId &entry : localeIds) {
+        if (entry.id != id) {
+            continue;
+        }
+        const QString locale = QString::fromLatin1(entry.locale);
+        if (locale.contains(QLatin1Char('_'))) {
+            return locale;
+        }
+        if (bare.isEmpty()) {
+            bare = locale;
+        }
+    }
+    return bare;
+}
+
 quint16 userUiLanguage()
 {
     // The same precedence as the C library's choice of the message language.

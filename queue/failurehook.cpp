@@ -1,3 +1,4 @@
+#include "i18n/language.h"
 #include "queue/failurehook.h"
 
 #include <QCoreApplication>
@@ -29,20 +30,20 @@ QString runCommand(const QString &command, const QProcessEnvironment &environmen
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(timeLimitMs)) {
-        return QStringLiteral("the on-failure command could not be started: %1").arg(process.errorString());
+        return Tr("the on-failure command could not be started: %1").arg(process.errorString());
     }
     if (!process.waitForFinished(timeLimitMs)) {
         process.kill();
         process.waitForFinished(5000);
-        return QStringLiteral("the on-failure command did not end within %1 s and was stopped").arg(timeLimitMs / 1000);
+        return Tr("the on-failure command did not end within %1 s and was stopped").arg(timeLimitMs / 1000);
     }
     const QByteArray output = process.readAll();
     if (process.exitStatus() != QProcess::NormalExit) {
-        return QStringLiteral("the on-failure command ended abnormally");
+        return Tr("the on-failure command ended abnormally");
     }
     if (process.exitCode() != 0) {
         const QString line = lastLine(output);
-        return QStringLiteral("the on-failure command ended with status %1%2")
+        return Tr("the on-failure command ended with status %1%2")
             .arg(process.exitCode())
             .arg(line.isEmpty() ? QString() : QStringLiteral(": ") + line);
     }

@@ -1,14 +1,20 @@
 // One row of the run queue, as the dispatcher reads it and the Queue tab shows it.
 #pragma once
 
+#include "i18n/language.h"
+
 #include <QString>
 
+// The status words stay English in the rows and wherever they are written; the Queue tab shows them
+// translated.
 namespace QueueStatus {
-inline const QString Waiting = QStringLiteral("Waiting");
-inline const QString Working = QStringLiteral("Working");
-inline const QString Finished = QStringLiteral("Finished");
-inline const QString Failed = QStringLiteral("Failed");
-inline const QString Retrying = QStringLiteral("Retrying"); // waiting for its next attempt
+inline const QString Waiting = QString::fromUtf8(TrNoop("Waiting"));
+inline const QString Working = QString::fromUtf8(TrNoop("Working"));
+inline const QString Finished = QString::fromUtf8(TrNoop("Finished"));
+inline const QString Failed = QString::fromUtf8(TrNoop("Failed"));
+// Done without a request: the prompt's source had not changed since the task's last successful run.
+inline const QString Skipped = QString::fromUtf8(TrNoop("Skipped (unchanged)"));
+inline const QString Retrying = QString::fromUtf8(TrNoop("Retrying")); // waiting for its next attempt
 } // namespace QueueStatus
 
 // The status pictures; the row's picture always goes with its status.
@@ -35,7 +41,12 @@ struct QueueEntry
     QString Origin;   // "window" or "task"
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
-    QString Note;     // what the run did differently from what was asked, empty for nothing
+    QString System;   // system instructions sent with the prompt; empty for none
+    // What the run did differently from what was asked, or where its error answer went; the scheduler
+    // starts it with "late by 12 min" for a run queued late.
+    QString Note = {};
+    QString Received;             // characters of a streamed answer received so far, shown with the length
+    bool OnlyWhenChanged = false; // a task's run with a source marker: skipped when the source is unchanged
 
     // Attempts of the run: the one running or due next (from 1), and the most there may be.
     int Attempt = 1;

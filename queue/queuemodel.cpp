@@ -1,5 +1,7 @@
 #include "queue/queuemodel.h"
 
+#include "i18n/language.h"
+
 QueueModel::QueueModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int QueueModel::rowCount(const QModelIndex &parent) const
@@ -26,7 +28,9 @@ QString QueueModel::field(const QueueEntry &entry, int column)
     case PromptColumn:
         return entry.Prompt;
     case LengthColumn:
-        return entry.Length;
+        // A streamed answer shows how much of it has arrived beside the prompt's length.
+        return entry.Received.isEmpty() ? entry.Length
+                                        : QStringLiteral("%1 \u2192 %2").arg(entry.Length, entry.Received);
     case InputColumn:
         return entry.InputImageAudio;
     case OutputColumn:
@@ -38,16 +42,15 @@ QString QueueModel::field(const QueueEntry &entry, int column)
 
 QString QueueModel::failureSummary(const QueueEntry &entry)
 {
-    QString summary =
-        entry.Attempt > 1 ? QStringLiteral("Failed after %1 attempts").arg(entry.Attempt) : QStringLiteral("Failed");
+    QString summary = entry.Attempt > 1 ? Tr("Failed after %1 attempts").arg(entry.Attempt) : Tr("Failed");
     if (!entry.Reason.isEmpty()) {
-        summary += QStringLiteral(": ") + entry.Reason;
+        summary += QStringLiteral(": ") + TranslateMessage(entry.Reason);
     }
     const QString output = entry.OutputFile.startsWith(QLatin1Char('!')) ? entry.OutputFile.mid(1) : entry.OutputFile;
     if (entry.OutputWritten) {
-        summary += QStringLiteral("\nWritten to ") + output;
+        summary += QLatin1Char('\n') + Tr("Written to %1").arg(output);
     } else {
-        summary += QStringLiteral("\nNo output file was written");
+        summary += QLatin1Char('\n') + Tr("No output file was written");
     }
     return summary;
 }
@@ -58,11 +61,18 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
         return {};
     }
     const QueueEntry &entry = m_entries.at(index.row());
+    // The stored status word is shown in the interface's language.
+    const auto shown = [&entry](int column) {
+        if (column != StatusColumn) {
+            return field(entry, column);
+        }
+        return entry.StatusText.isEmpty() ? Translate(entry.Status) : TranslateMessage(entry.StatusText);
+    };
     if (role == Qt::DisplayRole) {
-        return field(entry, index.column());
+        return shown(index.column());
     }
     if (role == Qt::ToolTipRole) {
-        const QString text = field(entry, index.column());
+        const QString text = shown(index.column());
         const bool failed = entry.Status == QueueStatus::Failed;
         // A failed row's status says "Failed" already: its tooltip is the summary alone.
         QString tip = failed && index.column() == StatusColumn ? QString() : text;
@@ -80,15 +90,21 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+const char *QueueModel::columnCaption(int column)
+{
+    static const char *const captions[ColumnCount] = {
+        TrNoop("Status"), TrNoop("ID"),     TrNoop("Elapsed"),           TrNoop("Model"),
+        TrNoop("Prompt"), TrNoop("Length"), TrNoop("Input Image/Audio"), TrNoop("Output File"),
+    };
+    return column >= 0 && column < ColumnCount ? captions[column] : "";
+}
+
 QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char *const captions[ColumnCount] = {
-        "Status", "ID", "Elapsed", "Model", "Prompt", "Length", "Input Image/Audio", "Output File",
-    };
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+    return section >= 0 && section < ColumnCount ? Tr(columnCaption(section)) : QVariant();
 }
 
 int QueueModel::appendEntry(const QueueEntry &entry)

@@ -1,6 +1,7 @@
 #include "queue/queuerunner.h"
 
 #include "config/modelstore.h"
+#include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
@@ -18,7 +19,7 @@ QueueRunner::QueueRunner(RunQueue &queue, RunHost *host, QObject *hostObject, QS
 
 QueueRunner::~QueueRunner()
 {
-    abandon();
+    abandon(QStringLiteral("The program ended while the run was in progress"));
 }
 
 bool QueueRunner::dispatch(const ModelStore &models,
@@ -35,7 +36,7 @@ bool QueueRunner::dispatch(const ModelStore &models,
         record.model = name;
         record.status = QueueStatus::Failed;
         record.output = plainOutputPath(entry.OutputFile);
-        record.error = QStringLiteral("Model not found: ") + name;
+        record.error = QString::fromUtf8(TrNoop("Model not found: %1")).arg(name);
         QString error;
         if (!appendRunRecord(m_dataFolder, record, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
@@ -91,14 +92,19 @@ void QueueRunner::start(int row, const TModelConfig &model)
     runner->ThreadAttempt = entry.Attempt;
     runner->ThreadAttempts = entry.Attempts;
     runner->ThreadBackoff = retryPolicy.backoffMs;
+    if (prepareRunner) {
+        prepareRunner(*runner);
+    }
     connect(runner, &QThread::finished, this, [this, runner] {
         try {
             std::optional<RunOutcome> facts = settle(*runner);
-            if (runEnded) {
-                runEnded(*runner);
-            }
+            // The outcome is recorded (the task's last result saved) before the run's end is told, so
+            // whoever hears of the end finds everything about the run in place.
             if (facts && outcome) {
                 outcome(*facts);
+            }
+            if (runEnded) {
+                runEnded(*runner);
             }
         } catch (const std::exception &error) {
             qWarning("The end of a run could not be reported: %s", error.what());
@@ -106,6 +112,7 @@ void QueueRunner::start(int row, const TModelConfig &model)
         runner->deleteLater();
     });
     m_runner = runner;
+    runner->markStarted();
     runner->start();
 }
 
@@ -145,7 +152,31 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     return facts;
 }
 
-void QueueRunner::abandon()
+void QueueRunner::recordNotRun(const QString &reason)
+{
+    for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
+        const QueueEntry &entry = m_queue.rows().entry(row);
+        // A row waiting for its next attempt has not run either, this time.
+        if (entry.Status != QueueStatus::Waiting && entry.Status != QueueStatus::Retrying) {
+            continue;
+        }
+        RunRecord record;
+        record.attempt = std::max(entry.Attempt, 1);
+        record.start = QDateTime::currentDateTime();
+        record.origin = entry.Origin;
+        record.task = entry.TaskName;
+        record.model = entry.Model;
+        record.status = RunStatus::NotRun;
+        record.output = plainOutputPath(entry.OutputFile);
+        record.error = reason;
+        QString error;
+        if (!appendRunRecord(m_dataFolder, record, &error)) {
+            qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+        }
+    }
+}
+
+void QueueRunner::abandon(const QString &reason, int waitMs)
 {
     TRunnerThread *runner = m_runner;
     if (runner == nullptr) {
@@ -153,7 +184,9 @@ void QueueRunner::abandon()
     }
     disconnect(runner, &QThread::finished, this, nullptr);
     m_runner = nullptr;
-    QDeadlineTimer deadline(3000);
+    // Recorded now: the process may end before the request does.
+    runner->recordAbandoned(reason);
+    QDeadlineTimer deadline(waitMs);
     while (!runner->wait(QDeadlineTimer(20)) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

@@ -46,6 +46,8 @@ public:
     // Called on this object's thread once a run has ended, after a run that ended with an error has
     // failed every "Working" row. The runner is deleted after the call.
     std::function<void(TRunnerThread &runner)> runEnded;
+    // Called with each new runner before it starts, for the settings its owner gives every run.
+    std::function<void(TRunnerThread &runner)> prepareRunner;
 
     // Called on this object's thread after every attempt and after a row failed for a missing model,
     // once the row shows the outcome (and after runEnded).
@@ -67,10 +69,13 @@ public:
     // The run in progress, if any.
     TRunnerThread *runner() const { return m_runner; }
 
-    // For a host that is going away (delete the host object first): the run stops at its next UI
-    // step; this waits up to three seconds for it, letting queued steps through, and then leaves a
-    // request still in progress to end on its own thread. runEnded is not called.
-    void abandon();
+    // For a host that is going away (delete the host object first): the run is recorded as
+    // "Abandoned" with the reason and stops at its next UI step; this waits up to waitMs for it,
+    // letting queued steps through, and then leaves a request still in progress to end on its own
+    // thread. runEnded is not called.
+    void abandon(const QString &reason, int waitMs = 3000);
+    // Records every row still waiting as "Not run", with the reason; the rows stay as they are.
+    void recordNotRun(const QString &reason);
 
 private:
     // Turns the ended attempt into its row's state: another attempt, or the run's outcome.

@@ -36,7 +36,8 @@ namespace {
 
 bool isDone(const QueueEntry &entry)
 {
-    return entry.Status == QueueStatus::Finished || entry.Status == QueueStatus::Failed;
+    return entry.Status == QueueStatus::Finished || entry.Status == QueueStatus::Failed ||
+           entry.Status == QueueStatus::Skipped;
 }
 
 } // namespace

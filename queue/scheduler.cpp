@@ -28,33 +28,55 @@ bool belowOneMinute(const TTaskConfig &task)
 
 } // namespace
 
-QList<int> dueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now)
+QList<DueTask> findDueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now, SchedulerMemory &memory)
 {
-    QList<int> due;
-    const qint64 nowSeconds = WallSeconds(now);
+    QList<DueTask> due;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        if (belowOneMinute(tasks[i])) {
+        // A calendar rule does not use the interval.
+        if (tasks[i].Schedule.isEmpty() && belowOneMinute(tasks[i])) {
             continue;
         }
-        const std::optional<qint64> lastRun = LastRunWallSeconds(tasks[i].LastRun);
-        if (lastRun && !tasks[i].Paused && nowSeconds >= *lastRun + qint64(tasks[i].Minutes) * 60) {
-            due.append(int(i));
+        if (tasks[i].Paused) {
+            continue; // failed too often in a row; Run Task resumes it
+        }
+        const DueCheck check = checkDue(tasks[i], now, memory, true);
+        if (check.due) {
+            due.append({int(i), check.lateSeconds});
         }
     }
     return due;
 }
 
-int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
-                      const std::function<void()> &refreshTaskList)
+QList<int> dueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now)
 {
-    const QList<int> due = dueTasks(tasks.TaskList(), now);
+    SchedulerMemory memory;
+    QList<int> indexes;
+    for (const DueTask &task : findDueTasks(tasks, now, memory)) {
+        indexes.append(task.index);
+    }
+    return indexes;
+}
+
+QString lateNote(qint64 lateSeconds)
+{
+    return lateSeconds < 60 ? QString() : QStringLiteral("late by %1 min").arg(lateSeconds / 60);
+}
+
+int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
+                      const std::function<void()> &refreshTaskList, SchedulerMemory *memory)
+{
+    SchedulerMemory callMemory;
+    const QList<DueTask> due = findDueTasks(tasks.TaskList(), now, memory ? *memory : callMemory);
     if (due.isEmpty()) {
         return 0;
     }
     // One save for all of them writes the same file as a save per task would.
     const QString stamp = FormatLastRun(now);
-    for (const int index : due) {
-        tasks.task(index).LastRun = stamp;
+    // The runs are queued as the tasks stand now; the save may bring other processes' changes in.
+    QList<std::pair<TTaskConfig, qint64>> runs;
+    for (const DueTask &task : due) {
+        runs.append({tasks.TaskList().at(task.index), task.lateSeconds});
+        tasks.StampTask(task.index, stamp);
     }
     std::optional<AppError> saveError;
     try {
@@ -63,9 +85,13 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
         saveError = error;
     }
     refreshTaskList();
-    for (const int index : due) {
-        const TTaskConfig &task = tasks.TaskList().at(index);
-        queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
+    for (const auto &[task, lateSeconds] : std::as_const(runs)) {
+        const int row =
+            queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
+        QueueEntry entry = queue.rows().entry(row);
+        entry.OnlyWhenChanged = task.OnlyWhenChanged;
+        entry.Note = lateNote(lateSeconds);
+        queue.rows().setEntry(row, entry);
     }
     if (saveError) {
         throw *saveError;

@@ -1,16 +1,18 @@
 #include "queue/taskoutcome.h"
 
 #include "config/taskstore.h"
+#include "i18n/language.h"
 
 #include <limits>
 
 QString lastResultText(const RunOutcome &outcome)
 {
     if (outcome.status == QueueStatus::Retrying) {
-        return QStringLiteral("Retrying (%1 of %2)").arg(outcome.attempt + 1).arg(outcome.attempts);
+        return QString::fromUtf8(TrNoop("Retrying (%1 of %2)")).arg(outcome.attempt + 1).arg(outcome.attempts);
     }
     if (outcome.status == QueueStatus::Failed) {
-        return outcome.error.isEmpty() ? QStringLiteral("Failed") : QStringLiteral("Failed: ") + outcome.error;
+        return outcome.error.isEmpty() ? QueueStatus::Failed
+                                       : QString::fromUtf8(TrNoop("Failed: %1")).arg(outcome.error);
     }
     return QueueStatus::Finished;
 }
@@ -31,18 +33,22 @@ TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome,
     if (change.index < 0) {
         return change;
     }
-    TTaskConfig &task = tasks.task(change.index);
-    task.LastResult = lastResultText(outcome);
-    if (outcome.status == QueueStatus::Failed) {
-        task.FailuresInRow =
-            task.FailuresInRow < std::numeric_limits<qint32>::max() ? task.FailuresInRow + 1 : task.FailuresInRow;
-        if (pauseAfterFailures > 0 && task.FailuresInRow >= pauseAfterFailures && !task.Paused) {
-            task.Paused = true;
-            change.paused = true;
+    const QString result = lastResultText(outcome);
+    bool paused = false;
+    tasks.ModifyTask(change.index, [&](TTaskConfig &task) {
+        task.LastResult = result;
+        if (outcome.status == QueueStatus::Failed) {
+            task.FailuresInRow = task.FailuresInRow < std::numeric_limits<qint32>::max() ? task.FailuresInRow + 1
+                                                                                          : task.FailuresInRow;
+            if (pauseAfterFailures > 0 && task.FailuresInRow >= pauseAfterFailures && !task.Paused) {
+                task.Paused = true;
+                paused = true;
+            }
+        } else if (outcome.status == QueueStatus::Finished) {
+            task.FailuresInRow = 0;
         }
-    } else if (outcome.status == QueueStatus::Finished) {
-        task.FailuresInRow = 0;
-    }
+    });
+    change.paused = paused;
     tasks.SaveTasks();
     return change;
 }

@@ -1,11 +1,17 @@
 #!/bin/sh
-# Makes docs/screenshot.png: runs the built program on a virtual X screen from a fresh portable
-# folder (a copy of the binary in a temporary folder, so its data files go there) and grabs its window.
-# Usage: scripts/screenshot.sh [build folder]   (default: build-tests; needs promptwright and window_grab)
+# Makes the README's pictures.
+# docs/screenshot.png: runs the built program on a virtual X screen from a fresh portable folder (a
+# copy of the binary in a temporary folder, so its data files go there) and grabs its window.
+# docs/screenshots/*.png: the main tabs (Home, Models, Scheduled Tasks, Queue) on a 1366x768 screen,
+# on a 1920x1080 screen at scale 2, and in a dark palette, drawn on the offscreen platform.
+# docs/languages/: the Home and Queue tabs in English, German, French, Spanish and Turkish
+# (home-German.png, queue-German.png, ...), off screen.
+# Usage: scripts/screenshot.sh [build folder]   (default: build-tests; needs promptwright, window_grab,
+# window_shots and pw_language_shots)
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-tests}
-cmake --build "$build" --target promptwright window_grab >/dev/null
+cmake --build "$build" --target promptwright window_grab window_shots pw_language_shots >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,3 +35,24 @@ HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" Q
     xvfb-run -a -s "-screen 0 1280x800x24 -br" \
     sh "$work/session.sh" "$work" "$(pwd)/$build/bench/startup/window_grab" "$(pwd)/docs/screenshot.png"
 echo "docs/screenshot.png written"
+
+HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+    "$build/i18n/pw_language_shots" "$build/promptwright" docs/languages >/dev/null
+echo "docs/languages/home-*.png and queue-*.png written"
+
+# The tabs: name, screen width, height, scale, and "--dark" or nothing.
+mkdir -p docs/screenshots
+shots() {
+    name=$1 width=$2 height=$3 scale=$4 palette=${5:-}
+    config="$work/screen-$name.json"
+    printf '{"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %s, "height": %s, "logicalDpi": 96, "logicalBaseDpi": 96}]}\n' \
+        "$width" "$height" >"$config"
+    # shellcheck disable=SC2086
+    HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+        QT_QPA_PLATFORM="offscreen:configfile=$config" QT_SCALE_FACTOR="$scale" \
+        "$build/bench/startup/window_shots" "$(pwd)/$build/promptwright" "$(pwd)/docs/screenshots" "$name" $palette
+}
+shots 1366x768 1366 768 1
+shots 1920x1080-scale2 1920 1080 2
+shots dark 1366 768 1 --dark
+echo "docs/screenshots/*.png written"

@@ -1,6 +1,7 @@
 #include "ui/browsertab.h"
 
 #include "config/error.h"
+#include "i18n/language.h"
 #include "jobs/promptsource.h"
 #include "ui/addresshistory.h"
 #include "ui/icons.h"
@@ -43,15 +44,17 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     ComboBoxBrowser->installEventFilter(this);
     ComboBoxBrowser->lineEdit()->installEventFilter(this);
 
-    ButtonGo = new QPushButton(Icons::get(QStringLiteral("go")), QStringLiteral("Go"), this);
+    ButtonGo = new QPushButton(Icons::get(QStringLiteral("go")), Tr("Go"), this);
     ButtonGo->setObjectName(QStringLiteral("ButtonGo"));
     Button4 = new QToolButton(this);
     Button4->setObjectName(QStringLiteral("Button4"));
     Button4->setArrowType(Qt::DownArrow);
+    Button4->setToolTip(QStringLiteral("URL List"));
+    Button4->setAccessibleName(QStringLiteral("URL List"));
 
     PopupMenuURL = new QMenu(this);
     PopupMenuURL->setObjectName(QStringLiteral("PopupMenuURL"));
-    ClearURLList1 = PopupMenuURL->addAction(QStringLiteral("Clear URL List"));
+    ClearURLList1 = PopupMenuURL->addAction(Tr("Clear URL List"));
     ClearURLList1->setObjectName(QStringLiteral("ClearURLList1"));
 
     m_layout = new QVBoxLayout(this);
@@ -92,7 +95,7 @@ WebView *BrowserTab::browser()
         try {
             m_webView = WebView::create(m_dataFolder, this);
         } catch (const AppError &error) {
-            m_viewSlot->setText(error.message()); // shown once, in the tab itself
+            m_viewSlot->setText(TranslateMessage(error.message())); // shown once, in the tab itself
             return nullptr;
         }
         EdgeBrowser1 = m_webView->widget();
@@ -151,7 +154,14 @@ void BrowserTab::runCaptureScript()
 BrowserCaptureSteps BrowserTab::captureSteps()
 {
     BrowserCaptureSteps steps;
-    steps.navigate = [this](const QString &address) { navigate(address); };
+    // A capture without a browser would only wait for a page that never comes: the run fails at once,
+    // with the reason the tab shows.
+    steps.navigate = [this](const QString &address) {
+        if (browser() == nullptr) {
+            throw AppError(m_viewSlot->text());
+        }
+        navigate(address);
+    };
     steps.clearCapturedPage = [this] { CapturedPage.clear(); };
     steps.runCaptureScript = [this] { runCaptureScript(); };
     steps.capturedPage = [this] { return CapturedPage; };

@@ -43,7 +43,8 @@ public:
     // markup is asked for with runCaptureScript; its result reaches EdgeBrowser1ExecuteScript as
     // JSON text and, when it is a page, fills CapturedPage. Without a web view no result comes.
     void runCaptureScript();
-    // The browser's side of a page capture, each step to be run on this tab's thread.
+    // The browser's side of a page capture, each step to be run on this tab's thread. Its navigation
+    // throws AppError, with the reason, when the browser engine is not available.
     BrowserCaptureSteps captureSteps();
     void EdgeBrowser1ExecuteScript(const QString &jsonResult);
     QString CapturedPage;

@@ -1,12 +1,15 @@
 // Message boxes and file dialogs, with the queue of answers that tests use in place of a user.
 #include "ui/dialogs.h"
 
+#include "i18n/language.h"
+#include "jobs/outputpath.h"
+
 #include <optional>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QQueue>
 
 namespace Dialogs {
@@ -75,9 +78,10 @@ std::optional<int> testAnswer(const ShownDialog &dialog, QMessageBox::StandardBu
 }
 
 int showBox(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
-            const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat = Qt::AutoText)
+            const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat = Qt::AutoText,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    if (auto answer = testAnswer({message, windowCaption, type, buttonCaptions, textFormat}, buttons)) {
+    if (auto answer = testAnswer({message, windowCaption, type, buttonCaptions, textFormat, defaultButton}, buttons)) {
         return *answer;
     }
     QMessageBox box(iconFor(type), windowCaption, message, buttons, QApplication::activeWindow());
@@ -89,6 +93,9 @@ int showBox(const QString &message, DialogType type, QMessageBox::StandardButton
     if (buttons.testFlag(QMessageBox::No)) {
         box.setEscapeButton(QMessageBox::No);
     }
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+    }
     box.exec();
     return toModalResult(box.standardButton(box.clickedButton()));
 }
@@ -96,15 +103,33 @@ int showBox(const QString &message, DialogType type, QMessageBox::StandardButton
 // The folder of the path in a box, when it exists.
 QString folderOf(QString path)
 {
-    if (path.startsWith(QLatin1Char('!'))) {
-        path.remove(0, 1);
-    }
+    path = expandHome(splitOutputMode(path).path);
     if (path.trimmed().isEmpty()) {
         return {};
     }
     const QFileInfo file(path);
     const QString folder = file.isDir() ? file.absoluteFilePath() : file.absolutePath();
     return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// The names of the file kinds in the filters of FileFilters, translated where a file dialog shows them.
+const char *const FilterNames[] = {TrNoop("Image/Audio Files"), TrNoop("Image Files"), TrNoop("Audio Files"),
+                                   TrNoop("Any File"),          TrNoop("Text File"),   TrNoop("HTML File")};
+
+// "Text File (*.txt)" with the name before the patterns translated.
+QString translatedFilter(const QString &nameFilter)
+{
+    const qsizetype open = nameFilter.lastIndexOf(QStringLiteral(" ("));
+    if (open < 0) {
+        return nameFilter;
+    }
+    const QString name = nameFilter.left(open);
+    for (const char *known : FilterNames) {
+        if (name == QLatin1StringView(known)) {
+            return Translate(name) + nameFilter.mid(open);
+        }
+    }
+    return nameFilter;
 }
 
 // "*.txt" gives "txt"; a pattern that names no single extension gives nothing.
@@ -143,20 +168,22 @@ QString fileDialog(QWidget *parent, const QString &filter, const QString &defaul
 } // namespace
 
 int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
-                        const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat)
+                        const QStringList &buttonCaptions, const QString &windowCaption, Qt::TextFormat textFormat,
+                        QMessageBox::StandardButton defaultButton)
 {
-    return showBox(message, type, buttons, buttonCaptions, windowCaption, textFormat);
+    return showBox(message, type, buttons, buttonCaptions, windowCaption, textFormat, defaultButton);
 }
 
+// Messages reach these routines in English where they were composed from stored or raised texts
+// (an error's message is also written to files); they are translated here, where the user reads them.
 void warning(const QString &message)
 {
-    CaptionedMessageDlg(message, DialogType::Warning, QMessageBox::Ok, {QStringLiteral("OK")},
-                        QStringLiteral("Warning"));
+    CaptionedMessageDlg(TranslateMessage(message), DialogType::Warning, QMessageBox::Ok, {Tr("OK")}, Tr("Warning"));
 }
 
 void error(const QString &message, Qt::TextFormat textFormat)
 {
-    CaptionedMessageDlg(message, DialogType::Error, QMessageBox::Ok, {QStringLiteral("OK")}, QStringLiteral("ERROR"),
+    CaptionedMessageDlg(TranslateMessage(message), DialogType::Error, QMessageBox::Ok, {Tr("OK")}, Tr("ERROR"),
                         textFormat);
 }
 
@@ -176,13 +203,14 @@ QMessageBox *openError(const QString &message, QWidget *parent)
 
 void ShowMessage(const QString &message)
 {
-    showBox(message, DialogType::Plain, QMessageBox::Ok, {}, QApplication::applicationDisplayName());
+    showBox(TranslateMessage(message), DialogType::Plain, QMessageBox::Ok, {Tr("OK")},
+            QApplication::applicationDisplayName());
 }
 
 int askYesNo(const QString &message)
 {
-    return showBox(message, DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No, {},
-                   QStringLiteral("Confirm"));
+    return showBox(TranslateMessage(message), DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,
+                   {Tr("Yes"), Tr("No")}, Tr("Confirm"));
 }
 
 QString getOpenFileName(QWidget *parent, const QString &filter, const QString &defaultSuffix,
@@ -201,7 +229,10 @@ void prepareFileDialog(QFileDialog &dialog, const QString &filter, const QString
                        const QString &currentPath)
 {
     // An empty filter shows every file.
-    const QStringList filters = filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
+    QStringList filters = filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
+    for (QString &nameFilter : filters) {
+        nameFilter = translatedFilter(nameFilter);
+    }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
     }

@@ -29,10 +29,12 @@ inline constexpr int mrYes = 6;
 inline constexpr int mrNo = 7;
 
 // The shared message dialog: the n-th button gets the n-th caption of the list when there is one.
-// Qt::PlainText shows a message that came from outside (an answer body) exactly as it is.
+// Qt::PlainText shows a message that came from outside (an answer body) exactly as it is. The default
+// button, which Enter presses, is the platform's choice unless one is given.
 int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::StandardButtons buttons,
                         const QStringList &buttonCaptions, const QString &windowCaption,
-                        Qt::TextFormat textFormat = Qt::AutoText);
+                        Qt::TextFormat textFormat = Qt::AutoText,
+                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 // Warning with one OK button captioned "OK" and the window caption "Warning".
 void warning(const QString &message);
 // Error with one OK button captioned "OK" and the window caption "ERROR".
@@ -71,6 +73,7 @@ struct ShownDialog
     DialogType type;
     QStringList buttonCaptions;
     Qt::TextFormat textFormat;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 void setNextAnswer(int modalResult);
 void setNextFileName(const QString &fileName);

@@ -3,10 +3,12 @@
 #include "config/blanktext.h"
 #include "config/formatcount.h"
 #include "config/settings.h"
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/icons.h"
 #include "ui/memotext.h"
+#include "ui/outputpath.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
 
@@ -35,11 +37,12 @@ QPushButton *iconButton(const char *name, const QString &text, const QString &ic
 HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
 {
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
-    ComboBox1->setMaxVisibleItems(20);
+    ReportList::capList(ComboBox1, 20);
     ReportList::fitToLayout(ComboBox1);
     ButtonEditModel = named(new QToolButton(this), "ButtonEditModel");
     ButtonEditModel->setIcon(Icons::get(QStringLiteral("edit")));
-    ButtonEditModel->setToolTip(QStringLiteral("Edit"));
+    ButtonEditModel->setToolTip(Tr("Edit"));
+    ButtonEditModel->setAccessibleName(Tr("Edit"));
     ButtonEditModel->setAutoRaise(true);
 
     Label16 = named(new QLabel(this), "Label16");
@@ -52,24 +55,33 @@ HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_setti
     Label16->setWordWrap(true);
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ButtonReadFile =
-        iconButton("ButtonReadFile", QStringLiteral("Read Prompt from File..."), QStringLiteral("readfile"), this);
-    ButtonReadURL =
-        iconButton("ButtonReadURL", QStringLiteral("Read Prompt from URL..."), QStringLiteral("readurl"), this);
-    Button2 = iconButton("Button2", QStringLiteral("Read Prompt from Browser..."), QStringLiteral("readbrowser"), this);
+    // Tab moves on to the next control, as in every other field; a prompt rarely needs a tab character.
+    Memo1->setTabChangesFocus(true);
+    ButtonReadFile = iconButton("ButtonReadFile", Tr("Read Prompt from File..."), QStringLiteral("readfile"), this);
+    ButtonReadURL = iconButton("ButtonReadURL", Tr("Read Prompt from URL..."), QStringLiteral("readurl"), this);
+    Button2 = iconButton("Button2", Tr("Read Prompt from Browser..."), QStringLiteral("readbrowser"), this);
 
     EditVision = named(new QLineEdit(this), "EditVision");
-    ButtonBrowseImageAudio =
-        iconButton("ButtonBrowseImageAudio", QStringLiteral("Browse..."), QStringLiteral("folder"), this);
+    ButtonBrowseImageAudio = iconButton("ButtonBrowseImageAudio", Tr("Browse..."), QStringLiteral("folder"), this);
     EditDest = named(new QLineEdit(this), "EditDest");
-    CheckBoxOverwrite = named(new QCheckBox(QStringLiteral("Overwrite"), this), "CheckBoxOverwrite");
-    ButtonBrowseOutputFile =
-        iconButton("ButtonBrowseOutputFile", QStringLiteral("Browse..."), QStringLiteral("folder"), this);
+    CheckBoxOverwrite = named(new QCheckBox(Tr("Overwrite"), this), "CheckBoxOverwrite");
+    ButtonBrowseOutputFile = iconButton("ButtonBrowseOutputFile", Tr("Browse..."), QStringLiteral("folder"), this);
+    CheckBoxAppend = named(new QCheckBox(Tr("Append"), this), "CheckBoxAppend");
+    CheckBoxAppend->setToolTip(Tr("Add each answer to the end of the file under a dated heading"));
 
-    ButtonAddToQ = iconButton("ButtonAddToQ", QStringLiteral("Run"), QStringLiteral("run"), this);
-    ButtonSchedule = iconButton("ButtonSchedule", QStringLiteral("Schedule"), QStringLiteral("schedule"), this);
+    ButtonAddToQ = iconButton("ButtonAddToQ", Tr("Run"), QStringLiteral("run"), this);
+    ButtonSchedule = iconButton("ButtonSchedule", Tr("Schedule"), QStringLiteral("schedule"), this);
 
     buildLayout();
+    // Tab follows the page as it reads: the model, the three sources of a prompt, the prompt, then
+    // the input, the output and the two actions.
+    const QList<QWidget *> order{ComboBox1,    ButtonEditModel,        ButtonReadFile, ButtonReadURL,
+                                 Button2,      Memo1,                  EditVision,     ButtonBrowseImageAudio,
+                                 EditDest,     CheckBoxOverwrite,      ButtonBrowseOutputFile,
+                                 ButtonAddToQ, ButtonSchedule};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order.at(i - 1), order.at(i));
+    }
     connectHandlers();
     connectSourceButtons();
 }
@@ -82,11 +94,11 @@ void HomeTab::buildLayout()
     auto *modelRow = new QHBoxLayout;
     modelRow->addWidget(ComboBox1, 1);
     modelRow->addWidget(ButtonEditModel);
-    grid->addWidget(new QLabel(QStringLiteral("Model:"), this), 0, 0);
+    grid->addWidget(new QLabel(Tr("Model:"), this), 0, 0);
     grid->addLayout(modelRow, 0, 1, 1, 2);
 
     auto *promptLabels = new QVBoxLayout;
-    promptLabels->addWidget(new QLabel(QStringLiteral("Prompt:"), this));
+    promptLabels->addWidget(new QLabel(Tr("Prompt:"), this));
     promptLabels->addWidget(Label16);
     promptLabels->addStretch();
     auto *readButtons = new QVBoxLayout;
@@ -99,14 +111,15 @@ void HomeTab::buildLayout()
     grid->addLayout(readButtons, 1, 2);
     grid->setRowStretch(1, 1);
 
-    grid->addWidget(new QLabel(QStringLiteral("Image/Audio:"), this), 2, 0);
+    grid->addWidget(new QLabel(Tr("Image/Audio:"), this), 2, 0);
     grid->addWidget(EditVision, 2, 1);
     grid->addWidget(ButtonBrowseImageAudio, 2, 2);
 
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(EditDest, 1);
     outputRow->addWidget(CheckBoxOverwrite);
-    grid->addWidget(new QLabel(QStringLiteral("Output File:"), this), 3, 0);
+    outputRow->addWidget(CheckBoxAppend);
+    grid->addWidget(new QLabel(Tr("Output File:"), this), 3, 0);
     grid->addLayout(outputRow, 3, 1);
     grid->addWidget(ButtonBrowseOutputFile, 3, 2);
 
@@ -129,6 +142,7 @@ void HomeTab::connectHandlers()
             SlotGuard::slot(this, &HomeTab::ButtonBrowseOutputFileClick));
     // clicked, unlike toggled, is not emitted when EditDestChange mirrors the "!" into the box.
     connect(CheckBoxOverwrite, &QCheckBox::clicked, this, SlotGuard::slot(this, &HomeTab::CheckBoxOverwriteClick));
+    connect(CheckBoxAppend, &QCheckBox::clicked, this, SlotGuard::slot(this, &HomeTab::CheckBoxAppendClick));
     connect(EditDest, &QLineEdit::textChanged, this, SlotGuard::slot(this, &HomeTab::EditDestChange));
     connect(ButtonAddToQ, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonAddToQClick));
     connect(ButtonSchedule, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonScheduleClick));
@@ -152,7 +166,7 @@ void HomeTab::ButtonEditModelClick()
 void HomeTab::Memo1Change()
 {
     const QString prompt = promptText();
-    Label16->setText(prompt.isEmpty() ? QString() : QStringLiteral("(Length %1)").arg(FormatCount(prompt.size())));
+    Label16->setText(prompt.isEmpty() ? QString() : Tr("(Length %1)").arg(FormatCount(prompt.size())));
 }
 
 void HomeTab::ButtonBrowseImageAudioClick()
@@ -175,10 +189,26 @@ void HomeTab::ButtonBrowseOutputFileClick()
 
 void HomeTab::CheckBoxOverwriteClick()
 {
-    const QString text = EditDest->text();
+    QString text = EditDest->text();
+    if (CheckBoxOverwrite->isChecked() && text.startsWith(QLatin1Char('+'))) {
+        text.remove(0, 1); // the two ways of writing exclude each other
+    }
     if (CheckBoxOverwrite->isChecked()) {
         EditDest->setText(QLatin1Char('!') + text);
     } else if (text.startsWith(QLatin1Char('!'))) {
+        EditDest->setText(text.mid(1));
+    }
+}
+
+void HomeTab::CheckBoxAppendClick()
+{
+    QString text = EditDest->text();
+    if (CheckBoxAppend->isChecked()) {
+        if (text.startsWith(QLatin1Char('!'))) {
+            text.remove(0, 1);
+        }
+        EditDest->setText(QLatin1Char('+') + text);
+    } else if (text.startsWith(QLatin1Char('+'))) {
         EditDest->setText(text.mid(1));
     }
 }
@@ -192,22 +222,28 @@ void HomeTab::EditDestChange()
         SlotGuard::guarded([&] { m_settings.write(SettingsKey::OutputFile, text); });
     }
     CheckBoxOverwrite->setChecked(text.startsWith(QLatin1Char('!')));
+    CheckBoxAppend->setChecked(text.startsWith(QLatin1Char('+')));
 }
 
 bool HomeTab::checkInputs()
 {
     if (ComboBox1->currentIndex() < 0) {
-        Dialogs::warning(QStringLiteral("No model selected!"));
+        Dialogs::warning(Tr("No model selected!"));
         ComboBox1->setFocus();
         return false;
     }
     if (isBlankText(promptText())) {
-        Dialogs::warning(QStringLiteral("No prompt entered!"));
+        Dialogs::warning(Tr("No prompt entered!"));
         Memo1->setFocus();
         return false;
     }
     if (isBlankText(EditDest->text())) {
-        Dialogs::warning(QStringLiteral("No output file entered!"));
+        Dialogs::warning(Tr("No output file entered!"));
+        EditDest->setFocus();
+        return false;
+    }
+    if (const QString warning = OutputPathCheck::relativePathWarning(EditDest->text()); !warning.isEmpty()) {
+        Dialogs::warning(warning);
         EditDest->setFocus();
         return false;
     }

@@ -34,6 +34,7 @@ public:
     QPushButton *ButtonBrowseImageAudio;
     QLineEdit *EditDest;
     QCheckBox *CheckBoxOverwrite;
+    QCheckBox *CheckBoxAppend; // a leading "+": the answer is added to the end of the file
     QPushButton *ButtonBrowseOutputFile;
     QPushButton *ButtonAddToQ;
     QPushButton *ButtonSchedule;
@@ -57,6 +58,7 @@ private:
     void ButtonBrowseImageAudioClick();
     void ButtonBrowseOutputFileClick();
     void CheckBoxOverwriteClick();
+    void CheckBoxAppendClick();
     void EditDestChange();
     void ButtonAddToQClick();
     void ButtonScheduleClick();

@@ -1,5 +1,6 @@
 // The Home tab's "Read Prompt from File/URL/Browser..." buttons: each replaces the prompt by a marker
 // that names the prompt's source, read anew at every run.
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/hometab.h"
 #include "ui/slotguard.h"
@@ -24,19 +25,19 @@ void HomeTab::ButtonReadFileClick()
 
 void HomeTab::ButtonReadURLClick()
 {
-    askMarkerAddress(QStringLiteral("Read Prompt from URL"), QStringLiteral("[URL="));
+    askMarkerAddress(Tr("Read Prompt from URL"), QStringLiteral("[URL="));
 }
 
 void HomeTab::Button2Click()
 {
-    askMarkerAddress(QStringLiteral("Read Prompt from Browser"), QStringLiteral("[BROWSER="));
+    askMarkerAddress(Tr("Read Prompt from Browser"), QStringLiteral("[BROWSER="));
 }
 
 // The address is taken as typed: neither trimmed nor checked.
 void HomeTab::askMarkerAddress(const QString &caption, const QString &markerStart)
 {
     QString address = QStringLiteral("https://");
-    if (Dialogs::inputQuery(caption, QStringLiteral("Enter URL:"), address) && !address.isEmpty()) {
+    if (Dialogs::inputQuery(caption, Tr("Enter URL:"), address) && !address.isEmpty()) {
         Memo1->setPlainText(markerStart + address + QLatin1Char(']'));
     }
 }

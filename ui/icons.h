@@ -6,8 +6,11 @@
 
 namespace Icons {
 
-// The picture of that name (the file name without ".svg"), or a null icon when there is none.
+// The picture of that name (the file name without ".svg"), or a null icon when there is none. Under a
+// dark palette its dark inks are drawn lighter, so that it stays visible.
 QIcon get(const QString &name);
+// Whether the application's palette has a dark window colour.
+bool darkPalette();
 QIcon appIcon();
 
 } // namespace Icons

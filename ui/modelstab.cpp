@@ -1,13 +1,16 @@
 // The "Models" tab's controls, the filling of the model list and boxes, and the editor's two states.
 #include "ui/modelstab.h"
 
+#include "config/keyreference.h"
 #include "config/modelstore.h"
+#include "i18n/language.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,22 +39,20 @@ void ModelsTab::buildListSide()
 {
     const ReorderableList::Names names{"ListView1",  "DeleteModel1", "ButtonUp",
                                        "ButtonDown", "ButtonTop",    "ButtonBottom"};
-    ReorderableList::DeleteRule deleteRule{QStringLiteral("Delete Model"),
-                                           QStringLiteral("Please select a model to delete."),
-                                           QStringLiteral("Delete model \"%1\"?"), true};
+    ReorderableList::DeleteRule deleteRule{Tr("Delete Model"), Tr("Please select a model to delete."),
+                                           Tr("Delete model \"%1\"?"), true};
     ReorderableList::StoreOperations operations{
         [this](int i) { m_store.DeleteModel(i); },       [this](int i) { m_store.MoveModelUp(i); },
         [this](int i) { m_store.MoveModelDown(i); },     [this](int i) { m_store.MoveModelToTop(i); },
         [this](int i) { m_store.MoveModelToBottom(i); }, [this] { m_store.SaveModels(); },
     };
-    m_listSide =
-        new ReorderableList({QStringLiteral("Name")}, names, std::move(deleteRule), std::move(operations), this);
+    m_listSide = new ReorderableList({Tr("Name")}, names, std::move(deleteRule), std::move(operations), this);
     ListView1 = m_listSide->list;
     DeleteModel1 = m_listSide->deleteItem;
-    ButtonEditModelsJson = m_listSide->addButton(QStringLiteral("Edit models.json"), "ButtonEditModelsJson");
-    ButtonRefreshModels = m_listSide->addButton(QStringLiteral("Refresh Models"), "ButtonRefreshModels");
-    ButtonNewModel = m_listSide->addButton(QStringLiteral("New Model"), "ButtonNewModel");
-    ButtonDeleteModel = m_listSide->addDeleteButton(QStringLiteral("Delete Model"), "ButtonDeleteModel");
+    ButtonEditModelsJson = m_listSide->addButton(Tr("Edit models.json"), "ButtonEditModelsJson");
+    ButtonRefreshModels = m_listSide->addButton(Tr("Refresh Models"), "ButtonRefreshModels");
+    ButtonNewModel = m_listSide->addButton(Tr("New Model"), "ButtonNewModel");
+    ButtonDeleteModel = m_listSide->addDeleteButton(Tr("Delete Model"), "ButtonDeleteModel");
     ButtonUp = m_listSide->up;
     ButtonDown = m_listSide->down;
     ButtonTop = m_listSide->top;
@@ -71,7 +72,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
         }
         ++row;
     };
-    const auto seconds = [side] { return new QLabel(QStringLiteral("seconds"), side); };
+    const auto seconds = [side] { return new QLabel(Tr("seconds"), side); };
 
     edtName = named(new QLineEdit(side), QStringLiteral("edtName"));
     edtAPIURL = named(new QLineEdit(side), QStringLiteral("edtAPIURL"));
@@ -80,25 +81,38 @@ void ModelsTab::buildEditorSide(QWidget *side)
     cmbModel = named(new QComboBox(side), QStringLiteral("cmbModel"));
     cmbModel->setEditable(true);
     cmbModel->setInsertPolicy(QComboBox::NoInsert);
-    cmbModel->setMaxVisibleItems(30);
+    ReportList::capList(cmbModel, 20);
     ReportList::fitToLayout(cmbModel);
-    ButtonListModels = ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"),
-                                              QStringLiteral("Refresh"), side);
+    ButtonListModels =
+        ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"), Tr("Refresh"), side);
     edtTemperature = named(new QLineEdit(QStringLiteral("0.1"), side), QStringLiteral("edtTemperature"));
-    edtTemperature->setToolTip(QStringLiteral("Randomness value must be between 0 and 1"));
+    edtTemperature->setToolTip(Tr("Randomness value must be between 0 and 1"));
     edtMaxTokens = named(new NumberField(10000, side), QStringLiteral("edtMaxTokens"));
     edtConnTimeout = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
     edtRespTimeout = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
-    ButtonSaveModel = textButton(QStringLiteral("Save Model"), QStringLiteral("ButtonSaveModel"), side);
+    ButtonSaveModel = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
+    cmbAPI = named(new QComboBox(side), QStringLiteral("cmbAPI"));
+    for (const ApiChoice choice : apiChoices()) {
+        cmbAPI->addItem(apiChoiceCaption(choice), int(choice));
+    }
+    cmbAPI->setToolTip(Tr("Automatic: Anthropic and Google by their address, every other server in "
+                                      "OpenAI Responses"));
+    chkStreamAnswers = named(new QCheckBox(Tr("Stream answers"), side), QStringLiteral("chkStreamAnswers"));
+    chkKeyringKey = named(new QCheckBox(Tr("Keep key in the system keyring"), side),
+                          QStringLiteral("chkKeyringKey"));
+    edtAPIKey->setToolTip(Tr("The key, or env:NAME to read it from the environment variable NAME"));
 
-    addRow(QStringLiteral("Name:"), edtName);
-    addRow(QStringLiteral("API URL:"), edtAPIURL);
-    addRow(QStringLiteral("API Key:"), edtAPIKey);
-    addRow(QStringLiteral("API Model:"), cmbModel, ButtonListModels);
-    addRow(QStringLiteral("Temperature:"), edtTemperature);
-    addRow(QStringLiteral("Max Tokens:"), edtMaxTokens);
-    addRow(QStringLiteral("Connection Timeout:"), edtConnTimeout, seconds());
-    addRow(QStringLiteral("Response Timeout:"), edtRespTimeout, seconds());
+    addRow(Tr("Name:"), edtName);
+    addRow(Tr("API URL:"), edtAPIURL);
+    addRow(Tr("API Key:"), edtAPIKey);
+    grid->addWidget(chkKeyringKey, row++, 1);
+    addRow(Tr("API:"), cmbAPI);
+    addRow(Tr("API Model:"), cmbModel, ButtonListModels);
+    addRow(Tr("Temperature:"), edtTemperature);
+    addRow(Tr("Max Tokens:"), edtMaxTokens);
+    addRow(Tr("Connection Timeout:"), edtConnTimeout, seconds());
+    addRow(Tr("Response Timeout:"), edtRespTimeout, seconds());
+    grid->addWidget(chkStreamAnswers, row++, 1);
     grid->addWidget(ButtonSaveModel, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
@@ -197,6 +211,12 @@ void ModelsTab::resetEditor()
     edtMaxTokens->setText(QStringLiteral("10000"));
     edtConnTimeout->setText(QStringLiteral("10"));
     edtRespTimeout->setText(QStringLiteral("120"));
+    cmbAPI->setCurrentIndex(0);
+    chkStreamAnswers->setChecked(false);
+    chkKeyringKey->setChecked(false);
+    edtAPIKey->setPlaceholderText(QString());
+    m_loadedName.clear();
+    m_loadedFromKeyring = false;
     edtName->setFocus();
 }
 
@@ -208,13 +228,23 @@ void ModelsTab::loadEditor(int index)
     const TModelConfig &model = m_store.ModelList().at(index);
     edtName->setText(model.Name);
     edtAPIURL->setText(model.APIURL);
-    edtAPIKey->setText(model.APIKey);
+    // A key in the keyring stays there: the box stays empty, and saving with it empty keeps the entry.
+    m_loadedName = model.Name;
+    m_loadedFromKeyring = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring;
+    edtAPIKey->setText(m_loadedFromKeyring ? QString() : model.APIKey);
+    edtAPIKey->setPlaceholderText(m_loadedFromKeyring ? QStringLiteral("Kept in the system keyring") : QString());
+    chkKeyringKey->setChecked(m_loadedFromKeyring);
+    cmbAPI->setCurrentIndex(std::max(0, int(apiChoices().indexOf(model.Api))));
+    chkStreamAnswers->setChecked(model.Stream);
     cmbModel->clear();
     cmbModel->setEditText(model.Model);
     edtTemperature->setText(model.Temperature);
     edtMaxTokens->setText(QString::number(model.MaxTokens));
     edtConnTimeout->setText(QString::number(model.ConnectionTimeout));
     edtRespTimeout->setText(QString::number(model.ResponseTimeout));
+    for (QLineEdit *field : {edtName, edtAPIURL, cmbModel->lineEdit()}) {
+        ReportList::showStart(field);
+    }
     if (m_homeModelBox) {
         m_homeModelBox->setCurrentIndex(index);
     }
@@ -227,6 +257,12 @@ void ModelsTab::clearEditor()
         field->clear();
     }
     cmbModel->setEditText(QString());
+    cmbAPI->setCurrentIndex(0);
+    chkStreamAnswers->setChecked(false);
+    chkKeyringKey->setChecked(false);
+    edtAPIKey->setPlaceholderText(QString());
+    m_loadedName.clear();
+    m_loadedFromKeyring = false;
 }
 
 void ModelsTab::selectInModelBoxes(int index)

@@ -2,12 +2,14 @@
 // window's two model drop-down boxes.
 #pragma once
 
+#include <optional>
 #include <QPointer>
 #include <QWidget>
 
 class ModelStore;
 class NumberField;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QItemSelection;
 class QLineEdit;
@@ -33,6 +35,11 @@ public:
     // Selects the first row when there is one.
     void selectFirstModel();
 
+    // Reads models.json again when another program changed it: the list and both model boxes show the
+    // file, the same model stays selected in each when it is still there, and the editor keeps whatever
+    // it holds. True when the file had changed.
+    bool reloadIfChanged();
+
     // One attempt at listing a service's models; true when cmbModel was filled.
     bool ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGoster);
 
@@ -56,6 +63,9 @@ public:
     NumberField *edtMaxTokens;
     NumberField *edtConnTimeout;
     NumberField *edtRespTimeout;
+    QComboBox *cmbAPI;              // the protocol: Automatic or one chosen by hand
+    QCheckBox *chkStreamAnswers;    // "Stream answers"
+    QCheckBox *chkKeyringKey;       // "Keep key in the system keyring"
     QPushButton *ButtonSaveModel;
 
 private:
@@ -75,6 +85,12 @@ private:
     void ButtonSaveModelClick();
     void ButtonListModelsClick();
 
+    // The key box's text as the model's key field; a key to keep in the keyring is stored there first
+    // and the field becomes "keyring:". nullopt when the keyring refused (the user was told).
+    std::optional<QString> keyFieldToSave(const QString &name);
+    // The key to list the models with, read from where the editor says it is kept.
+    QString keyForDiscovery();
+
     // After the list side deleted or moved an entry and saved the list.
     void modelDeleted();
     void modelMoved(int newRow);
@@ -85,4 +101,6 @@ private:
     QPointer<QComboBox> m_homeModelBox;
     QPointer<QComboBox> m_taskModelBox;
     bool m_refreshing = false;
+    QString m_loadedName; // the name of the model in the editor as it was loaded (its keyring entry's name)
+    bool m_loadedFromKeyring = false;
 };

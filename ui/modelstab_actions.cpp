@@ -1,15 +1,21 @@
 // The "Models" tab's buttons: new, save, delete, reorder, reload and hand-editing of models.json.
 #include "ai/response.h"
 #include "config/error.h"
+#include "config/keyreference.h"
 #include "config/modelstore.h"
+#include "i18n/language.h"
+#include "jobs/apikey.h"
+#include "platform/keyring.h"
 #include "platform/editor.h"
 #include "ui/dialogs.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"
 #include "ui/reportlist.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 void ModelsTab::ButtonNewModelClick()
@@ -26,9 +32,9 @@ void ModelsTab::ButtonSaveModelClick()
         QString text;
         QString warning;
     } required[] = {
-        {edtName, edtName->text(), QStringLiteral("Please enter name!")},
-        {edtAPIURL, edtAPIURL->text(), QStringLiteral("Please enter API URL!")},
-        {cmbModel, cmbModel->currentText(), QStringLiteral("Please enter API Model!")},
+        {edtName, edtName->text(), Tr("Please enter name!")},
+        {edtAPIURL, edtAPIURL->text(), Tr("Please enter API URL!")},
+        {cmbModel, cmbModel->currentText(), Tr("Please enter API Model!")},
     };
     // Trimming takes blanks and control characters off both ends, as the Home tab's checks count them;
     // other spaces (no-break, ideographic) belong to the text.
@@ -43,12 +49,18 @@ void ModelsTab::ButtonSaveModelClick()
     TModelConfig model;
     model.Name = trimControls(edtName->text());
     model.APIURL = trimControls(edtAPIURL->text());
-    model.APIKey = trimControls(edtAPIKey->text());
+    const std::optional<QString> keyField = keyFieldToSave(model.Name);
+    if (!keyField) {
+        return;
+    }
+    model.APIKey = *keyField;
     model.Model = trimControls(cmbModel->currentText());
     model.Temperature = trimControls(edtTemperature->text());
     model.MaxTokens = edtMaxTokens->valueOr(10000);
     model.ConnectionTimeout = edtConnTimeout->valueOr(10);
     model.ResponseTimeout = edtRespTimeout->valueOr(120);
+    model.Api = ApiChoice(cmbAPI->currentData().toInt());
+    model.Stream = chkStreamAnswers->isChecked();
 
     const int row = ReportList::selectedRow(ListView1);
     try {
@@ -62,8 +74,11 @@ void ModelsTab::ButtonSaveModelClick()
         ReportList::showError(error);
         return;
     }
+    m_loadedName = model.Name;
+    m_loadedFromKeyring = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring;
     RefreshModelList();
-    const int savedRow = row < 0 ? static_cast<int>(m_store.ModelList().size()) - 1 : row;
+    // The list may hold other programs' changes too.
+    const int savedRow = m_store.lastChangedModel();
     ReportList::selectRow(ListView1, savedRow);
     selectInModelBoxes(savedRow);
 }
@@ -74,10 +89,37 @@ void ModelsTab::modelDeleted()
     clearEditor();
 }
 
-void ModelsTab::modelMoved(int newRow)
+void ModelsTab::modelMoved(int)
 {
     RefreshModelList();
-    ReportList::selectRow(ListView1, newRow); // reloads the editor and the Home model box
+    ReportList::selectRow(ListView1, m_store.lastChangedModel()); // reloads the editor and the Home model box
+}
+
+bool ModelsTab::reloadIfChanged()
+{
+    const QList<TModelConfig> before = m_store.ModelList();
+    const auto keyOf = [&before](int row) {
+        return row >= 0 && row < before.size() ? std::optional(datafile::keyAt(before, row)) : std::nullopt;
+    };
+    const std::optional<datafile::EntryKey> listed = keyOf(ReportList::selectedRow(ListView1));
+    const std::optional<datafile::EntryKey> home = keyOf(m_homeModelBox ? m_homeModelBox->currentIndex() : -1);
+    const std::optional<datafile::EntryKey> task = keyOf(m_taskModelBox ? m_taskModelBox->currentIndex() : -1);
+    if (!m_store.ReloadIfChanged()) {
+        return false;
+    }
+    const auto rowOf = [this](const std::optional<datafile::EntryKey> &key) {
+        return key ? datafile::findEntry(m_store.ModelList(), *key) : -1;
+    };
+    RefreshModelList();
+    const QScopedValueRollback quiet(m_refreshing, true); // the editor keeps what it shows
+    if (m_homeModelBox) {
+        m_homeModelBox->setCurrentIndex(rowOf(home));
+    }
+    if (m_taskModelBox) {
+        m_taskModelBox->setCurrentIndex(rowOf(task));
+    }
+    ReportList::selectRow(ListView1, rowOf(listed));
+    return true;
 }
 
 void ModelsTab::ButtonRefreshModelsClick()
@@ -96,4 +138,47 @@ void ModelsTab::ButtonEditModelsJsonClick()
     if (!openInTextEditor(file)) {
         throw AppError(QStringLiteral("Cannot open %1: no text editor could be started.").arg(file));
     }
+}
+
+std::optional<QString> ModelsTab::keyFieldToSave(const QString &name)
+{
+    const QString typed = trimControls(edtAPIKey->text());
+    const KeyReference::Kind typedKind = keyReference(typed).kind;
+    if (!chkKeyringKey->isChecked() || typedKind != KeyReference::Kind::InFile) {
+        return typed; // a key kept in models.json, or a reference the user wrote
+    }
+    const QString service = QString::fromLatin1(KeyringService);
+    const auto refused = [](const KeyringOutcome &outcome) {
+        Dialogs::error(QStringLiteral("The key could not be kept in the system keyring: %1\n\nWhere no keyring runs, "
+                                      "write env:NAME in the key box and set the environment variable NAME instead.")
+                           .arg(outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
+                                    ? QStringLiteral("no secret store answered")
+                                    : outcome.error),
+                       Qt::PlainText);
+        return std::optional<QString>();
+    };
+    if (typed.isEmpty()) {
+        if (!m_loadedFromKeyring || m_loadedName == name) {
+            return QString::fromLatin1(KeyringKeyPrefix); // the entry stays as it is
+        }
+        // Renamed: the entry follows the model's new name.
+        SecretBytes key;
+        KeyringOutcome outcome = readKeyringEntry(service, m_loadedName, &key);
+        if (outcome.ok) {
+            outcome = writeKeyringEntry(service, name, key);
+        }
+        if (!outcome.ok) {
+            return refused(outcome);
+        }
+        deleteKeyringEntry(service, m_loadedName);
+        return QString::fromLatin1(KeyringKeyPrefix);
+    }
+    const SecretBytes key(typed);
+    const KeyringOutcome outcome = writeKeyringEntry(service, name, key);
+    if (!outcome.ok) {
+        return refused(outcome);
+    }
+    edtAPIKey->clear();
+    edtAPIKey->setPlaceholderText(QStringLiteral("Kept in the system keyring"));
+    return QString::fromLatin1(KeyringKeyPrefix);
 }

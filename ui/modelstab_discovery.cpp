@@ -2,11 +2,15 @@
 // identifiers and puts them into the box's drop-down list.
 #include "ai/modeldiscovery.h"
 #include "config/error.h"
+#include "config/keyreference.h"
+#include "jobs/apikey.h"
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -39,12 +43,13 @@ QStringList linesOf(const QString &text)
 void ModelsTab::ButtonListModelsClick()
 {
     if (edtAPIURL->text().trimmed().isEmpty()) {
-        Dialogs::warning(QStringLiteral("Please enter API URL!"));
+        Dialogs::warning(Tr("Please enter API URL!"));
         edtAPIURL->setFocus();
         return;
     }
     const BusyCursor busy;
-    for (const ModelListAddress &address : ModelListAddresses(edtAPIURL->text())) {
+    for (const ModelListAddress &address :
+         ModelListAddresses(edtAPIURL->text(), ApiChoice(cmbAPI->currentData().toInt()))) {
         if (ModelListesiAlmayiDene(address.url, address.showErrors)) {
             break;
         }
@@ -55,7 +60,8 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
 {
     try {
         const ModelListAnswer answer =
-            FetchModelList(MyEndPointURL, edtAPIKey->text(), edtConnTimeout->valueOr(10), edtRespTimeout->valueOr(120));
+            FetchModelList(MyEndPointURL, keyForDiscovery(), edtConnTimeout->valueOr(10), edtRespTimeout->valueOr(120),
+                           ApiChoice(cmbAPI->currentData().toInt()));
         if (!answer.list.trimmed().isEmpty()) {
             const QString typed = cmbModel->currentText();
             cmbModel->clear();
@@ -77,4 +83,16 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
         }
     }
     return false;
+}
+
+QString ModelsTab::keyForDiscovery()
+{
+    const QString typed = edtAPIKey->text();
+    if (typed.isEmpty() && chkKeyringKey->isChecked() && m_loadedFromKeyring) {
+        return resolveApiKey(QString::fromLatin1(KeyringKeyPrefix), m_loadedName).toString();
+    }
+    if (keyReference(typed).kind != KeyReference::Kind::InFile) {
+        return resolveApiKey(typed, edtName->text()).toString();
+    }
+    return typed;
 }

@@ -1,5 +1,8 @@
 #include "ui/queuetab.h"
 
+#include "config/error.h"
+#include "i18n/language.h"
+#include "jobs/outputpath.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
@@ -14,6 +17,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QApplication>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +39,39 @@ public:
             return Icons::get(QIdentityProxyModel::data(index, QueueModel::ImageNameRole).toString());
         }
         return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Shows a long path with the name of its file whole: the folders give way first, in their middle.
+class PathElidingDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+        const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        const int room = option->rect.width() - 2 * margin;
+        const QFontMetrics &metrics = option->fontMetrics;
+        const QString path = option->text;
+        if (room <= 0 || metrics.horizontalAdvance(path) <= room) {
+            return;
+        }
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            return; // a bare name: the middle goes
+        }
+        const QString name = path.mid(slash);
+        const int folderRoom = room - metrics.horizontalAdvance(name);
+        if (folderRoom < metrics.horizontalAdvance(QChar(0x2026)) * 2) {
+            option->text = metrics.elidedText(name.mid(1), Qt::ElideLeft, room);
+            return;
+        }
+        option->text = metrics.elidedText(path.left(slash), Qt::ElideMiddle, folderRoom) + name;
     }
 };
 
@@ -78,17 +118,56 @@ void QueueTab::buildList()
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
     const int widths[] = {75, 75, 75, 75, 120, 75, 120};
+    // Captions and states are shown in the interface's language: a translated caption, or in the first
+    // column a translated state with its picture, widens its column to fit. English keeps the widths.
+    const QStyle *style = ListViewQ->style();
+    const int padding = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ListViewQ) + 12;
+    const int picture = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListViewQ) + 12;
+    const auto fit = [](const QFontMetrics &metrics, const char *english, int room) {
+        const QString shown = Tr(english);
+        return shown == QLatin1StringView(english) ? 0 : metrics.horizontalAdvance(shown) + room;
+    };
     for (int column = 0; column < int(std::size(widths)); ++column) {
-        ListViewQ->setColumnWidth(column, widths[column]);
+        int width = qMax(widths[column], fit(header->fontMetrics(), QueueModel::columnCaption(column), padding));
+        if (column == QueueModel::StatusColumn) {
+            for (const char *state : QueueModel::StatusWords) {
+                width = qMax(width, fit(ListViewQ->fontMetrics(), state, picture + padding));
+            }
+        }
+        ListViewQ->setColumnWidth(column, width);
     }
+
+    // The output file's name shows however long its folder is; the whole path is the cell's tooltip.
+    ListViewQ->setItemDelegateForColumn(QueueModel::OutputColumn, new PathElidingDelegate(ListViewQ));
+    fitStatusColumnToEveryStatus();
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        fitStatusColumn(first, last);
+        // A new row is seen where it was added, at the end of a long queue too: once the list has laid
+        // out its new rows, which it does after this signal.
+        m_scrollToRow = last;
+        if (!m_scrollPending) {
+            m_scrollPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_scrollPending = false;
+                ListViewQ->doItemsLayout();
+                ListViewQ->scrollTo(ListViewQ->model()->index(m_scrollToRow, 0));
+            });
+        }
+    });
+    connect(proxy, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (topLeft.column() <= QueueModel::StatusColumn) {
+                    fitStatusColumn(topLeft.row(), bottomRight.row());
+                }
+            });
 
     PopupMenuQ = new QMenu(ListViewQ);
     PopupMenuQ->setObjectName(QStringLiteral("PopupMenuQ"));
-    OpenOutputFile1 = PopupMenuQ->addAction(QStringLiteral("Open Output File..."));
+    OpenOutputFile1 = PopupMenuQ->addAction(Tr("Open Output File..."));
     OpenOutputFile1->setObjectName(QStringLiteral("OpenOutputFile1"));
     PopupMenuQ->setDefaultAction(OpenOutputFile1); // shown in bold
     PopupMenuQ->addSeparator();
-    Delete1 = PopupMenuQ->addAction(Icons::get(QStringLiteral("delete32")), QStringLiteral("Remove from List"));
+    Delete1 = PopupMenuQ->addAction(Icons::get(QStringLiteral("delete32")), Tr("Remove from List"));
     Delete1->setObjectName(QStringLiteral("Delete1"));
 
     ListViewQ->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -103,13 +182,13 @@ void QueueTab::buildMeters(QWidget *bar)
 {
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    Label19 = new QLabel(QStringLiteral("CPU"), bar);
+    Label19 = new QLabel(Tr("CPU"), bar);
     Label19->setObjectName(QStringLiteral("Label19"));
-    Label19->setToolTip(QStringLiteral("CPU"));
+    Label19->setToolTip(Tr("CPU"));
     Label19->setMinimumWidth(40);
-    Label17 = new QLabel(QStringLiteral("RAM"), bar);
+    Label17 = new QLabel(Tr("RAM"), bar);
     Label17->setObjectName(QStringLiteral("Label17"));
-    Label17->setToolTip(QStringLiteral("RAM"));
+    Label17->setToolTip(Tr("RAM"));
     Label17->setMinimumWidth(40);
     row->addWidget(meterIcon(QStringLiteral("cpu"), bar));
     row->addWidget(Label19);
@@ -117,6 +196,42 @@ void QueueTab::buildMeters(QWidget *bar)
     row->addWidget(meterIcon(QStringLiteral("ram"), bar));
     row->addWidget(Label17);
     row->addStretch();
+}
+
+void QueueTab::fitStatusColumn(const QString &status)
+{
+    // The picture, the gaps the style leaves around picture and text, and the word itself.
+    const int margin = ListViewQ->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListViewQ) + 1;
+    const int icon = ListViewQ->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListViewQ);
+    const int needed = ListViewQ->fontMetrics().horizontalAdvance(status) + icon + 4 * margin + 8;
+    if (ListViewQ->columnWidth(QueueModel::StatusColumn) < needed) {
+        ListViewQ->setColumnWidth(QueueModel::StatusColumn, needed);
+    }
+}
+
+void QueueTab::fitStatusColumnToEveryStatus()
+{
+    for (const QString &status :
+         {QueueStatus::Waiting, QueueStatus::Working, QueueStatus::Finished, QueueStatus::Failed}) {
+        fitStatusColumn(status);
+    }
+    fitStatusColumn(0, ListViewQ->model()->rowCount() - 1);
+}
+
+void QueueTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitStatusColumnToEveryStatus();
+    }
+}
+
+void QueueTab::fitStatusColumn(int firstRow, int lastRow)
+{
+    const QAbstractItemModel *rows = ListViewQ->model();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        fitStatusColumn(rows->index(row, QueueModel::StatusColumn).data().toString());
+    }
 }
 
 QList<int> QueueTab::selectedRows() const
@@ -162,12 +277,9 @@ void QueueTab::applyCpuSample(const SystemTimes &times)
 void QueueTab::OpenOutputFile1Click()
 {
     for (const int row : selectedRows()) {
-        QString path = m_model->entry(row).OutputFile;
-        if (path.startsWith(QLatin1Char('!'))) {
-            path.remove(0, 1);
-        }
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            Shell::openUrl(QUrl::fromLocalFile(path));
+        const QString path = splitOutputMode(m_model->entry(row).OutputFile).path;
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !Shell::openUrl(QUrl::fromLocalFile(path))) {
+            throw AppError(QStringLiteral("Cannot open %1: no program to open it could be started.").arg(path));
         }
     }
 }

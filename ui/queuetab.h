@@ -41,13 +41,22 @@ public:
     qint64 FPrevKernelTime = 0;
     qint64 FPrevUserTime = 0;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildList();
     void buildMeters(QWidget *bar);
+    // Widens the Status column, never narrows it, so that its word shows whole beside its picture.
+    void fitStatusColumn(const QString &status);
+    void fitStatusColumn(int firstRow, int lastRow);
+    void fitStatusColumnToEveryStatus();
 
     void OpenOutputFile1Click();
     void Delete1Click();
     void ListViewQDblClick();
 
     QueueModel *m_model;
+    int m_scrollToRow = -1;
+    bool m_scrollPending = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/reorderablelist.h"
 
 #include "config/error.h"
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
@@ -32,11 +33,10 @@ ReorderableList::ReorderableList(const QStringList &columns, const Names &names,
     column->addLayout(m_buttons);
 
     auto *moves = new QHBoxLayout;
-    up = ReportList::iconButton(QStringLiteral("up"), QLatin1StringView(names.up), QStringLiteral("Up"), this);
-    down = ReportList::iconButton(QStringLiteral("down"), QLatin1StringView(names.down), QStringLiteral("Down"), this);
-    top = ReportList::iconButton(QStringLiteral("top"), QLatin1StringView(names.top), QStringLiteral("Top"), this);
-    bottom = ReportList::iconButton(QStringLiteral("bottom"), QLatin1StringView(names.bottom), QStringLiteral("Bottom"),
-                                    this);
+    up = ReportList::iconButton(QStringLiteral("up"), QLatin1StringView(names.up), Tr("Up"), this);
+    down = ReportList::iconButton(QStringLiteral("down"), QLatin1StringView(names.down), Tr("Down"), this);
+    top = ReportList::iconButton(QStringLiteral("top"), QLatin1StringView(names.top), Tr("Top"), this);
+    bottom = ReportList::iconButton(QStringLiteral("bottom"), QLatin1StringView(names.bottom), Tr("Bottom"), this);
     for (QToolButton *button : {up, down, top, bottom}) {
         moves->addWidget(button);
     }

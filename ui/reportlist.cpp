@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,6 +75,14 @@ void setUp(QTreeWidget *list, const QStringList &columns)
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->viewport()->installEventFilter(new EmptyAreaDeselector(list));
+    // Tab stops only where it can show its focus: an empty list draws no focus at all.
+    const auto followRows = [list] {
+        list->setFocusPolicy(list->topLevelItemCount() > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    followRows();
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list, followRows);
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, followRows);
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, followRows);
 }
 
 int selectedRow(const QTreeWidget *list)
@@ -97,6 +106,19 @@ void fitToLayout(QComboBox *box)
     box->setMinimumContentsLength(12);
 }
 
+void capList(QComboBox *box, int visibleRows)
+{
+    box->setMaxVisibleItems(visibleRows);
+    // Styles that show a selection-only box's whole list as a menu ignore the row limit; the plain
+    // list popup keeps it.
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
+void showStart(QLineEdit *field)
+{
+    field->setCursorPosition(0);
+}
+
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
 {
     return named(new QPushButton(text, parent), objectName);
@@ -108,6 +130,8 @@ QToolButton *iconButton(const QString &iconName, const QString &objectName, cons
     button->setObjectName(objectName);
     button->setIcon(Icons::get(iconName));
     button->setToolTip(hint);
+    // A button that shows only a picture is named for screen readers by its hint.
+    button->setAccessibleName(hint);
     button->setAutoRaise(false);
     return button;
 }

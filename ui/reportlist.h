@@ -8,6 +8,7 @@
 
 class AppError;
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
@@ -33,6 +34,12 @@ template <typename Widget> Widget *named(Widget *widget, QAnyStringView objectNa
 // A drop-down box whose width the layout decides: a long item (a model name, an address) neither
 // widens the window nor raises its minimum size.
 void fitToLayout(QComboBox *box);
+
+// A drop-down list of at most visibleRows rows, which scrolls beyond them, whatever the style's habit
+// of showing every item at once (a long list would otherwise run off the screen).
+void capList(QComboBox *box, int visibleRows);
+// Shows the start of a field's text: a long name or path is read from its beginning.
+void showStart(QLineEdit *field);
 
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent);
 // A button showing only the picture of that name (resources/icons), with hint as its tooltip.

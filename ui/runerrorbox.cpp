@@ -1,5 +1,6 @@
 #include "ui/runerrorbox.h"
 
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 
 #include <QMessageBox>
@@ -14,8 +15,8 @@ QMessageBox *RunErrorBox::box() const
 
 QString RunErrorBox::laterFailuresText(int count)
 {
-    return count == 1 ? QStringLiteral("1 more run failed since; see the Queue tab")
-                      : QStringLiteral("%1 more runs failed since; see the Queue tab").arg(count);
+    return count == 1 ? Tr("1 more run failed since; see the Queue tab")
+                      : Tr("%1 more runs failed since; see the Queue tab").arg(count);
 }
 
 void RunErrorBox::report(const QString &message)

@@ -1,3 +1,4 @@
+#include "i18n/language.h"
 #include "ui/runnotifier.h"
 
 #include <QSystemTrayIcon>
@@ -38,9 +39,9 @@ void RunNotifier::taskFailed(const QString &task, const QString &reason)
         ++m_held;
         return;
     }
-    QString message = QStringLiteral("Task \"%1\" failed").arg(task);
+    QString message = Tr("Task \"%1\" failed").arg(task);
     if (!reason.isEmpty()) {
-        message += QStringLiteral(": ") + reason;
+        message += QStringLiteral(": ") + TranslateMessage(reason);
     }
     notify(message);
     m_quiet->start();
@@ -52,8 +53,8 @@ void RunNotifier::quietPeriodEnded()
         return;
     }
     const int held = std::exchange(m_held, 0);
-    notify(held == 1 ? QStringLiteral("1 more scheduled run failed; see the Queue tab")
-                     : QStringLiteral("%1 more scheduled runs failed; see the Queue tab").arg(held));
+    notify(held == 1 ? Tr("1 more scheduled run failed; see the Queue tab")
+                     : Tr("%1 more scheduled runs failed; see the Queue tab").arg(held));
     m_quiet->start();
 }
 

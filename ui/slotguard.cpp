@@ -1,6 +1,7 @@
 #include "ui/slotguard.h"
 
 #include "config/error.h"
+#include "i18n/language.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ void report(const std::exception &error) noexcept
 
 void reportUnknown() noexcept
 {
-    report(std::runtime_error("Unknown error"));
+    report(std::runtime_error(TrNoop("Unknown error")));
 }
 
 } // namespace SlotGuard

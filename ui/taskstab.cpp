@@ -2,6 +2,8 @@
 #include "ui/taskstab.h"
 
 #include "config/taskstore.h"
+#include "i18n/language.h"
+#include "queue/taskschedule.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
@@ -29,8 +31,9 @@ TasksTab::TasksTab(TaskStore &store, QWidget *parent) : QWidget(parent), m_store
     auto *layout = new QHBoxLayout(this);
     auto *editorSide = new QWidget(this);
     buildListSide();
-    layout->addWidget(m_listSide, 2);
-    layout->addWidget(editorSide, 3);
+    // Half the page for the list, so that task names have room beside "Last Executed".
+    layout->addWidget(m_listSide, 1);
+    layout->addWidget(editorSide, 1);
     buildEditorSide(editorSide);
     connectHandlers();
 }
@@ -39,26 +42,25 @@ void TasksTab::buildListSide()
 {
     const ReorderableList::Names names{"ListViewS",      "DeleteTask1",   "ButtonUpTask",
                                        "ButtonDownTask", "ButtonTopTask", "ButtonBottomTask"};
-    ReorderableList::DeleteRule deleteRule{QStringLiteral("Delete Task"),
-                                           QStringLiteral("Please select a task to delete."),
-                                           QStringLiteral("Delete task \"%1\"?"), false};
+    ReorderableList::DeleteRule deleteRule{Tr("Delete Task"), Tr("Please select a task to delete."),
+                                           Tr("Delete task \"%1\"?"), false};
     ReorderableList::StoreOperations operations{
         [this](int i) { m_store.DeleteTask(i); },       [this](int i) { m_store.MoveTaskUp(i); },
         [this](int i) { m_store.MoveTaskDown(i); },     [this](int i) { m_store.MoveTaskToTop(i); },
         [this](int i) { m_store.MoveTaskToBottom(i); }, [this] { m_store.SaveTasks(); },
     };
-    m_listSide = new ReorderableList({QStringLiteral("Name"), QStringLiteral("Last Executed")}, names,
-                                     std::move(deleteRule), std::move(operations), this);
+    m_listSide = new ReorderableList({Tr("Name"), Tr("Last Executed")}, names, std::move(deleteRule),
+                                     std::move(operations), this);
     ListViewS = m_listSide->list;
     ListViewS->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     ListViewS->header()->resizeSection(1, 150);
-    addLastResultColumn();
+    addScheduleColumns();
     DeleteTask1 = m_listSide->deleteItem;
-    ButtonRunTask = m_listSide->addButton(QStringLiteral("Run Task"), "ButtonRunTask");
-    ButtonEditTasksJson = m_listSide->addButton(QStringLiteral("Edit tasks.json"), "ButtonEditTasksJson");
-    ButtonRefreshTasks = m_listSide->addButton(QStringLiteral("Refresh Tasks"), "ButtonRefreshTasks");
-    ButtonNewTask = m_listSide->addButton(QStringLiteral("New Task"), "ButtonNewTask");
-    ButtonDeleteTask = m_listSide->addDeleteButton(QStringLiteral("Delete Task"), "ButtonDeleteTask");
+    ButtonRunTask = m_listSide->addButton(Tr("Run Task"), "ButtonRunTask");
+    ButtonEditTasksJson = m_listSide->addButton(Tr("Edit tasks.json"), "ButtonEditTasksJson");
+    ButtonRefreshTasks = m_listSide->addButton(Tr("Refresh Tasks"), "ButtonRefreshTasks");
+    ButtonNewTask = m_listSide->addButton(Tr("New Task"), "ButtonNewTask");
+    ButtonDeleteTask = m_listSide->addDeleteButton(Tr("Delete Task"), "ButtonDeleteTask");
     ButtonUpTask = m_listSide->up;
     ButtonDownTask = m_listSide->down;
     ButtonTopTask = m_listSide->top;
@@ -85,23 +87,26 @@ void TasksTab::buildEditorSide(QWidget *side)
     SpinEdit1 = named(new NumberField(30, side), QStringLiteral("SpinEdit1"));
     ComboBox2 = named(new QComboBox(side), QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(false);
+    ReportList::capList(ComboBox2, 20);
     ReportList::fitToLayout(ComboBox2);
-    Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), QStringLiteral("Edit"), side);
+    Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), Tr("Edit"), side);
     Memo2 = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->setTabChangesFocus(true); // Tab moves on, as in every other field
     EditVision2 = named(new QLineEdit(side), QStringLiteral("EditVision2"));
-    ButtonInputImageAudio = textButton(QStringLiteral("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
+    ButtonInputImageAudio = textButton(Tr("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
     EditDest2 = named(new QLineEdit(side), QStringLiteral("EditDest2"));
-    ButtonOutputFile2 = textButton(QStringLiteral("Browse..."), QStringLiteral("ButtonOutputFile2"), side);
-    ButtonSaveTask = textButton(QStringLiteral("Save Task"), QStringLiteral("ButtonSaveTask"), side);
+    ButtonOutputFile2 = textButton(Tr("Browse..."), QStringLiteral("ButtonOutputFile2"), side);
+    ButtonSaveTask = textButton(Tr("Save Task"), QStringLiteral("ButtonSaveTask"), side);
 
-    addRow(QStringLiteral("Name:"), EditTaskName);
-    addRow(QStringLiteral("Execution Interval:"), SpinEdit1, new QLabel(QStringLiteral("minutes"), side));
-    addRow(QStringLiteral("Model:"), ComboBox2, Button1);
+    addRow(Tr("Name:"), EditTaskName);
+    addScheduleRows(grid, row, side);
+    addRow(Tr("Model:"), ComboBox2, Button1);
     const int promptRow = row;
-    addRow(QStringLiteral("Prompt:"), Memo2, nullptr, Qt::AlignTop);
-    addRow(QStringLiteral("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
-    addRow(QStringLiteral("Output File:"), EditDest2, ButtonOutputFile2);
+    addRow(Tr("Prompt:"), Memo2, nullptr, Qt::AlignTop);
+    addRow(Tr("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
+    addRow(Tr("Output File:"), EditDest2, ButtonOutputFile2);
+    addOptionRow(grid, row, side);
     grid->addWidget(ButtonSaveTask, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);
@@ -134,6 +139,7 @@ void TasksTab::connectHandlers()
     for (const auto &b : buttons) {
         connect(b.button, &QAbstractButton::clicked, this, SlotGuard::slot(this, b.handler));
     }
+    connectScheduleEditor();
 }
 
 void TasksTab::linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox)
@@ -152,21 +158,66 @@ void TasksTab::RefreshTaskList()
     const QScopedValueRollback quiet(m_selectingQuietly, true);
     ListViewS->clear();
     for (const TTaskConfig &task : m_store.TaskList()) {
-        ListViewS->addTopLevelItem(new QTreeWidgetItem(QStringList{task.Name, task.LastRun}));
+        auto *item = new QTreeWidgetItem(QStringList{task.Name});
+        fillScheduleColumns(item, task);
+        ListViewS->addTopLevelItem(item);
     }
     showLastResults();
     ListViewS->setCurrentItem(nullptr);
     ListViewS->clearSelection();
+    // A refresh (a scheduler tick stamping LastRun, a reload) must not cut the editor off its task:
+    // "Save Task" would otherwise append a copy and leave the task itself unchanged.
+    m_editedRow = findEditedTask();
+    if (m_editedRow >= 0) {
+        ReportList::selectRow(ListViewS, m_editedRow);
+    }
+}
+
+namespace {
+
+// Two entries are the same task when everything but the stamp of the last run agrees.
+bool sameTask(const TTaskConfig &a, const TTaskConfig &b)
+{
+    return a.Name == b.Name && a.Model == b.Model && a.Prompt == b.Prompt && a.Vision == b.Vision &&
+           a.Destination == b.Destination && a.Minutes == b.Minutes;
+}
+
+} // namespace
+
+void TasksTab::bindEditor(int row)
+{
+    m_editedRow = row >= 0 && row < m_store.TaskList().size() ? row : -1;
+    m_editedTask = m_editedRow >= 0 ? m_store.TaskList().at(m_editedRow) : TTaskConfig();
+}
+
+int TasksTab::findEditedTask() const
+{
+    if (m_editedRow < 0) {
+        return -1;
+    }
+    const QList<TTaskConfig> &tasks = m_store.TaskList();
+    // Its old place first, so that of two equal tasks the one being edited stays the one.
+    if (m_editedRow < tasks.size() && sameTask(tasks.at(m_editedRow), m_editedTask)) {
+        return m_editedRow;
+    }
+    for (int row = 0; row < tasks.size(); ++row) {
+        if (sameTask(tasks.at(row), m_editedTask)) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 void TasksTab::NewTaskOlustur()
 {
+    bindEditor(-1);
     EditTaskName->clear();
     SpinEdit1->setValue(30);
     ComboBox2->setCurrentIndex(m_homeModelBox ? m_homeModelBox->currentIndex() : -1);
     Memo2->clear();
     EditVision2->clear();
     EditDest2->setText(m_homeOutputBox ? m_homeOutputBox->text() : QString());
+    resetSchedule();
 }
 
 void TasksTab::selectFirstTask()
@@ -214,14 +265,19 @@ void TasksTab::loadTask(int index)
     if (index < 0 || index >= m_store.TaskList().size()) {
         return;
     }
+    bindEditor(index);
     const TTaskConfig &task = m_store.TaskList().at(index);
     EditTaskName->setText(task.Name);
     SpinEdit1->setValue(task.Minutes);
     Memo2->setPlainText(task.Prompt);
     EditVision2->setText(task.Vision);
     EditDest2->setText(task.Destination);
+    for (QLineEdit *field : {EditTaskName, EditVision2, EditDest2}) {
+        ReportList::showStart(field);
+    }
     const int model = ComboBox2->findText(task.Model, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (model >= 0) {
         ComboBox2->setCurrentIndex(model);
     }
+    loadSchedule(task);
 }

@@ -1,11 +1,22 @@
 // The "Scheduled Tasks" tab: the task list with its buttons and the task editor.
 #pragma once
 
+#include "config/taskstore.h"
+
+#include <functional>
+#include <memory>
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
 class NumberField;
-class TaskStore;
+struct SchedulerMemory;
+struct TTaskConfig;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QTimeEdit;
+class QTreeWidgetItem;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -22,11 +33,13 @@ class TasksTab final : public QWidget
 
 public:
     explicit TasksTab(TaskStore &store, QWidget *parent = nullptr);
+    ~TasksTab() override;
 
     // The Home tab's model box (ComboBox1) and output box (EditDest), read when a new task is prepared.
     void linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox);
 
-    // Empties ListViewS and refills it from the task list; nothing is selected afterwards.
+    // Empties ListViewS and refills it from the task list. The task the editor is bound to, when it
+    // is still in the list, is selected again (without loading it); otherwise nothing is selected.
     void RefreshTaskList();
     // The "Last result" column and the status picture of each row, from the task list as it is.
     void showLastResults();
@@ -40,6 +53,24 @@ public:
 
     // The selected row of ListViewS, or -1.
     int selectedTask() const;
+    // The row of the task the editor holds, or -1 when it holds a new task; "Save Task" updates it.
+    int editedTask() const { return m_editedRow; }
+
+    // Refills ListViewS from the task list, which a save may have changed (another program's tasks come
+    // in with it): the task selected before stays selected where it is now, and the editor is left alone.
+    void refreshKeepingSelection();
+    // Reads tasks.json again when another program changed it: the list shows the file, the same task
+    // stays selected when it is still there, and the editor keeps whatever it holds, saved or not.
+    // True when the file had changed.
+    bool reloadIfChanged();
+
+    // What the Schedule and Next Run columns and the editor's preview are reckoned with: the scheduler's
+    // memory (tasks that never ran count from when it first saw them) and the clock.
+    void setScheduleContext(SchedulerMemory *memory, std::function<QDateTime()> clock);
+    // Refills the Next Run column, as time passes.
+    void updateNextRuns();
+    // The editor's "Only when the source changed", for a run started with "Run Task".
+    bool onlyWhenChangedChecked() const;
 
     QTreeWidget *ListViewS;
     QAction *DeleteTask1;
@@ -64,6 +95,15 @@ public:
     QPushButton *ButtonOutputFile2;
     QPushButton *ButtonSaveTask;
 
+    // The schedule's kind and its fields, the preview of the next three times, and the task's switches.
+    QComboBox *ComboScheduleKind;
+    QTimeEdit *TimeEditAt;
+    QList<QToolButton *> CheckBoxWeekdays; // Monday to Sunday, checkable
+    QLineEdit *EditCron;
+    QLabel *LabelNextRuns;
+    QCheckBox *CheckBoxEnabled;
+    QCheckBox *CheckBoxOnlyWhenChanged;
+
 Q_SIGNALS:
     // Button1 "Edit": show this model (an index of the model list, -1 for none) in the model editor.
     void editModelRequested(int index);
@@ -72,7 +112,6 @@ Q_SIGNALS:
 
 private:
     void buildListSide();
-    void addLastResultColumn();
     void buildEditorSide(QWidget *side);
     void connectHandlers();
 
@@ -81,6 +120,10 @@ private:
     // Selects row (-1: none) without loading it into the editor.
     void selectQuietly(int row);
     void loadTask(int index);
+    // Binds the editor to the task at row (-1: a new task), remembering what identifies it.
+    void bindEditor(int row);
+    // The row of the bound task in the refreshed list, or -1 when it is gone.
+    int findEditedTask() const;
 
     void ButtonRunTaskClick();
     void ButtonEditTasksJsonClick();
@@ -91,6 +134,26 @@ private:
     void ButtonOutputFile2Click();
     void ButtonSaveTaskClick();
 
+    // Warns about a relative path in EditDest2 and focuses it; false when the path may not be used.
+    bool checkOutputPath();
+    // The list's Schedule, Next Run and Last Executed columns (taskstab_schedule.cpp).
+    void addScheduleColumns();
+    void fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task);
+    int lastExecutedColumn() const;
+    int lastResultColumn() const;
+    // The editor's schedule rows, added at `row` of the grid, and its switches.
+    void addScheduleRows(QGridLayout *grid, int &row, QWidget *side);
+    void addOptionRow(QGridLayout *grid, int &row, QWidget *side);
+    void connectScheduleEditor();
+    void showScheduleKind();
+    void updatePreview();
+    void loadSchedule(const TTaskConfig &task);
+    void resetSchedule();
+    // The editor's schedule into task (Schedule, Minutes, Enabled, OnlyWhenChanged); previous is the
+    // stored task being replaced, if any. False, after a warning, when the rule cannot be read.
+    bool applySchedule(TTaskConfig &task, const TTaskConfig *previous);
+    QString scheduleFromEditor() const;
+
     // After the list side deleted or moved an entry and saved the list.
     void taskDeleted();
     void taskMoved(int newRow);
@@ -98,7 +161,18 @@ private:
     TaskStore &m_store;
     ReorderableList *m_listSide = nullptr;
     bool m_selectingQuietly = false;
+    // The task the editor is bound to: its row and the task as loaded or saved. A refresh may renumber
+    // or restamp tasks (the scheduler stamps LastRun), so the task is found again by its contents.
+    int m_editedRow = -1;
+    TTaskConfig m_editedTask;
     // Boxes of the Home tab: they may go first when the window is taken down.
     QPointer<QComboBox> m_homeModelBox;
     QPointer<QLineEdit> m_homeOutputBox;
+    QLabel *m_scheduleFieldLabel = nullptr; // "Execution Interval:", "At:" or "Cron:"
+    class QStackedWidget *m_scheduleFields = nullptr;
+    // Gives the Schedule, Next Run and Last Executed columns what the name leaves them.
+    void fitScheduleColumns();
+    SchedulerMemory *m_memory = nullptr;
+    std::unique_ptr<SchedulerMemory> m_ownMemory;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -3,11 +3,13 @@
 #include "ai/response.h"
 #include "config/error.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "platform/editor.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/memotext.h"
 #include "ui/numberfield.h"
+#include "ui/outputpath.h"
 #include "ui/reportlist.h"
 #include "ui/taskstab.h"
 
@@ -34,10 +36,10 @@ void TasksTab::ButtonSaveTaskClick()
         bool missing;
         QString warning;
     } required[] = {
-        {EditTaskName, trimControls(EditTaskName->text()).isEmpty(), QStringLiteral("Please enter name!")},
-        {ComboBox2, ComboBox2->currentIndex() < 0, QStringLiteral("No model selected!")},
-        {Memo2, trimControls(prompt).isEmpty(), QStringLiteral("No prompt entered!")},
-        {EditDest2, trimControls(EditDest2->text()).isEmpty(), QStringLiteral("No output file entered!")},
+        {EditTaskName, trimControls(EditTaskName->text()).isEmpty(), Tr("Please enter name!")},
+        {ComboBox2, ComboBox2->currentIndex() < 0, Tr("No model selected!")},
+        {Memo2, trimControls(prompt).isEmpty(), Tr("No prompt entered!")},
+        {EditDest2, trimControls(EditDest2->text()).isEmpty(), Tr("No output file entered!")},
     };
     for (const auto &check : required) {
         if (check.missing) {
@@ -52,6 +54,9 @@ void TasksTab::ButtonSaveTaskClick()
         SpinEdit1->setFocus();
         return;
     }
+    if (!checkOutputPath()) {
+        return;
+    }
 
     TTaskConfig task;
     task.Name = trimControls(EditTaskName->text());
@@ -61,13 +66,19 @@ void TasksTab::ButtonSaveTaskClick()
     task.Destination = trimControls(EditDest2->text());
     task.Minutes = SpinEdit1->valueOr(1);
 
-    const int row = selectedTask();
+    // The task the editor is bound to, wherever a refresh has put it since it was loaded.
+    const int row = m_editedRow;
+    int savedRow = row;
+    if (!applySchedule(task, row >= 0 && row < m_store.TaskList().size() ? &m_store.TaskList().at(row) : nullptr)) {
+        return;
+    }
     try {
         if (row < 0) {
             m_store.AddTask(task);
+            savedRow = static_cast<int>(m_store.TaskList().size()) - 1;
         } else {
             // The list's column, not the store, says when the task last ran.
-            task.LastRun = ListViewS->topLevelItem(row)->text(1);
+            task.LastRun = ListViewS->topLevelItem(row)->text(lastExecutedColumn());
             // How its runs went is not the editor's to change.
             const TTaskConfig &stored = m_store.TaskList().at(row);
             task.LastResult = stored.LastResult;
@@ -80,9 +91,21 @@ void TasksTab::ButtonSaveTaskClick()
         ReportList::showError(error);
         return;
     }
+    // The editor already holds what was saved; the refreshed list, which may hold other programs'
+    // changes too, selects it.
+    bindEditor(m_store.lastChangedTask() >= 0 ? m_store.lastChangedTask() : savedRow);
     RefreshTaskList();
-    // The editor already holds what was saved.
-    selectQuietly(row < 0 ? static_cast<int>(m_store.TaskList().size()) - 1 : row);
+}
+
+bool TasksTab::checkOutputPath()
+{
+    const QString warning = OutputPathCheck::relativePathWarning(EditDest2->text());
+    if (warning.isEmpty()) {
+        return true;
+    }
+    Dialogs::warning(warning);
+    EditDest2->setFocus();
+    return false;
 }
 
 void TasksTab::taskDeleted()
@@ -91,11 +114,36 @@ void TasksTab::taskDeleted()
     NewTaskOlustur();
 }
 
-void TasksTab::taskMoved(int newRow)
+void TasksTab::taskMoved(int)
 {
     RefreshTaskList();
     // The editor keeps what it holds: the moved task, with any edits not saved yet.
-    selectQuietly(newRow);
+    selectQuietly(m_store.lastChangedTask());
+}
+
+void TasksTab::refreshKeepingSelection()
+{
+    // The rows still show the list as it was: the selected task is known by its name and its place
+    // among the rows of that name.
+    const int row = selectedTask();
+    std::optional<datafile::EntryKey> selected;
+    if (row >= 0) {
+        selected = datafile::EntryKey{ListViewS->topLevelItem(row)->text(0), 0};
+        for (int i = 0; i < row; ++i) {
+            selected->occurrence += ListViewS->topLevelItem(i)->text(0) == selected->name ? 1 : 0;
+        }
+    }
+    RefreshTaskList();
+    selectQuietly(selected ? datafile::findEntry(m_store.TaskList(), *selected) : -1);
+}
+
+bool TasksTab::reloadIfChanged()
+{
+    if (!m_store.ReloadIfChanged()) {
+        return false;
+    }
+    refreshKeepingSelection();
+    return true;
 }
 
 void TasksTab::ButtonRefreshTasksClick()
@@ -139,7 +187,10 @@ void TasksTab::ButtonRunTaskClick()
 {
     const int row = selectedTask();
     if (row < 0) {
-        Dialogs::ShowMessage(QStringLiteral("Please select a task to run."));
+        Dialogs::ShowMessage(Tr("Please select a task to run."));
+        return;
+    }
+    if (!checkOutputPath()) {
         return;
     }
     Q_EMIT runTaskRequested(row);

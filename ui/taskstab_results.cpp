@@ -1,6 +1,7 @@
 // The Scheduled Tasks list's view of how each task's runs went: a status picture beside the name and
 // the "Last result" column (Finished, Failed with its reason, Retrying), with paused tasks marked.
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "ui/icons.h"
 #include "ui/taskstab.h"
 
@@ -8,8 +9,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-constexpr int LastResultColumn = 2;
 
 QString pictureFor(const TTaskConfig &task)
 {
@@ -27,14 +26,6 @@ QString pictureFor(const TTaskConfig &task)
 
 } // namespace
 
-void TasksTab::addLastResultColumn()
-{
-    ListViewS->setColumnCount(LastResultColumn + 1);
-    ListViewS->headerItem()->setText(LastResultColumn, QStringLiteral("Last result"));
-    ListViewS->header()->setSectionResizeMode(LastResultColumn, QHeaderView::Interactive);
-    ListViewS->header()->resizeSection(LastResultColumn, 150);
-}
-
 void TasksTab::showLastResults()
 {
     for (int row = 0; row < ListViewS->topLevelItemCount(); ++row) {
@@ -49,13 +40,15 @@ void TasksTab::showLastResult(int row)
         return;
     }
     const TTaskConfig &task = m_store.TaskList().at(row);
-    QString text = task.LastResult;
+    // Stored in English (other programs read tasks.json); shown in the interface's language.
+    QString text = TranslateMessage(task.LastResult);
     if (task.Paused) {
-        text = QStringLiteral("Paused after %1 failures in a row; Run Task resumes it").arg(task.FailuresInRow) +
+        text = Tr("Paused after %1 failures in a row; Run Task resumes it").arg(task.FailuresInRow) +
                (text.isEmpty() ? QString() : QStringLiteral(". ") + text);
     }
-    item->setText(LastResultColumn, text);
-    item->setToolTip(LastResultColumn, text);
+    const int column = lastResultColumn();
+    item->setText(column, text);
+    item->setToolTip(column, text);
     const QString picture = pictureFor(task);
     item->setIcon(0, picture.isEmpty() ? QIcon() : Icons::get(picture));
 }

@@ -1,6 +1,7 @@
 #include "ui/webview.h"
 
 #include "config/error.h"
+#include "i18n/language.h"
 #include "platform/glsharecontext.h"
 
 #include <QCoreApplication>
@@ -54,10 +55,11 @@ CreateWebViewFunction loadFactory()
         }
         errors += module.errorString() + QLatin1Char('\n');
     }
-    throw AppError(QStringLiteral("The built-in browser is not available.\n") +
-                   (errors.isEmpty()
-                        ? QStringLiteral("Its module %1 was not found.").arg(QStringLiteral(PW_WEBVIEW_MODULE_NAME))
-                        : errors.trimmed()));
+    throw AppError(
+        QStringLiteral("The built-in browser is not available.\n") +
+        (errors.isEmpty()
+             ? QString::fromUtf8(TrNoop("Its module %1 was not found.")).arg(QStringLiteral(PW_WEBVIEW_MODULE_NAME))
+             : errors.trimmed()));
 }
 
 } // namespace
@@ -66,6 +68,11 @@ std::unique_ptr<WebView> WebView::create(const QString &dataFolder, QWidget *par
 {
     shareOpenGLContexts();
     return std::unique_ptr<WebView>(loadFactory()(dataFolder, parent));
+}
+
+void WebView::loadModule()
+{
+    loadFactory();
 }
 
 QStringList WebView::moduleCandidates(const QString &programFolder)
@@ -80,6 +87,8 @@ QStringList WebView::moduleCandidates(const QString &programFolder)
     if (folder == buildFolder || folder.startsWith(buildFolder + QLatin1Char('/'))) {
         candidates.append(buildFolder + QLatin1Char('/') + name);
     }
+    // Beside the program, as the window module is: a copied program folder carries both.
+    candidates.append(programDir.filePath(name));
     candidates.append(QDir::cleanPath(programDir.filePath(QStringLiteral(PW_WEBVIEW_FROM_BINDIR "/") + name)));
     candidates.append(QStringLiteral(PW_WEBVIEW_INSTALL_DIR "/") + name);
     candidates.removeDuplicates();

@@ -30,10 +30,13 @@ public:
     // A view whose stored data (cookies, storage, cache) goes to dataFolder. Throws AppError when the
     // browser engine's module cannot be loaded.
     static std::unique_ptr<WebView> create(const QString &dataFolder, QWidget *parent);
+    // Loads the browser engine's module now, for a caller that must fail at once rather than show a
+    // browser without a page. Throws AppError when it cannot be loaded.
+    static void loadModule();
 
     // Where the module is looked for, in this order, by a program in programFolder: the build folder
-    // (only for a program inside it), the module folder of an installation relative to the program,
-    // then that of the configured installation.
+    // (only for a program inside it), the program's own folder, the module folder of an installation
+    // relative to the program, then that of the configured installation.
     static QStringList moduleCandidates(const QString &programFolder);
 };
 

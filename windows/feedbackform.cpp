@@ -7,8 +7,11 @@
 #include "ui/slotguard.h"
 #include "windows/postform.h"
 
+#include "ai/httpclient.h"
+
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,11 +19,14 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
-const QLatin1StringView LikeText{"I like it!"};
-const QLatin1StringView DislikeText{"I dislike it!"};
+const QLatin1StringView LikeText{TrNoop("I like it!")};
+const QLatin1StringView DislikeText{TrNoop("I dislike it!")};
 constexpr int MaxFeedbackLength = 10000;
 
 void setPixelFont(QWidget *widget, int pixels, bool bold = false)
@@ -51,15 +57,6 @@ QString moodLabel(QLatin1StringView english, const MoodPanel *panel)
     return panel->caption() == english ? QString(english)
                                        : english + QStringLiteral(" (") + panel->caption() + QLatin1Char(')');
 }
-
-class WaitCursor final
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 
@@ -167,6 +164,7 @@ void TFeedbackForm::buildWindow()
     Memo1->setObjectName(QStringLiteral("Memo1"));
     setPixelFont(Memo1, 13);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true); // Tab goes on to the e-mail box, as in every other field
     for (QWidget *widget : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2)}) {
         widget->setContentsMargins(6, 0, 6, 0);
         layout->addWidget(widget);
@@ -261,21 +259,47 @@ void TFeedbackForm::BitBtn1Click()
         fields.append({QStringLiteral("email"), address});
     }
 
-    QString response;
-    {
-        const WaitCursor wait;
+    m_fields = fields;
+    send(Attempt::Secure);
+}
+
+void TFeedbackForm::send(Attempt attempt)
+{
+    setSending(true);
+    const QString address =
+        (attempt == Attempt::Secure ? QStringLiteral("https://") : QStringLiteral("http://")) + FeedbackAddress();
+    auto outcome = std::make_shared<SendOutcome>();
+    // The request runs on a worker, so that the window keeps drawing and answering while it waits.
+    m_worker = QThread::create([address, fields = m_fields, outcome] {
         try {
-            response = PostForm(QStringLiteral("https://") + FeedbackAddress(), fields);
-        } catch (const std::exception &) {
-            try {
-                response = PostForm(QStringLiteral("http://") + FeedbackAddress(), fields);
-            } catch (const std::exception &) {
-                response.clear();
-            }
+            const QString response = PostForm(address, fields);
+            // The lines of the answer, joined again, must read exactly "OK".
+            outcome->result = trimControls(response) == QLatin1StringView("OK") ? SendResult::Delivered
+                                                                                : SendResult::Refused;
+        } catch (const TransportError &error) {
+            outcome->result = error.failure() == TransportFailure::NoConnection ? SendResult::NoConnection
+                              : error.failure() == TransportFailure::TimedOut   ? SendResult::TimedOut
+                                                                                : SendResult::Failed;
+            outcome->transportFailed = true;
+            outcome->reason = error.message();
+        } catch (const std::exception &error) {
+            // A status outside the success range, or an answer that could not be read.
+            outcome->result = SendResult::Refused;
+            outcome->reason = QString::fromUtf8(error.what());
         }
-    }
-    // The lines of the answer, joined again, must read exactly "OK".
-    if (trimControls(response) == QLatin1StringView("OK")) {
+    });
+    connect(m_worker, &QThread::finished, this, [this, attempt, outcome] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        setSending(false);
+        SlotGuard::guarded([&] { attemptEnded(attempt, *outcome); });
+    });
+    m_worker->start();
+}
+
+void TFeedbackForm::attemptEnded(Attempt attempt, const SendOutcome &outcome)
+{
+    if (outcome.result == SendResult::Delivered) {
         Dialogs::CaptionedMessageDlg(Translate(QStringLiteral("Your feedback is received.")) + QStringLiteral("\n\n") +
                                          Translate(QStringLiteral("Thank you!")),
                                      Dialogs::DialogType::Information, QMessageBox::Ok, {},
@@ -283,8 +307,84 @@ void TFeedbackForm::BitBtn1Click()
         accept();
         return;
     }
+    // Whoever stopped the secure connection could read a plain one: the text and the address go
+    // unencrypted only when the user says so.
+    if (attempt == Attempt::Secure && outcome.transportFailed) {
+        const QString question = Translate(QStringLiteral("The secure connection to the feedback receiver failed:")) +
+                                 QLatin1Char(' ') + outcome.reason + QStringLiteral("\n\n") +
+                                 Translate(QStringLiteral("Without encryption, your text and e-mail address can be "
+                                                          "read by anyone on the way.")) +
+                                 QStringLiteral("\n\n") + Translate(QStringLiteral("Send without encryption?"));
+        if (Dialogs::CaptionedMessageDlg(question, Dialogs::DialogType::Confirmation,
+                                         QMessageBox::Yes | QMessageBox::No,
+                                         {Translate(QStringLiteral("Yes")), Translate(QStringLiteral("No"))},
+                                         Translate(QStringLiteral("Confirmation")), Qt::PlainText,
+                                         QMessageBox::No) == Dialogs::mrYes) {
+            send(Attempt::Plain);
+            return;
+        }
+    }
     Dialogs::CaptionedMessageDlg(
         Translate(QStringLiteral("Something went wrong. Your feedback could not be delivered.")) +
-            QStringLiteral("\n\n") + Translate(QStringLiteral("Please try again later.")),
+            QStringLiteral("\n\n") + Translate(failureText(outcome.result)) + QStringLiteral("\n\n") +
+            Translate(QStringLiteral("Please try again later.")),
         Dialogs::DialogType::Error, QMessageBox::Ok, {}, Translate(QStringLiteral("Failure")));
+}
+
+QString TFeedbackForm::failureText(SendResult result)
+{
+    switch (result) {
+    case SendResult::NoConnection:
+        return QStringLiteral("The feedback receiver could not be reached. Check the connection to the internet.");
+    case SendResult::TimedOut:
+        return QStringLiteral("The feedback receiver did not answer in time.");
+    case SendResult::Refused:
+        return QStringLiteral("The feedback receiver refused the feedback.");
+    case SendResult::Failed:
+    case SendResult::Delivered:
+        break;
+    }
+    return QStringLiteral("The connection to the feedback receiver failed.");
+}
+
+void TFeedbackForm::setSending(bool on)
+{
+    m_sending = on;
+    BitBtn1->setEnabled(!on);
+    BitBtn1->setText(Translate(on ? QStringLiteral("Sending...") : QStringLiteral("Send")));
+    if (on) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+bool TFeedbackForm::isSending() const
+{
+    return m_sending;
+}
+
+TFeedbackForm::~TFeedbackForm()
+{
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
+}
+
+void TFeedbackForm::reject()
+{
+    // The request under way ends by its own time-outs; the window waits for it.
+    if (!m_sending) {
+        QDialog::reject();
+    }
+}
+
+void TFeedbackForm::closeEvent(QCloseEvent *event)
+{
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

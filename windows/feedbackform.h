@@ -8,6 +8,7 @@
 #include <QFrame>
 
 class QLabel;
+class QThread;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,6 +45,7 @@ class TFeedbackForm final : public QDialog
 
 public:
     explicit TFeedbackForm(const AppIdentity &identity, QWidget *parent = nullptr);
+    ~TFeedbackForm() override;
 
     QFrame *Panel3 = nullptr;
     MoodPanel *Panel4 = nullptr;
@@ -63,10 +65,45 @@ public:
     QString composedFeedback() const;
 
     void MoodClick(MoodPanel *clicked);
+    // Checks the input and starts sending; the result is reported when the request has ended.
     void BitBtn1Click();
+    // While a request is under way: the Send button is busy and the window cannot be closed.
+    bool isSending() const;
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    enum class Attempt
+    {
+        Secure, // https
+        Plain   // http, only when the user agreed
+    };
+    enum class SendResult
+    {
+        Delivered,
+        NoConnection,
+        TimedOut,
+        Refused, // the receiver answered, but not "OK"
+        Failed   // any other transport failure
+    };
+    struct SendOutcome
+    {
+        SendResult result = SendResult::Failed;
+        bool transportFailed = false;
+        QString reason; // the client's message
+    };
+
     void buildWindow();
+    void send(Attempt attempt);
+    void attemptEnded(Attempt attempt, const SendOutcome &outcome);
+    void setSending(bool on);
+    static QString failureText(SendResult result);
 
     AppIdentity m_identity;
+    QList<std::pair<QString, QString>> m_fields;
+    QThread *m_worker = nullptr;
+    bool m_sending = false;
 };

@@ -1,20 +1,25 @@
 // Whole-process cost of "promptwright run" against curl: a loopback server answers after a fixed
 // delay; promptwright run sends a prompt and writes the answer to a file, then curl sends the very
 // bytes promptwright sent (recorded by the server) with the same headers and writes the body to a
-// file. Both are timed from process start to exit, alternating, after one warm-up each.
-// Usage: cli_run [program file] [runs] [delay ms]
+// file. Both are timed from process start to exit, alternating, after one warm-up each: wall time,
+// and processor time (user + system) of each process. (Peak memory is not taken here: a child started
+// from this process counts the bench's own pages until it runs the program; see docs/benchmarks.md.)
+// Usage: cli_run [program file] [runs] [delay ms] [answer size in MB, 0 for a short answer]
 #include "config/modelstore.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <httplib.h>
 #include <mutex>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -32,21 +37,48 @@ void printRow(const char *what, std::vector<double> values)
                 values.front(), values.back());
 }
 
-double timed(const QString &program, const QStringList &arguments)
+struct Cost
 {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Runs the program with its output streams on /dev/null and takes its own resource use from wait4.
+Cost timed(const QString &program, const QStringList &arguments)
+{
+    std::vector<QByteArray> storage{program.toLocal8Bit()};
+    for (const QString &argument : arguments) {
+        storage.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
     QElapsedTimer timer;
     timer.start();
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    process.waitForFinished(60000);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "%s cannot be started\n", qPrintable(program));
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
-    return ms;
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return {ms, cpu};
 }
 
 } // namespace
@@ -57,6 +89,18 @@ int main(int argc, char **argv)
     const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(PW_PROGRAM_FILE);
     const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
     const int delayMs = argc > 3 ? std::atoi(argv[3]) : 50;
+    const int answerMiB = argc > 4 ? std::atoi(argv[4]) : 0;
+    // A large answer: lines of Markdown-free text, escaped as a service escapes them.
+    std::string answer = Answer;
+    if (answerMiB > 0) {
+        std::string text;
+        const std::string line = "The quick brown fox jumps over the lazy dog, again and again.\\n";
+        while (text.size() < size_t(answerMiB) * 1024 * 1024) {
+            text += line;
+        }
+        answer = R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": ")" + text +
+                 R"("}]}], "usage": {"input_tokens": 12, "output_tokens": 9, "total_tokens": 21}})";
+    }
 
     std::mutex mutex;
     std::string lastBody;
@@ -67,7 +111,7 @@ int main(int argc, char **argv)
             lastBody = request.body;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        response.set_content(Answer, "application/json");
+        response.set_content(answer, "application/json");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serverThread([&server] { server.listen_after_bind(); });
@@ -110,9 +154,17 @@ int main(int argc, char **argv)
 
     std::vector<double> promptwright;
     std::vector<double> curl;
+    std::vector<double> promptwrightCpu;
+    std::vector<double> curlCpu;
+
     for (int i = 0; i < runs; ++i) {
-        promptwright.push_back(timed(program, runArguments));
-        curl.push_back(timed(QStringLiteral("curl"), curlArguments));
+        const Cost ours = timed(program, runArguments);
+        const Cost theirs = timed(QStringLiteral("curl"), curlArguments);
+        promptwright.push_back(ours.wallMs);
+        promptwrightCpu.push_back(ours.cpuMs);
+        curl.push_back(theirs.wallMs);
+        curlCpu.push_back(theirs.cpuMs);
+
     }
     server.stop();
     serverThread.join();
@@ -128,5 +180,18 @@ int main(int argc, char **argv)
     const double p = promptwright[promptwright.size() / 2] - delayMs;
     const double c = curl[curl.size() / 2] - delayMs;
     std::printf("\nbeyond the delay: promptwright %.1f ms, curl %.1f ms, ratio %.2f\n", p, c, p / c);
+    std::printf("whole process: ratio %.2f\n\n", promptwright[promptwright.size() / 2] / curl[curl.size() / 2]);
+
+    std::printf("processor time (user + system) of the whole process in ms\n\n");
+    std::printf("| %-22s | %8s | %8s | %8s | %8s | %8s |\n", "command", "median", "p25", "p75", "min", "max");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", "------------------------",
+                "---------:", "---------:", "---------:", "---------:", "---------:");
+    printRow("promptwright run", promptwrightCpu);
+    printRow("curl", curlCpu);
+    std::sort(promptwrightCpu.begin(), promptwrightCpu.end());
+    std::sort(curlCpu.begin(), curlCpu.end());
+    std::printf("\nprocessor time ratio %.2f\n\n",
+                promptwrightCpu[promptwrightCpu.size() / 2] / curlCpu[curlCpu.size() / 2]);
+
     return 0;
 }

@@ -162,3 +162,47 @@ TEST(ResponseTest, TrimControls_RemovesCharactersUpToCode32AtBothEnds)
 }
 
 } // namespace
+
+namespace {
+
+// An answer the service marks as cut off fails the run when it holds no text, and only then.
+TEST(ResponseTest, CutOffAnswerWithoutText_RaisesWithTheServicesOwnMark)
+{
+    const struct
+    {
+        const char *name;
+        const char *urlSuffix;
+        std::string body;
+        const char *raised; // empty: the answer is Finished
+    } cases[] = {
+        {"responses incomplete", "",
+         R"({"status": "incomplete", "incomplete_details": {"reason": "max_output_tokens"},
+             "output": [{"type": "reasoning", "summary": []}]})",
+         "The service returned no text (incomplete: max_output_tokens)"},
+        {"chat finish_reason length", "/googleapis.com",
+         R"({"choices": [{"message": {"content": ""}, "finish_reason": "length"}]})",
+         "The service returned no text (finish_reason: length)"},
+        {"anthropic max_tokens", "/anthropic.com", R"({"content": [], "stop_reason": "max_tokens"})",
+         "The service returned no text (stop_reason: max_tokens)"},
+        {"cut off with text", "/anthropic.com",
+         R"({"content": [{"type": "text", "text": "Half an ans"}], "stop_reason": "max_tokens"})", ""},
+        {"empty but complete", "/googleapis.com",
+         R"({"choices": [{"message": {"content": ""}, "finish_reason": "stop"}]})", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server;
+        server.reply({200, c.body});
+        try {
+            const TOpenAIResponse result =
+                SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QStringLiteral("k"), QStringLiteral("m"),
+                           QStringLiteral("100"), QStringLiteral("0.1"), QStringLiteral("p"), QString(), 5, 5);
+            EXPECT_STREQ(c.raised, "");
+            EXPECT_EQ(result.FStatus, QStringLiteral("Finished"));
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.raised));
+        }
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // The main window as the program starts it: the start-up steps' effects, the menus and what they
 // store, autostart, Reset to Defaults, online help, dropped files and the start at log-in.
+#include "config/makeraddresses.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "tests/app/appfixture.h"
@@ -216,7 +217,13 @@ TEST_F(AppFormTest, ResetToDefaults_AnsweredNo_ChangesNothing)
 
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     const Dialogs::ShownDialog &shown = Dialogs::shownDialogs().constFirst();
-    EXPECT_EQ(shown.message, QStringLiteral("Restart Application?"));
+    // The question names every file that would go, and Enter alone answers No.
+    EXPECT_TRUE(shown.message.endsWith(QStringLiteral("\n\nRestart Application?"))) << shown.message.toStdString();
+    for (const char *name : {"history.txt", "models.json", "tasks.json", "settings.ini"}) {
+        EXPECT_TRUE(shown.message.contains(QLatin1Char('\n') + dataFile(name) + QLatin1Char('\n')))
+            << name << shown.message.toStdString();
+    }
+    EXPECT_EQ(shown.defaultButton, QMessageBox::No);
     EXPECT_EQ(shown.windowCaption, QStringLiteral("Confirmation"));
     EXPECT_EQ(shown.type, Dialogs::DialogType::Confirmation);
     EXPECT_EQ(shown.buttonCaptions, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
@@ -255,7 +262,8 @@ TEST_F(AppFormTest, OnlineHelp_OpensTheProductPage)
     find<QAction>(form.get(), "Help2")->trigger();
     ASSERT_EQ(m_shell.size(), 1);
     EXPECT_EQ(m_shell[0].kind, Shell::Request::Kind::Open);
-    EXPECT_EQ(m_shell[0].target, QStringLiteral("https://www.bralmen.com/promptwright/"));
+    // The maker's site is the test support's loopback stand-in; the page is the product's own under it.
+    EXPECT_EQ(m_shell[0].target, HelpUrl() + QStringLiteral("promptwright/"));
 }
 
 void dropFiles(QWidget *target, const QList<QUrl> &urls)

@@ -79,7 +79,8 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
     Dialogs::setNextAnswer(Dialogs::mrNo);
     form->menu.ResettoDefaults1->trigger();
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
-    EXPECT_EQ(Dialogs::shownDialogs()[0].message, QStringLiteral("Anwendung neu starten?"));
+    EXPECT_TRUE(Dialogs::shownDialogs()[0].message.endsWith(QStringLiteral("\n\nAnwendung neu starten?")))
+        << Dialogs::shownDialogs()[0].message.toStdString();
     EXPECT_EQ(Dialogs::shownDialogs()[0].windowCaption, QStringLiteral("Bestätigung"));
     EXPECT_EQ(Dialogs::shownDialogs()[0].buttonCaptions, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
 

@@ -63,7 +63,9 @@ TEST(FileWriters, OnAFullDiskEveryWriterKeepsTheOldFileAndReportsTheReason)
          [&] { writeRestartScript(folder.dataFolder(), big); }},
     };
     for (const auto &c : cases) {
-        const QByteArray before = "[Settings]\r\nkept=the old contents\r\n";
+        // The stores read the file they change: theirs holds a list, so that it is not set aside as unreadable.
+        const QByteArray before = c.path.endsWith(QStringLiteral(".json")) ? QByteArray("[\r\n]\r\n")
+                                                                           : QByteArray("[Settings]\r\nkept=the old contents\r\n");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(c.path).path()));
         writeFile(c.path, before);
         QString message;

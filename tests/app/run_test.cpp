@@ -197,21 +197,64 @@ TEST_F(RunTest, OverwriteMarkerReplacesTheSameFileAndHtmlPathsGetAPage)
     EXPECT_EQ(row(*form, 1).OutputFile, QLatin1Char('!') + out("Report.HTML"));
     EXPECT_FALSE(QFile::exists(out("Report (2).HTML")));
     const QByteArray page = readFile(out("Report.HTML"));
-    EXPECT_TRUE(
-        page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>Report</title>"));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                                "<meta http-equiv=\"Content-Security-Policy\""))
+        << page.constData();
+    EXPECT_TRUE(page.contains("<title>Report</title>")) << page.constData();
     EXPECT_TRUE(page.contains("<h1>Hello</h1>\r\n<p>world</p>\r\n</body>\r\n</html>\r\n")) << page.constData();
 }
 
-TEST_F(RunTest, OutputPathWithoutFolderFailsAfterTheRequest)
+TEST_F(RunTest, RelativeOutputPathIsRefusedBeforeAnythingIsQueuedOrPaidFor)
 {
     auto form = startWithModel();
-    run(*form, QStringLiteral("hi"), QStringLiteral("result.txt"));
+    const struct
+    {
+        const char *typed;
+        const char *named;
+    } cases[] = {{"result.txt", "result.txt"}, {"!answers/result.txt", "answers/result.txt"}};
+    for (const auto &c : cases) {
+        Dialogs::clearShownDialogs();
+        run(*form, QStringLiteral("hi"), QString::fromUtf8(c.typed));
+        ASSERT_EQ(Dialogs::shownDialogs().size(), 1) << c.typed;
+        const Dialogs::ShownDialog &shown = Dialogs::shownDialogs().constFirst();
+        EXPECT_EQ(shown.windowCaption, QStringLiteral("Warning"));
+        EXPECT_TRUE(shown.message.contains(QLatin1Char('"') + QString::fromUtf8(c.named) + QLatin1Char('"')))
+            << shown.message.toStdString();
+        EXPECT_EQ(form->runQueue().rows().rowCount(), 0) << c.typed;
+    }
+    form->Timer1Timer();
+    EXPECT_TRUE(m_server.requests().empty());
+
+    // "Run Task" and "Save Task" refuse it too, before stamping or saving anything.
+    form->tasksTab->EditTaskName->setText(QStringLiteral("Relative"));
+    form->tasksTab->Memo2->setPlainText(QStringLiteral("hi"));
+    form->tasksTab->EditDest2->setText(QStringLiteral("out.txt"));
+    Dialogs::clearShownDialogs();
+    form->tasksTab->ButtonSaveTask->click();
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("\"out.txt\"")));
+    EXPECT_TRUE(form->tasks().TaskList().isEmpty());
+}
+
+TEST_F(RunTest, ScheduledTaskWithAnOutputPathWithoutFolderFailsAfterTheRequest)
+{
+    // A task written into tasks.json by hand reaches the queue; the writer then refuses the path.
+    TaskStore tasks(dataFile("tasks.json"));
+    tasks.AddTask({QStringLiteral("Daily"), QStringLiteral("Local"), QStringLiteral("report"), {},
+                   QStringLiteral("result.txt"), 60, QStringLiteral("2001-01-01 00:00")});
+    tasks.SaveTasks();
+    auto form = startWithModel();
+    form->Timer1Timer(); // idle: the scheduler queues the task
     tickAndFinish(*form);
 
     EXPECT_EQ(m_server.requests().size(), 1u);
     EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
     ASSERT_TRUE(waitUntil([&] { return !Dialogs::shownDialogs().isEmpty(); }));
-    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Unable to create directory"));
+    // The answer was paid for: it is kept in the data folder, and the message says where.
+    const QString kept = dataFile("unsaved/result.txt");
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message,
+              QStringLiteral("Unable to create directory (the answer was kept in %1)").arg(kept));
+    EXPECT_EQ(readFile(kept), "# Hello\r\nworld\r\n");
 }
 
 TEST_F(RunTest, RemovingFinishedRowsAboveARunningRowLeavesItsRunAlone)

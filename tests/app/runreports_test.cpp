@@ -278,8 +278,8 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
     addTasks(1, QStringLiteral("Daily"));
     auto form = startWithModel(closedService());
     QTreeWidget *list = form->tasksTab->ListViewS;
-    ASSERT_EQ(list->columnCount(), 3);
-    EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Last result"));
+    ASSERT_EQ(list->columnCount(), 5);
+    EXPECT_EQ(list->headerItem()->text(4), QStringLiteral("Last result"));
 
     runAll(*form);
     ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
@@ -287,9 +287,10 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
                             ->data(form->queueTab->model()->index(0, QueueModel::StatusColumn), Qt::ToolTipRole)
                             .toString();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("Failed: "))) << tip.toStdString();
-    EXPECT_TRUE(tip.endsWith(QStringLiteral("\nNo output file was written"))) << tip.toStdString();
-    EXPECT_TRUE(list->topLevelItem(0)->text(2).startsWith(QStringLiteral("Failed: ")))
-        << list->topLevelItem(0)->text(2).toStdString();
+    // The summary comes first; notes about the run (such as a late start) follow it.
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nNo output file was written"))) << tip.toStdString();
+    EXPECT_TRUE(list->topLevelItem(0)->text(4).startsWith(QStringLiteral("Failed: ")))
+        << list->topLevelItem(0)->text(4).toStdString();
     EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
     EXPECT_FALSE(form->tasks().TaskList().at(0).Paused);
 
@@ -298,8 +299,8 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
     runAll(*form);
     ASSERT_EQ(form->runQueue().rows().rowCount(), 2);
     EXPECT_TRUE(form->tasks().TaskList().at(0).Paused);
-    EXPECT_TRUE(list->topLevelItem(0)->text(2).startsWith(QStringLiteral("Paused after 2 failures in a row")))
-        << list->topLevelItem(0)->text(2).toStdString();
+    EXPECT_TRUE(list->topLevelItem(0)->text(4).startsWith(QStringLiteral("Paused after 2 failures in a row")))
+        << list->topLevelItem(0)->text(4).toStdString();
     TaskStore onDisk(dataFile("tasks.json"));
     onDisk.LoadTasks();
     EXPECT_TRUE(onDisk.TaskList().at(0).Paused);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -33,15 +34,26 @@ protected:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.webenginecontext.info=false"));
+        // Messages in English whatever the machine's language; tests of other languages set their own.
+        env.remove(QStringLiteral("LC_ALL"));
+        env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
         return env;
     }
 
-    void startProgram(QProcess &process, const QStringList &arguments) const
+    // Standard input is empty (/dev/null, as under cron or systemd) unless the caller writes it: run
+    // reads piped standard input to its end.
+    void startProgram(QProcess &process, const QStringList &arguments, bool writesInput = false) const
     {
         QProcessEnvironment env = headless();
+        for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
+            env.insert(it.key(), it.value());
+        }
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_folder.path());
+        if (!writesInput) {
+            process.setStandardInputFile(QProcess::nullDevice());
+        }
         if (m_childSetup) {
             process.setChildProcessModifier(m_childSetup);
         }
@@ -52,7 +64,7 @@ protected:
     CommandResult promptwright(const QStringList &arguments, const QByteArray &input = {}) const
     {
         QProcess process;
-        startProgram(process, arguments);
+        startProgram(process, arguments, true);
         process.write(input);
         process.closeWriteChannel();
         CommandResult result;
@@ -66,6 +78,9 @@ protected:
         result.err = process.readAllStandardError();
         return result;
     }
+
+    // Variables set for the program on top of the headless environment.
+    QMap<QString, QString> m_environment;
 
     QString data() const { return m_folder.path(); }
     QString file(const QString &name) const { return m_folder.file(name); }

@@ -44,15 +44,16 @@ TEST_F(HostileInputTest, OnlyRegularFilesAreReadAsInputsOrPromptFiles)
         const char *label;
         QStringList extra;
         QString prompt;
+        int exitCode; // an --input is checked before the run starts, as a usage error
     } cases[] = {
-        {"a named pipe as --input", {QStringLiteral("--input"), fifo}, QStringLiteral("hi")},
-        {"a device as --input", {QStringLiteral("--input"), QStringLiteral("/dev/zero")}, QStringLiteral("hi")},
-        {"a named pipe as [FILE=", {}, QStringLiteral("[FILE=%1]").arg(fifo)},
-        {"a device as [FILE=", {}, QStringLiteral("[FILE=/dev/zero]")},
+        {"a named pipe as --input", {QStringLiteral("--input"), fifo}, QStringLiteral("hi"), 2},
+        {"a device as --input", {QStringLiteral("--input"), QStringLiteral("/dev/zero")}, QStringLiteral("hi"), 2},
+        {"a named pipe as [FILE=", {}, QStringLiteral("[FILE=%1]").arg(fifo), 1},
+        {"a device as [FILE=", {}, QStringLiteral("[FILE=/dev/zero]"), 1},
     };
     for (const auto &c : cases) {
         const CommandResult result = run(c.extra, c.prompt);
-        EXPECT_EQ(result.exitCode, 1) << c.label;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.label;
         EXPECT_TRUE(result.err.contains("not a regular file")) << c.label << ": " << result.err.toStdString();
     }
     EXPECT_TRUE(m_server.requests().empty());
@@ -71,7 +72,9 @@ TEST_F(HostileInputTest, AKeyEchoedByTheServiceIsMaskedWhereverTheAnswerGoes)
         EXPECT_FALSE(result.err.contains(Key.toUtf8()));
     }
     const CommandResult shown = run({});
-    EXPECT_TRUE(shown.out.contains("***")) << shown.out.toStdString();
+    // Without --output the error answer is a line on standard error, its key masked.
+    EXPECT_TRUE(shown.err.contains("Incorrect API key provided: ")) << shown.err.toStdString();
+    EXPECT_TRUE(shown.err.contains("***")) << shown.err.toStdString();
     EXPECT_FALSE(shown.out.contains(Key.toUtf8()));
     EXPECT_FALSE(shown.err.contains(Key.toUtf8()));
     EXPECT_FALSE(readFile(file(QStringLiteral("runs.jsonl"))).contains(Key.toUtf8()));

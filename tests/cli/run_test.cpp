@@ -132,7 +132,9 @@ TEST_P(RunFailureTest, Run_EndsWithItsStatusAndOneLineNamingWhatIsWrong)
     EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
     if (name == "ServiceError") {
-        EXPECT_EQ(result.out, "{\"error\": \"bad key\"}\n"); // the body is still written
+        // The body is still shown, on standard error: standard output is for answers only.
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        EXPECT_TRUE(result.err.contains("{\"error\": \"bad key\"}")) << result.err.toStdString();
     }
 }
 
@@ -174,13 +176,14 @@ TEST_F(RunCommandTest, ModelsAndTasks_ListTheStoresWithoutKeys)
                                 "outputFile": "o.txt", "minutes": 60, "lastRun": "2030-01-01 10:00"}])");
     const CommandResult models = promptwright({QStringLiteral("models"), QStringLiteral("--data"), data()});
     EXPECT_EQ(models.exitCode, 0);
-    EXPECT_TRUE(models.out.contains("Local\ttiny\t" + m_server.url().toUtf8() + "\t0.5\t100\t5\t10\n"))
+    EXPECT_TRUE(models.out.contains("Local\ttiny\t" + m_server.url().toUtf8() +
+                                    "\t0.5\t100\t5\t10\tautomatic\t(in models.json)\n"))
         << models.out.toStdString();
     EXPECT_FALSE(models.out.contains("sk-secret-key"));
 
     const CommandResult tasks = promptwright({QStringLiteral("tasks"), QStringLiteral("--data"), data()});
     EXPECT_EQ(tasks.exitCode, 0);
-    EXPECT_TRUE(tasks.out.endsWith("Daily\tLocal\t60\t2030-01-01 10:00\t2030-01-01 11:00\n"))
+    EXPECT_TRUE(tasks.out.endsWith("Daily\tevery 60 min\t2030-01-01 11:00\t2030-01-01 10:00\n"))
         << tasks.out.toStdString();
 }
 

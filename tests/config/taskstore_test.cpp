@@ -67,6 +67,76 @@ TEST(TaskStore, NeverRunTask_IsWrittenInTheFileLayout)
     EXPECT_TRUE(again.TaskList().isEmpty());
 }
 
+TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWays)
+{
+    TempFolder folder;
+    const QString file = folder.file(QStringLiteral("tasks.json"));
+    // A file of an earlier version, without the keys: read, saved and read again, it stays without them.
+    const QByteArray old = "\xEF\xBB\xBF[\r\n"
+                           "  {\r\n"
+                           "    \"name\": \"Old\",\r\n"
+                           "    \"model\": \"Claude\",\r\n"
+                           "    \"prompt\": \"p\",\r\n"
+                           "    \"inputImageAudio\": \"\",\r\n"
+                           "    \"outputFile\": \"/out/r.txt\",\r\n"
+                           "    \"minutes\": 30,\r\n"
+                           "    \"lastRun\": \"\"\r\n"
+                           "  }\r\n"
+                           "]";
+    writeFile(file, old);
+    TaskStore store(file);
+    store.LoadTasks();
+    ASSERT_EQ(store.TaskList().size(), 1);
+    EXPECT_EQ(store.TaskList().at(0).Schedule, QString());
+    EXPECT_EQ(store.TaskList().at(0).Enabled, std::nullopt);
+    EXPECT_FALSE(store.TaskList().at(0).OnlyWhenChanged);
+    store.SaveTasks();
+    EXPECT_EQ(readFile(file), old);
+
+    // A file with them: every key comes back, and the keys an earlier version knows are read as before.
+    TTaskConfig calendar = store.TaskList().at(0);
+    calendar.Schedule = QStringLiteral("0 9 * * 1-5");
+    calendar.Enabled = false;
+    calendar.OnlyWhenChanged = true;
+    TTaskConfig on = calendar;
+    on.Name = QStringLiteral("On");
+    on.Schedule = QStringLiteral("at 07:30 sat,sun");
+    on.Enabled = true;
+    on.OnlyWhenChanged = false;
+    store.AddTask(calendar);
+    store.AddTask(on);
+    store.SaveTasks();
+    const QByteArray written = readFile(file);
+    EXPECT_TRUE(written.contains("    \"lastRun\": \"\",\r\n"
+                                 "    \"schedule\": \"0 9 * * 1-5\",\r\n"
+                                 "    \"enabled\": false,\r\n"
+                                 "    \"onlyWhenChanged\": true\r\n"));
+    TaskStore again(file);
+    again.LoadTasks();
+    EXPECT_EQ(again.TaskList(), store.TaskList());
+    EXPECT_EQ(again.TaskList().at(2).Enabled, std::optional<bool>(true));
+    // Only the seven keys of the first version, read by its rules, still give the same tasks.
+    for (const TTaskConfig &t : again.TaskList()) {
+        EXPECT_EQ(t.Minutes, 30);
+        EXPECT_EQ(t.Destination, QStringLiteral("/out/r.txt"));
+    }
+}
+
+TEST(TaskStore, ScheduleKeyOfTheWrongKind_MakesTheFileUnusableAndKeepsIt)
+{
+    for (const char *member : {R"("enabled": "yes")", R"("onlyWhenChanged": 1)", R"("schedule": [])"}) {
+        TempFolder folder;
+        const QString file = folder.file(QStringLiteral("tasks.json"));
+        const QByteArray text = QByteArray(R"([{"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",
+            "outputFile": "/o", "minutes": 5, "lastRun": "", )") + member + "}]";
+        writeFile(file, text);
+        TaskStore store(file);
+        store.LoadTasks();
+        EXPECT_TRUE(store.TaskList().isEmpty()) << member;
+        EXPECT_EQ(readFile(file), text);
+    }
+}
+
 TEST(TaskStore, UnusableFile_GivesAnEmptyListAndIsKeptByTheNextSave)
 {
     const QByteArray entry = R"({"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",

@@ -31,6 +31,29 @@ TEST(OutputWriter, FileBytesEndEveryLineWithCrLf)
     }
 }
 
+// A long text is written in pieces: a CR LF or a surrogate pair across the border of two pieces, and
+// a CR ending one, come out as from a text written whole.
+TEST(OutputWriter, LongTextsComeOutAsShortOnes)
+{
+    const qsizetype piece = 512 * 1024;
+    for (const QString &border :
+         {QStringLiteral("\r\n"), QStringLiteral("\r"), QString(QChar(0xd83d)) + QChar(0xde00)}) {
+        for (const qsizetype at : {piece - 1, piece, piece + 1}) {
+            const QString text = QString(at, QLatin1Char('x')) + border + QStringLiteral("end");
+            QByteArray expected = QByteArray(at, 'x');
+            expected += border.startsWith(QLatin1Char('\r')) ? QByteArray("\r\n") : border.toUtf8();
+            expected += "end\r\n";
+            EXPECT_EQ(crlfFileBytes(text), expected) << at;
+
+            TempFolder folder;
+            writeOutputFile(folder.file(QStringLiteral("long.txt")), text + QLatin1Char('\r'));
+            expected.chop(2);
+            expected += "\r\n";
+            EXPECT_EQ(readFile(folder.file(QStringLiteral("long.txt"))), expected) << at;
+        }
+    }
+}
+
 TEST(OutputWriter, UniqueFileNameNumbersBesideTheTakenName)
 {
     TempFolder folder;

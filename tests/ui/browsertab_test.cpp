@@ -191,7 +191,7 @@ TEST_F(BrowserTabTest, TypedAddress_IsNotCompletedFromTheHistory)
     EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), QStringLiteral("http://127.0.0.1:9/"));
 }
 
-TEST(WebViewModule, IsLookedForInTheBuildFolderOnlyByProgramsInsideIt)
+TEST(WebViewModule, IsLookedForInTheBuildFolderOnlyByProgramsInsideItThenBesideTheProgram)
 {
     const QString name = QStringLiteral("promptwright-webview.so");
     const QString buildFolder = QStringLiteral(PW_BUILD_DIR);
@@ -201,12 +201,14 @@ TEST(WebViewModule, IsLookedForInTheBuildFolderOnlyByProgramsInsideIt)
     const QStringList installed = WebView::moduleCandidates(QStringLiteral("/opt/promptwright/bin"));
     for (const QString &candidate : installed) {
         EXPECT_FALSE(candidate.startsWith(buildFolder + QLatin1Char('/'))) << candidate.toStdString();
-        EXPECT_NE(candidate, QStringLiteral("/opt/promptwright/bin/") + name);
         EXPECT_NE(candidate, QStringLiteral("/opt/promptwright/") + name);
     }
-    // The installation's own module folder, found from the program's folder.
-    EXPECT_TRUE(installed.constFirst().startsWith(QStringLiteral("/opt/promptwright/")));
-    EXPECT_TRUE(installed.constFirst().endsWith(QStringLiteral("/promptwright/") + name));
+    // A copied program folder carries the module beside the program, as it carries the window module;
+    // then comes the installation's own module folder, found from the program's folder.
+    ASSERT_GE(installed.size(), 2);
+    EXPECT_EQ(installed.at(0), QStringLiteral("/opt/promptwright/bin/") + name);
+    EXPECT_TRUE(installed.at(1).startsWith(QStringLiteral("/opt/promptwright/")));
+    EXPECT_TRUE(installed.at(1).endsWith(QStringLiteral("/promptwright/") + name));
 }
 
 TEST(PopupBelowButton, AClickRightAfterTheMenuClosedDoesNotReopenIt)

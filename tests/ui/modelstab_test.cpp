@@ -382,7 +382,11 @@ TEST_F(ModelsTabTest, MoveButtons_ReorderSaveAtOnceAndKeepTheEntrySelected)
 TEST_F(ModelsTabTest, RefreshModels_ReloadsFileAndSelectsFirstEverywhere)
 {
     seed({QStringLiteral("A"), QStringLiteral("B")});
+    // Another program replaces both models.
     ModelStore other(store.ModelsFile());
+    other.LoadModels();
+    other.DeleteModel(0);
+    other.DeleteModel(0);
     other.AddModel(model(QStringLiteral("X")));
     other.AddModel(model(QStringLiteral("Y")));
     other.SaveModels();
@@ -441,7 +445,7 @@ TEST_F(ModelsTabTest, Controls_HaveTheirHintsAndStartValues)
     EXPECT_EQ(fresh.edtRespTimeout->text(), QStringLiteral("600"));
     EXPECT_EQ(fresh.edtAPIKey->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(fresh.cmbModel->isEditable());
-    EXPECT_EQ(fresh.cmbModel->maxVisibleItems(), 30);
+    EXPECT_EQ(fresh.cmbModel->maxVisibleItems(), 20); // a service's long model list scrolls after 20 rows
     const struct
     {
         const char *button;

@@ -62,7 +62,12 @@ TEST(QueueTab, List_HasTheEightColumnsWithTheirWidthsAndAHiddenLog)
     ASSERT_EQ(model->columnCount(), 8);
     for (int column = 0; column < 8; ++column) {
         EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), captions[column]);
-        if (column < 7) {
+        if (column == 0) {
+            // Status: at least its width, and wide enough for its longest word beside the picture.
+            EXPECT_GE(tab.ListViewQ->columnWidth(column), widths[column]);
+            EXPECT_GE(tab.ListViewQ->columnWidth(column),
+                      tab.ListViewQ->fontMetrics().horizontalAdvance(QStringLiteral("Finished")) + 16);
+        } else if (column < 7) {
             EXPECT_EQ(tab.ListViewQ->columnWidth(column), widths[column]) << column;
         }
     }

@@ -99,6 +99,17 @@ protected:
         return items.isEmpty() ? -1 : list()->indexOfTopLevelItem(items.constFirst());
     }
     // A real click on a row (or, for -1, below the rows), waiting for the tab to have handled it.
+    // The list's "Last Executed" column, wherever the other columns put it.
+    int lastExecutedColumn()
+    {
+        for (int column = 0; column < list()->headerItem()->columnCount(); ++column) {
+            if (list()->headerItem()->text(column) == QStringLiteral("Last Executed")) {
+                return column;
+            }
+        }
+        ADD_FAILURE() << "no Last Executed column";
+        return 0;
+    }
     void clickRow(int row)
     {
         const QTreeWidgetItem *last = list()->topLevelItem(list()->topLevelItemCount() - 1);
@@ -213,16 +224,17 @@ TEST_F(TasksTabTest, SaveNew_AppendsWithEmptyLastRunAndSelectsIt)
 
     EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
     EXPECT_EQ(savedNames(), (QStringList{QStringLiteral("A"), QStringLiteral("Daily\u3000")}));
-    const TTaskConfig expected{QStringLiteral("Daily\u3000"),
-                               QStringLiteral("M3"),
-                               QStringLiteral("Summarise\r\nthis\u00A0file"),
-                               QStringLiteral("/in/pic.png"),
-                               QStringLiteral("!/o.txt"),
-                               1,
-                               QString()};
+    TTaskConfig expected{QStringLiteral("Daily\u3000"),
+                         QStringLiteral("M3"),
+                         QStringLiteral("Summarise\r\nthis\u00A0file"),
+                         QStringLiteral("/in/pic.png"),
+                         QStringLiteral("!/o.txt"),
+                         1,
+                         QString()};
+    expected.Enabled = true; // a new task is switched on: it runs by its schedule without Run Task
     EXPECT_EQ(store.TaskList().constLast(), expected);
     EXPECT_EQ(selectedRow(), 1);
-    EXPECT_EQ(list()->topLevelItem(1)->text(1), QString());
+    EXPECT_EQ(list()->topLevelItem(1)->text(lastExecutedColumn()), QString());
 }
 
 TEST_F(TasksTabTest, SaveExisting_KeepsLastRunShownInItsRow)
@@ -384,7 +396,10 @@ TEST_F(TasksTabTest, RefreshTasks_ReloadsFileSelectsNothingAndKeepsEditor)
     seed({task(QStringLiteral("A"))});
     clickRow(0);
     field("EditTaskName")->setText(QStringLiteral("unsaved"));
+    // Another program replaces the task.
     TaskStore other(store.TasksFile());
+    other.LoadTasks();
+    other.DeleteTask(0);
     other.AddTask(task(QStringLiteral("X"), QStringLiteral("M1"), QStringLiteral("2020-01-02 03:04")));
     other.SaveTasks();
 
@@ -392,7 +407,7 @@ TEST_F(TasksTabTest, RefreshTasks_ReloadsFileSelectsNothingAndKeepsEditor)
 
     ASSERT_EQ(list()->topLevelItemCount(), 1);
     EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("X"));
-    EXPECT_EQ(list()->topLevelItem(0)->text(1), QStringLiteral("2020-01-02 03:04"));
+    EXPECT_EQ(list()->topLevelItem(0)->text(lastExecutedColumn()), QStringLiteral("2020-01-02 03:04"));
     EXPECT_EQ(selectedRow(), -1);
     EXPECT_EQ(field("EditTaskName")->text(), QStringLiteral("unsaved"));
 }

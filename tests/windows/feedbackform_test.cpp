@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -121,6 +122,14 @@ TEST_F(FeedbackFormTest, Send_EmptyTextOrBadAddress_SendsNothing)
     EXPECT_TRUE(m_server.requests().empty());
 }
 
+// The dialogs shown so far, once sending has ended.
+const QList<Dialogs::ShownDialog> &afterSending(const TFeedbackForm &form, int dialogs)
+{
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !form.isSending() && Dialogs::shownDialogs().size() >= dialogs; }, 20000));
+    return Dialogs::shownDialogs();
+}
+
 TEST_F(FeedbackFormTest, Send_ReachesTheReceiverAndOnlyOkCountsAsSuccess)
 {
     const struct
@@ -137,9 +146,11 @@ TEST_F(FeedbackFormTest, Send_ReachesTheReceiverAndOnlyOkCountsAsSuccess)
         form.show();
         form.Memo1->setPlainText(QStringLiteral("Works well"));
         form.Edit1->setText(QString::fromUtf8(c.email));
+        // HTTPS to a plain HTTP receiver fails; the user agrees to the plain HTTP retry, which gets through.
+        Dialogs::setNextAnswer(Dialogs::mrYes);
         form.BitBtn1->click();
+        const QList<Dialogs::ShownDialog> &shownDialogs = afterSending(form, 2);
 
-        // HTTPS to a plain HTTP receiver fails; the plain HTTP retry gets through.
         const std::vector<testsupport::RecordedRequest> requests = m_server.requests();
         ASSERT_EQ(requests.size(), before + 1) << c.answer;
         const testsupport::RecordedRequest &request = requests.back();
@@ -155,8 +166,9 @@ TEST_F(FeedbackFormTest, Send_ReachesTheReceiverAndOnlyOkCountsAsSuccess)
                       QStringLiteral("me@example.com"));
         }
 
-        ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
-        const Dialogs::ShownDialog &shown = Dialogs::shownDialogs()[0];
+        ASSERT_EQ(shownDialogs.size(), 2);
+        EXPECT_TRUE(shownDialogs[0].message.endsWith(QStringLiteral("Send without encryption?")));
+        const Dialogs::ShownDialog &shown = shownDialogs[1];
         if (c.success) {
             EXPECT_EQ(shown.windowCaption, QStringLiteral("Success"));
             EXPECT_EQ(shown.message, QStringLiteral("Your feedback is received.\n\nThank you!"));
@@ -164,11 +176,99 @@ TEST_F(FeedbackFormTest, Send_ReachesTheReceiverAndOnlyOkCountsAsSuccess)
         } else {
             EXPECT_EQ(shown.windowCaption, QStringLiteral("Failure"));
             EXPECT_EQ(shown.message, QStringLiteral("Something went wrong. Your feedback could not be delivered.\n\n"
+                                                    "The feedback receiver refused the feedback.\n\n"
                                                     "Please try again later."));
             EXPECT_TRUE(form.isVisible());
             EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("Works well"));
         }
     }
+}
+
+TEST_F(FeedbackFormTest, Send_PlainRetryIsAskedFirstAndNoIsTheDefault)
+{
+    m_server.reply({200, "OK", "text/plain"});
+    TFeedbackForm form(identity());
+    form.show();
+    form.Memo1->setPlainText(QStringLiteral("Private words"));
+    form.Edit1->setText(QStringLiteral("me@example.com"));
+    form.BitBtn1->click(); // the question is answered with its default
+    const QList<Dialogs::ShownDialog> &shown = afterSending(form, 2);
+
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].type, Dialogs::DialogType::Confirmation);
+    EXPECT_EQ(shown[0].defaultButton, QMessageBox::No);
+    EXPECT_TRUE(shown[0].message.endsWith(QStringLiteral("\n\nSend without encryption?")))
+        << shown[0].message.toStdString();
+    EXPECT_EQ(shown[1].windowCaption, QStringLiteral("Failure"));
+    EXPECT_TRUE(m_server.requests().empty()); // nothing went out in clear
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(FeedbackFormTest, Send_RunsBesideTheWindowWithABusyButton)
+{
+    m_server.reply({200, "OK", "text/plain", std::chrono::milliseconds(1500)});
+    TFeedbackForm form(identity());
+    form.show();
+    form.Memo1->setPlainText(QStringLiteral("Works well"));
+    Dialogs::setNextAnswer(Dialogs::mrYes);
+    form.BitBtn1->click();
+
+    // While the receiver waits, the window keeps handling events, its Send button is busy and
+    // closing it waits for the answer.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Dialogs::shownDialogs().size() == 1 && form.isSending(); }));
+    bool timerRan = false;
+    QTimer::singleShot(10, &form, [&] { timerRan = true; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return timerRan; }, 1000));
+    EXPECT_TRUE(form.isSending());
+    EXPECT_FALSE(form.BitBtn1->isEnabled());
+    EXPECT_NE(form.BitBtn1->text(), QStringLiteral("Send"));
+    form.reject();
+    EXPECT_TRUE(form.isVisible());
+
+    const QList<Dialogs::ShownDialog> &shown = afterSending(form, 2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].windowCaption, QStringLiteral("Success"));
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+    EXPECT_EQ(form.BitBtn1->text(), QStringLiteral("Send"));
+}
+
+TEST_F(FeedbackFormTest, Send_FailureSaysWhichCaseHappened)
+{
+    testsupport::SilentListener silent;
+    const struct
+    {
+        const char *name;
+        QString makerUrl;
+        const char *reason;
+    } cases[] = {
+        {"NoConnection", QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedLoopbackPort()),
+         "The feedback receiver could not be reached."},
+        {"TimedOut", silent.url(), "The feedback receiver did not answer in time."},
+    };
+    for (const auto &c : cases) {
+        Dialogs::clearShownDialogs();
+        qputenv("PROMPTWRIGHT_MAKER_URL", c.makerUrl.toUtf8());
+        TFeedbackForm form(identity());
+        form.show();
+        form.Memo1->setPlainText(QStringLiteral("Works well"));
+        form.BitBtn1->click(); // no plain retry
+        const QList<Dialogs::ShownDialog> &shown = afterSending(form, 2);
+        ASSERT_EQ(shown.size(), 2) << c.name;
+        EXPECT_EQ(shown[1].windowCaption, QStringLiteral("Failure")) << c.name;
+        EXPECT_TRUE(shown[1].message.contains(QLatin1StringView(c.reason))) << c.name << shown[1].message.toStdString();
+    }
+}
+
+TEST_F(FeedbackFormTest, TabLeavesTheTextForTheAddress)
+{
+    TFeedbackForm form(identity());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Memo1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.Memo1, Qt::Key_Tab);
+    EXPECT_TRUE(form.Edit1->hasFocus());
+    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
 }
 
 } // namespace

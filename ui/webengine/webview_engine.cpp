@@ -2,17 +2,36 @@
 // cookies, storage and cache in the program's data folder.
 #include "ui/webview.h"
 
+#include <QFile>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace {
 
+// A profile with a storage name writes its settings file at once, where the engine's default storage
+// is (below XDG_DATA_HOME, the user's home folder), before its own path can be set. For that moment
+// the default is pointed into the data folder, so that a portable program leaves nothing in the home
+// folder.
+QWebEngineProfile *createProfile(const QString &dataFolder)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder + QStringLiteral("WebEngine")));
+    auto *profile = new QWebEngineProfile(QStringLiteral("Promptwright"));
+    if (wasSet) {
+        qputenv("XDG_DATA_HOME", saved);
+    } else {
+        qunsetenv("XDG_DATA_HOME");
+    }
+    return profile;
+}
+
 class EngineWebView final : public WebView
 {
 public:
     EngineWebView(const QString &dataFolder, QWidget *parent)
-        : m_profile(new QWebEngineProfile(QStringLiteral("Promptwright"))), m_view(new QWebEngineView(parent))
+        : m_profile(createProfile(dataFolder)), m_view(new QWebEngineView(parent))
     {
         m_profile->setPersistentStoragePath(dataFolder);
         m_profile->setCachePath(dataFolder);

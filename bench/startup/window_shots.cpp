@@ -1,0 +1,117 @@
+// Pictures of the main window's tabs for the README: the window started as the program starts it,
+// in a fresh portable folder, with a model, a task and a few queue rows, each tab grabbed to a PNG.
+// Arguments: the program file (it carries the version block), the output folder, a name prefix, and
+// optionally "--dark" for a dark palette. The screen size and scale come from the platform
+// (scripts/screenshot.sh runs it offscreen with a configured screen and QT_SCALE_FACTOR).
+#include "app/appform.h"
+#include "config/taskstore.h"
+#include "queue/queuemodel.h"
+#include "queue/runqueue.h"
+#include "ui/hometab.h"
+#include "ui/modelstab.h"
+#include "ui/queuetab.h"
+#include "ui/taskstab.h"
+
+#include <cstdio>
+#include <cstring>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x6e, 0xb5));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    return dark;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fputs("usage: window_shots <program file> <output folder> <prefix> [--dark]\n", stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Promptwright"));
+    if (argc > 4 && std::strcmp(argv[4], "--dark") == 0) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+    }
+    QTemporaryDir folder;
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    const QString prefix = QString::fromLocal8Bit(argv[3]);
+    {
+        TaskStore tasks(folder.filePath(QStringLiteral("tasks.json")));
+        tasks.AddTask({QStringLiteral("Morning news summary"),
+                       QStringLiteral("GPT-4o mini"),
+                       QStringLiteral("Summarize the main headlines of [URL=https://example.com/news]"),
+                       {},
+                       QStringLiteral("/home/user/Documents/news-summary.html"),
+                       1440,
+                       QStringLiteral("2026-12-15 07:00")});
+        tasks.SaveTasks();
+    }
+    TAppForm form(QString::fromLocal8Bit(argv[1]), folder.path());
+    form.Timer1->stop();
+    form.homeTab->Memo1->setPlainText(QStringLiteral("Write a short, friendly reply to this customer e-mail:\n\n"
+                                                     "[FILE=/home/user/Documents/mail.txt]"));
+    form.homeTab->EditDest->setText(QStringLiteral("/home/user/Documents/reply.txt"));
+    RunQueue &queue = form.runQueue();
+    const QString model = form.homeTab->ComboBox1->currentText();
+    queue.AddQueueEntry(model, QStringLiteral("Translate the attached letter into German"), {},
+                        QStringLiteral("/home/user/Documents/letters/translated/letter-to-the-landlord.txt"));
+    queue.AddQueueEntry(model, QStringLiteral("Summarize the main headlines"), {},
+                        QStringLiteral("/home/user/Documents/news-summary.html"));
+    QueueEntry finished = queue.rows().entry(0);
+    finished.Status = QueueStatus::Finished;
+    finished.ImageName = QueueImage::Check;
+    finished.Elapsed = QStringLiteral("00:00:04");
+    finished.Length = QStringLiteral("1,284");
+    queue.rows().setEntry(0, finished);
+    form.showAtStart(false);
+
+    const struct
+    {
+        QWidget *page;
+        const char *name;
+    } pages[] = {
+        {form.homeTab, "home"}, {form.modelsTab, "models"}, {form.tasksTab, "tasks"}, {form.queueTab, "queue"}};
+    for (const auto &page : pages) {
+        form.PageControl1->setCurrentWidget(page.page);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+        const QString file =
+            QDir(output).filePath(prefix + QLatin1Char('-') + QLatin1StringView(page.name) + QStringLiteral(".png"));
+        if (!form.grab().save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    return 0;
+}

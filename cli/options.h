@@ -1,0 +1,92 @@
+// The options of every subcommand in one table: parsing, the option lines of --help, the man page and
+// the shell completions all read it, so a new option is one row here and one field in Arguments.
+#pragma once
+
+#include <optional>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+// The parsed arguments of one subcommand.
+struct Arguments
+{
+    QString command; // "run", "serve", "tasks", "models"; empty for the program as a whole
+    QString action;  // "add", "edit", "remove" after "tasks" or "models"; empty for the listing
+    QString name;    // the task or model that an action names
+    bool help = false;
+    bool version = false;
+    QStringList given; // the long names of the options on the command line, in their order
+
+    // run
+    QString model;
+    QString input;
+    QString output;
+    QString data;                  // empty: the program's own rule picks the data folder
+    std::optional<QString> prompt; // the prompt argument; absent or "-": standard input only
+    QString system;
+    QString temperature;
+    QString maxTokens;
+    QString timeout;
+    QString task;
+    bool quiet = false;
+    bool json = false;
+    bool verbose = false;
+    bool stream = false;       // --stream
+    bool errorsBeside = false; // --errors-beside
+    QString retries;           // --retries; not given: settings.ini "Retries"
+    QString onFailure;         // --on-failure (run and serve); not given: settings.ini "OnFailureCommand"
+
+    // serve
+    bool once = false;
+
+    // tasks and models
+    QString promptText; // --prompt of a task
+    QString minutes;
+    QString rename;
+    QString url;
+    QString key;
+    QString modelId;
+    QString connectTimeout;
+    QString defaultModel;
+
+    bool has(const char *longName) const { return given.contains(QLatin1StringView(longName)); }
+};
+
+// One option: where it applies, how it is written and what it fills.
+struct OptionSpec
+{
+    const char *longName;  // without the dashes
+    char shortName;        // 0 for none
+    const char *valueName; // nullptr for a switch
+    const char *scopes;    // blank-separated: "run", "tasks.add", "models" (the listing), ...
+    QString Arguments::*text = nullptr;
+    bool Arguments::*flag = nullptr;
+    const char *help = "";
+};
+
+const QList<OptionSpec> &optionTable();
+// The options of one scope ("run", "tasks.edit", ...) in table order.
+QList<OptionSpec> optionsOf(const QString &scope);
+// "command" or "command.action".
+QString scopeOf(const Arguments &arguments);
+
+// The subcommands, and the actions of one of them.
+const QStringList &commandNames();
+QStringList actionsOf(const QString &command);
+
+// An error in the command line itself, or in what it names; its message is one line.
+struct UsageError
+{
+    QString message;
+};
+
+// nullopt when argv asks for the window (no argument, "/auto" and the window's own Qt switches);
+// otherwise the parsed arguments. Throws UsageError, for an unknown command too.
+std::optional<Arguments> parseArguments(int argc, char **argv);
+
+// The "  -m, --model NAME   text" lines of a scope, for --help.
+QString optionLines(const QString &scope);
+
+} // namespace cli

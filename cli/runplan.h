@@ -1,0 +1,36 @@
+// Everything "promptwright run" has checked and gathered before the application object exists: the
+// data folder, the model with the run's own settings, the prompt (standard input included) and where
+// the answer goes.
+#pragma once
+
+#include "cli/options.h"
+#include "config/modelstore.h"
+
+#include <memory>
+#include <QString>
+#include <QTemporaryFile>
+
+namespace cli {
+
+struct RunPlan
+{
+    QString command = QStringLiteral("run"); // for the messages
+    QString folder;                          // the data folder, ending with a separator
+    std::unique_ptr<ModelStore> models;      // models.json as loaded
+    TModelConfig model;                      // with --temperature, --max-tokens and --timeout applied
+    QString prompt;
+    QString system;
+    QString input;  // an absolute path, an address, or empty
+    QString output; // as queued ("!" kept); empty: the answer goes to standard output
+    QString origin; // "cli", or "task" for run --task
+    QString taskName;
+    bool quiet = false;
+    bool json = false;
+    bool stream = false;       // ask for a stream; without --output its text goes out as it arrives
+    bool errorsBeside = false; // a service's error answer goes beside the output
+    int retries = 0;           // attempts after one that failed for a reason that may pass
+    QString onFailure;         // the command run after the run failed for the last time; empty: none
+    std::unique_ptr<QTemporaryFile> inputFromStdin; // holds "--input -" until the run has sent it
+};
+
+} // namespace cli

@@ -1,0 +1,222 @@
+// "promptwright tasks add|edit|remove", "models add|remove" and "models --default": scripted set-up
+// through the stores' own operations, the ones the window's Save and Delete buttons use.
+#include "cli/commandline.h"
+#include "config/blanktext.h"
+#include "config/error.h"
+#include "config/modelstore.h"
+#include "config/settings.h"
+#include "config/taskstore.h"
+
+#include <QFileInfo>
+
+namespace cli {
+
+namespace {
+
+qint32 wholeNumber(const QString &text, const char *option, qint32 least)
+{
+    bool ok = false;
+    const qint32 value = text.trimmed().toInt(&ok);
+    if (!ok || value < least) {
+        throw UsageError{QStringLiteral("--%1 needs a whole number of at least %2, not \"%3\"")
+                             .arg(QLatin1StringView(option))
+                             .arg(least)
+                             .arg(text)};
+    }
+    return value;
+}
+
+// A text option whose value "-" means standard input (without the final line break).
+QString textOrStandardInput(const QString &value)
+{
+    if (value != QLatin1StringView("-")) {
+        return value;
+    }
+    QByteArray bytes = readStandardInputBytes();
+    if (bytes.endsWith('\n')) {
+        bytes.chop(bytes.endsWith("\r\n") ? 2 : 1);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// The positions of the entries called name.
+template <typename T> QList<int> named(const QList<T> &list, const QString &name)
+{
+    QList<int> found;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).Name == name) {
+            found.append(int(i));
+        }
+    }
+    return found;
+}
+
+// The one entry called name; several of that name are left to the window, where the user can tell them apart.
+template <typename T> int onlyOne(const QList<T> &list, const QString &name, const char *kind, const char *lister)
+{
+    const QList<int> found = named(list, name);
+    if (found.isEmpty()) {
+        throw UsageError{QStringLiteral("unknown %1 \"%2\" (promptwright %3 lists them)")
+                             .arg(QLatin1StringView(kind), name, QLatin1StringView(lister))};
+    }
+    if (found.size() > 1) {
+        throw UsageError{QStringLiteral("%1 %2s are called \"%3\"; change them in the window")
+                             .arg(found.size())
+                             .arg(QLatin1StringView(kind), name)};
+    }
+    return found.first();
+}
+
+void loadTasksOrFail(TaskStore &tasks)
+{
+    if (tasks.TasksFileState() == datafile::FileState::Unreadable) {
+        throw UsageError{QStringLiteral("%1 cannot be read as a list of tasks").arg(tasks.TasksFile())};
+    }
+    tasks.LoadTasks();
+}
+
+void requireModel(const QString &folder, const QString &name)
+{
+    ModelStore models(folder + QStringLiteral("models.json"));
+    loadModelsOrFail(models);
+    if (models.FindModelIndex(name) < 0) {
+        throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(name)};
+    }
+}
+
+void requireText(const QString &text, const char *what)
+{
+    if (text.trimmed().isEmpty()) {
+        throw UsageError{QStringLiteral("%1 is required (see --help)").arg(QLatin1StringView(what))};
+    }
+}
+
+} // namespace
+
+int changeTasks(const Arguments &arguments)
+{
+    const QString folder = dataFolder(arguments);
+    TaskStore tasks(folder + QStringLiteral("tasks.json"));
+    loadTasksOrFail(tasks);
+    const QString name = trimControls(arguments.name);
+
+    if (arguments.action == QLatin1StringView("remove")) {
+        tasks.DeleteTask(onlyOne(tasks.TaskList(), name, "task", "tasks"));
+        tasks.SaveTasks();
+        return ExitOk;
+    }
+
+    TTaskConfig task;
+    int index = -1;
+    if (arguments.action == QLatin1StringView("add")) {
+        if (!named(tasks.TaskList(), name).isEmpty()) {
+            throw UsageError{QStringLiteral("a task called \"%1\" is already there (tasks edit changes it)").arg(name)};
+        }
+        requireText(arguments.model, "-m MODEL");
+        requireText(arguments.promptText, "-p PROMPT");
+        requireText(arguments.output, "-o PATH");
+        task.Name = name;
+        task.Minutes = 30; // as a new task in the window
+    } else {
+        index = onlyOne(tasks.TaskList(), name, "task", "tasks");
+        task = tasks.TaskList().at(index);
+    }
+    if (arguments.has("rename")) {
+        requireText(arguments.rename, "--rename NEW");
+        task.Name = trimControls(arguments.rename);
+    }
+    if (arguments.has("model")) {
+        requireModel(folder, trimControls(arguments.model));
+        task.Model = trimControls(arguments.model);
+    }
+    if (arguments.has("prompt")) {
+        task.Prompt = trimControls(textOrStandardInput(arguments.promptText));
+        requireText(task.Prompt, "a prompt");
+    }
+    // Paths are taken from the current folder, as a shell user means them; addresses stay as they are.
+    if (arguments.has("input")) {
+        const QString input = trimControls(arguments.input);
+        task.Vision =
+            input.isEmpty() || input.contains(QLatin1StringView("://")) ? input : QFileInfo(input).absoluteFilePath();
+    }
+    if (arguments.has("output")) {
+        requireText(arguments.output, "-o PATH");
+        const QString output = trimControls(arguments.output);
+        const bool overwrite = output.startsWith(QLatin1Char('!'));
+        task.Destination = (overwrite ? QStringLiteral("!") : QString()) +
+                           QFileInfo(overwrite ? output.mid(1) : output).absoluteFilePath();
+    }
+    if (arguments.has("minutes")) {
+        task.Minutes = wholeNumber(arguments.minutes, "minutes", 1);
+    }
+    if (index < 0) {
+        tasks.AddTask(task);
+    } else {
+        tasks.UpdateTask(index, task);
+    }
+    tasks.SaveTasks();
+    return ExitOk;
+}
+
+int changeModels(const Arguments &arguments)
+{
+    const QString folder = dataFolder(arguments);
+    ModelStore models(folder + QStringLiteral("models.json"));
+
+    if (arguments.action.isEmpty()) {
+        // models --default NAME
+        const QString name = trimControls(arguments.defaultModel);
+        requireText(name, "--default NAME");
+        loadModelsOrFail(models);
+        if (models.FindModelIndex(name) < 0) {
+            throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(name)};
+        }
+        Settings(folder + QStringLiteral("settings.ini")).write(SettingsKey::DefaultModel, name);
+        return ExitOk;
+    }
+
+    loadModelsOrFail(models);
+    const QString name = trimControls(arguments.name);
+    if (arguments.action == QLatin1StringView("remove")) {
+        models.DeleteModel(onlyOne(models.ModelList(), name, "model", "models"));
+        models.SaveModels();
+        return ExitOk;
+    }
+
+    if (models.FindModelIndex(name) >= 0) {
+        throw UsageError{QStringLiteral("a model called \"%1\" is already there").arg(name)};
+    }
+    requireText(arguments.url, "--url ADDRESS");
+    requireText(arguments.modelId, "--model-id ID");
+    TModelConfig model{
+        name, trimControls(arguments.url), QString(), trimControls(arguments.modelId), QStringLiteral("0.1"), 10000, 10,
+        120};
+    if (arguments.has("key")) {
+        if (arguments.key != QLatin1StringView("-")) {
+            throw UsageError{QStringLiteral("--key takes \"-\" and reads the key from standard input: a key written "
+                                            "on the command line is visible to other users")};
+        }
+        model.APIKey = trimControls(QString::fromUtf8(readStandardInputBytes()).section(QLatin1Char('\n'), 0, 0));
+    }
+    if (arguments.has("temperature")) {
+        try {
+            model.Temperature = NormalizedTemperature(arguments.temperature);
+        } catch (const AppError &error) {
+            throw UsageError{QStringLiteral("--temperature: ") + error.message()};
+        }
+    }
+    if (arguments.has("max-tokens")) {
+        model.MaxTokens = wholeNumber(arguments.maxTokens, "max-tokens", 1);
+    }
+    if (arguments.has("connect-timeout")) {
+        model.ConnectionTimeout = wholeNumber(arguments.connectTimeout, "connect-timeout", 1);
+    }
+    if (arguments.has("timeout")) {
+        model.ResponseTimeout = wholeNumber(arguments.timeout, "timeout", 1);
+    }
+    models.AddModel(model);
+    models.SaveModels();
+    return ExitOk;
+}
+
+} // namespace cli

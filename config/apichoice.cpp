@@ -1,0 +1,48 @@
+#include "config/apichoice.h"
+
+QLatin1StringView apiChoiceKey(ApiChoice choice)
+{
+    switch (choice) {
+    case ApiChoice::OpenAIResponses:
+        return QLatin1StringView("responses");
+    case ApiChoice::OpenAIChatCompletions:
+        return QLatin1StringView("chat-completions");
+    case ApiChoice::AnthropicMessages:
+        return QLatin1StringView("anthropic-messages");
+    case ApiChoice::Automatic:
+        break;
+    }
+    return QLatin1StringView("automatic");
+}
+
+std::optional<ApiChoice> apiChoiceFromKey(QStringView key)
+{
+    for (const ApiChoice choice : apiChoices()) {
+        if (key == apiChoiceKey(choice)) {
+            return choice;
+        }
+    }
+    return std::nullopt;
+}
+
+const QList<ApiChoice> &apiChoices()
+{
+    static const QList<ApiChoice> choices{ApiChoice::Automatic, ApiChoice::OpenAIResponses,
+                                          ApiChoice::OpenAIChatCompletions, ApiChoice::AnthropicMessages};
+    return choices;
+}
+
+QString apiChoiceCaption(ApiChoice choice)
+{
+    switch (choice) {
+    case ApiChoice::OpenAIResponses:
+        return QStringLiteral("OpenAI Responses");
+    case ApiChoice::OpenAIChatCompletions:
+        return QStringLiteral("OpenAI Chat Completions");
+    case ApiChoice::AnthropicMessages:
+        return QStringLiteral("Anthropic Messages");
+    case ApiChoice::Automatic:
+        break;
+    }
+    return QStringLiteral("Automatic");
+}

@@ -1,0 +1,45 @@
+#include "jobs/apikey.h"
+
+#include "config/error.h"
+#include "config/keyreference.h"
+#include "platform/keyring.h"
+
+#include <cstdlib>
+
+SecretBytes resolveApiKey(const QString &keyField, const QString &modelName)
+{
+    const KeyReference reference = keyReference(keyField);
+    switch (reference.kind) {
+    case KeyReference::Kind::InFile:
+        return SecretBytes(keyField);
+    case KeyReference::Kind::Environment: {
+        const QByteArray name = reference.name.toLocal8Bit();
+        const char *value = name.isEmpty() ? nullptr : std::getenv(name.constData());
+        if (value == nullptr || *value == '\0') {
+            throw AppError(QStringLiteral("The environment variable %1 is not set").arg(reference.name));
+        }
+        return SecretBytes(QByteArrayView(value));
+    }
+    case KeyReference::Kind::Keyring:
+        break;
+    }
+    SecretBytes key;
+    const KeyringOutcome outcome = readKeyringEntry(QString::fromLatin1(KeyringService), modelName, &key);
+    if (outcome.ok) {
+        return key;
+    }
+    // QtKeychain says "Unknown error" when no secret store answers on the session bus at all.
+    const QString reason = outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
+                               ? QStringLiteral("no secret store answered")
+                               : outcome.error;
+    if (outcome.storeUnavailable) {
+        throw AppError(QStringLiteral("The key of the model \"%1\" is kept in the system keyring, which cannot be "
+                                      "read here (%2). Where no unlocked keyring runs, keep the key in an environment "
+                                      "variable instead: write env:NAME in the model's key field and set NAME.")
+                           .arg(modelName, reason));
+    }
+    throw AppError(QStringLiteral("The system keyring holds no key for the model \"%1\" (%2). Save the key again "
+                                  "with \"Keep key in the system keyring\", or write env:NAME in the model's key "
+                                  "field and set the environment variable NAME.")
+                       .arg(modelName, reason));
+}

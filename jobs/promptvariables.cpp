@@ -1,0 +1,54 @@
+#include "jobs/promptvariables.h"
+
+#include <optional>
+#include <QLocale>
+
+namespace {
+
+const char *const Weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+} // namespace
+
+QString expandPromptVariables(const QString &prompt, const PromptValues &values)
+{
+    if (!prompt.contains(QLatin1StringView("{{"))) {
+        return prompt;
+    }
+    const QLocale c = QLocale::c();
+    const QString date = c.toString(values.when.date(), QStringLiteral("yyyy-MM-dd"));
+    const QString time = c.toString(values.when.time(), QStringLiteral("HH:mm"));
+    QString result;
+    result.reserve(prompt.size());
+    for (qsizetype i = 0; i < prompt.size();) {
+        if (prompt.at(i) == QLatin1Char('{') && QStringView(prompt).mid(i).startsWith(QLatin1StringView("{{"))) {
+            const qsizetype close = prompt.indexOf(QLatin1StringView("}}"), i + 2);
+            if (close > 0) {
+                const QStringView name = QStringView(prompt).mid(i + 2, close - i - 2);
+                std::optional<QString> value;
+                if (name == QLatin1StringView("date")) {
+                    value = date;
+                } else if (name == QLatin1StringView("time")) {
+                    value = time;
+                } else if (name == QLatin1StringView("datetime")) {
+                    value = date + QLatin1Char(' ') + time;
+                } else if (name == QLatin1StringView("weekday")) {
+                    value = QString::fromLatin1(Weekdays[qBound(1, values.when.date().dayOfWeek(), 7) - 1]);
+                } else if (name == QLatin1StringView("task")) {
+                    value = values.task;
+                } else if (name == QLatin1StringView("model")) {
+                    value = values.model;
+                } else if (name == QLatin1StringView("last_answer")) {
+                    value = values.lastAnswer ? values.lastAnswer() : QString();
+                }
+                if (value) {
+                    // Replaced text is never read again, so an answer holding "{{date}}" stays as it is.
+                    result += *value;
+                    i = close + 2;
+                    continue;
+                }
+            }
+        }
+        result += prompt.at(i++);
+    }
+    return result;
+}
