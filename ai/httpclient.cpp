@@ -77,6 +77,35 @@ QString answerTooLarge(qint64 limit)
     return QStringLiteral("The answer is larger than %1; it was not read to its end").arg(size);
 }
 
+// Keeps the value of the Retry-After header of the final answer (a redirect's headers come first).
+size_t readHeaderLine(char *data, size_t size, size_t count, void *target)
+{
+    auto *retryAfter = static_cast<QByteArray *>(target);
+    const size_t bytes = size * count;
+    const QByteArrayView line(data, qsizetype(bytes));
+    if (line.startsWith("HTTP/")) {
+        retryAfter->clear();
+    } else if (const qsizetype colon = line.indexOf(':');
+               colon > 0 && sameName(line.first(colon).trimmed(), "Retry-After")) {
+        *retryAfter = line.sliced(colon + 1).trimmed().toByteArray();
+    }
+    return bytes;
+}
+
+bool mayPass(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct UrlDeleter
 {
     void operator()(CURLU *url) const { curlApi().url_cleanup(url); }
@@ -269,7 +298,7 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
                 if (silent >= silenceLimit) {
                     throw TransportError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
                                              .arg(responseTimeoutMs),
-                                         TransportFailure::TimedOut);
+                                         TransportFailure::TimedOut, true);
                 }
                 waitMs = std::min(
                     waitMs, int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000)));
@@ -379,6 +408,8 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_answerLimit));
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeaderLine);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response.retryAfter);
     curl.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     if (m_connectionTimeoutMs > 0) {
         curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
@@ -399,7 +430,7 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     if (result != CURLE_OK) {
         throw TransportError(
             QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed(),
-            failureOf(result));
+            failureOf(result), mayPass(result));
     }
 
     long status = 0;
@@ -521,11 +552,13 @@ CURLcode runStream(const Transfer &transfer, int responseTimeoutMs, int totalTim
                 }
                 const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
                 if (silent >= silenceLimit) {
-                    throw AppError(sink.streaming
-                                       ? QStringLiteral("Response timed out: no event received for %1 milliseconds")
-                                             .arg(responseTimeoutMs)
-                                       : QStringLiteral("Response timed out: nothing received for %1 milliseconds")
-                                             .arg(responseTimeoutMs));
+                    if (sink.streaming) {
+                        throw AppError(QStringLiteral("Response timed out: no event received for %1 milliseconds")
+                                           .arg(responseTimeoutMs));
+                    }
+                    throw TransportError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
+                                             .arg(responseTimeoutMs),
+                                         TransportFailure::TimedOut, true);
                 }
                 waitMs = std::min(waitMs, int(std::clamp<std::chrono::milliseconds::rep>(
                                                   (silenceLimit - silent).count(), 1, 1000)));
@@ -570,6 +603,8 @@ HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, Str
     curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, receiveStreamPiece);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeaderLine);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response.retryAfter);
     curl.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     if (m_connectionTimeoutMs > 0) {
         curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
@@ -587,7 +622,10 @@ HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, Str
         throw AppError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
-        throw AppError(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed());
+        // A stream cut off midway is not sent again: its partial text is what the run keeps.
+        throw TransportError(
+            QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed(),
+            failureOf(result), !sink.streaming && mayPass(result));
     }
     long status = 0;
     curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -16,6 +16,7 @@ struct HttpResponse
     int status = 0;
     QByteArray contentType; // the answer's Content-Type header as sent, empty when absent
     QByteArray body;        // the raw bytes of the answer (of a streamed one: nothing, it went to the receiver)
+    QByteArray retryAfter{}; // the answer's Retry-After header as sent, empty when absent
     bool streamed = false;  // postStream: the answer was a stream of events, handed to the receiver
 };
 
@@ -54,11 +55,18 @@ enum class TransportFailure
 class TransportError final : public AppError
 {
 public:
-    TransportError(const QString &message, TransportFailure failure) : AppError(message), m_failure(failure) {}
+    TransportError(const QString &message, TransportFailure failure, bool mayPass = false)
+        : AppError(message), m_failure(failure), m_mayPass(mayPass)
+    {
+    }
     TransportFailure failure() const noexcept { return m_failure; }
+    // The failure may well pass when the request is made again: the connection refused or reset,
+    // nothing answered, a connect or response time-out, before any of a stream had arrived.
+    bool mayPass() const noexcept { return m_mayPass; }
 
 private:
     TransportFailure m_failure;
+    bool m_mayPass;
 };
 
 class HttpClient final
@@ -79,9 +87,9 @@ public:
     void setHeader(const QString &name, const QString &value);
 
     // Both block until the whole answer arrived and throw AppError with the client's message for a
-    // transport failure or a time-out (a TransportError), or an address the client cannot use. The status is not judged.
-    // The body is sent from the caller's buffer as it is, without a copy. User name and password in
-    // the address are dropped: they never become an Authorization header.
+    // transport failure or a time-out (a TransportError, which says whether it may pass), or an address the client
+    // cannot use. The status is not judged. The body is sent from the caller's buffer as it is, without a copy. User
+    // name and password in the address are dropped: they never become an Authorization header.
     HttpResponse post(const QString &url, QByteArrayView body) const;
     HttpResponse get(const QString &url) const;
 

@@ -19,6 +19,10 @@ struct TOpenAIResponse
     QString FCompletionTokens;
     QString FTotalTokens;
     QString FStatus; // "Working" while sending, then "Finished" (status 200) or "Failed"
+
+    // What the retry rules read: the HTTP status and the answer's Retry-After header as sent.
+    int HttpStatus = 0;
+    QString RetryAfter;
 };
 
 // The text blocks of an Anthropic Messages answer joined with nothing between them; empty when the

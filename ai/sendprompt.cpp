@@ -65,10 +65,16 @@ TOpenAIResponse streamPrompt(const HttpClient &client, const QString &endpoint, 
                            .arg(error.message()));
     }
     if (!response.streamed) {
-        return interpretAnswer(dialect, model, response); // the server answered in one piece after all
+        // The server answered in one piece after all: an error answer, say, whose status and
+        // Retry-After decide whether the run is tried again.
+        TOpenAIResponse result = interpretAnswer(dialect, model, response);
+        result.HttpStatus = response.status;
+        result.RetryAfter = QString::fromLatin1(response.retryAfter);
+        return result;
     }
     stream.end();
     if (answer.failed()) {
+        // An error event: the status was 200, so nothing here calls for another attempt.
         keepPartial();
         return answer.take();
     }
@@ -125,6 +131,11 @@ TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const Q
         }
         answer = client.post(endpoint, body);
     }
+    // Taken before the answer's body is handed over to be read.
+    const int status = answer.status;
+    const QString retryAfter = QString::fromLatin1(answer.retryAfter);
     result = interpretAnswer(dialect, model, std::move(answer));
+    result.HttpStatus = status;
+    result.RetryAfter = retryAfter;
     return result;
 }

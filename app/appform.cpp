@@ -115,6 +115,7 @@ void TAppForm::buildWindow()
         }
     });
 
+    buildRunReports();
     centreOnScreen();
 }
 
@@ -188,6 +189,7 @@ void TAppForm::applySwitches()
     menu.ConvertAudioFiles1->setChecked(m_settings->convertAudioFiles());
     menu.MinimizetoSystemTray1->setChecked(m_settings->minimizeToSystemTray());
     menu.StartMinimized1->setChecked(m_settings->minimizeStartup());
+    applyRetrySettings();
 }
 
 void TAppForm::applyAutostart()

@@ -16,6 +16,11 @@
 #include <QUrl>
 
 class Autostart;
+class FailureHook;
+class QPushButton;
+class RunErrorBox;
+class RunNotifier;
+struct RunOutcome;
 class BrowserTab;
 class HomeTab;
 class ModelStore;
@@ -59,6 +64,13 @@ public:
 
     // Test seam: the local time the scheduler and "Run Task" stamp tasks with.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Test seam: the wait after a failed attempt when the service names none.
+    void setRetryBackoff(std::function<qint64(int failedAttempt)> backoffMs);
+    // Test seam: how long after a notification of a failed task further ones are summed up.
+    void setNotificationQuietPeriodMs(int milliseconds);
+    // The one ERROR box of failed runs, and the user's command for them.
+    RunErrorBox &runErrorBox() { return *m_errorBox; }
+    FailureHook &failureHook() { return *m_failureHook; }
     // The queue tick, as Timer1 runs it every second.
     void Timer1Timer();
     // The run in progress, if any.
@@ -86,6 +98,7 @@ public:
     BrowserTab *browserTab = nullptr;
     QLabel *StatusBar1Panel = nullptr;
     QLabel *StatusBarSchedulerPanel = nullptr; // shown while "promptwright serve" holds the data folder
+    QPushButton *StatusBarFailedPanel = nullptr; // "3 failed": shows the failed rows of the queue
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     MainMenu menu;
@@ -123,6 +136,16 @@ private:
     void ButtonScheduleClick();
     void ButtonRunTaskClick(int task);
     void selectQueueRow(int row);
+    // After each attempt of a run (app/runreports.cpp): the error box, the notification, the task's
+    // last result and pause, the on-failure command.
+    void buildRunReports();
+    void runOutcome(const RunOutcome &outcome);
+    void showRunError(const QString &message);
+    void recordTaskOutcome(const RunOutcome &outcome);
+    void updateFailedCount();
+    void showFailedRows();
+    void applyRetrySettings();
+    void Retries1Click();
     void abandonRun();
     void ApplicationEvents1Minimize();
     void TrayIcon1Click();
@@ -160,4 +183,8 @@ private:
     SchedulerMemory m_schedulerMemory;
     qint64 m_nextRunsMinute = -1; // the minute the task list's Next Run column was last brought up to date
     UpdateCheck *m_updateCheck = nullptr;
+    RunErrorBox *m_errorBox = nullptr;
+    RunNotifier *m_notifier = nullptr;
+    FailureHook *m_failureHook = nullptr;
+    bool m_failedCountPending = false;
 };

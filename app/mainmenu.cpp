@@ -51,6 +51,7 @@ void MainMenu::build(QMenuBar *bar)
     ShowErrors1 = addSwitch(Settings1, "ShowErrors1", Tr("Show Errors"), true);
     WriteServiceErrors1 =
         addSwitch(Settings1, "WriteServiceErrors1", Tr("Write Service Errors into Output Files"), true);
+    Retries1 = addItem(Settings1, "Retries1", Tr("Retries..."));
     Settings1->addSeparator();
     ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", Tr("Reset to Defaults..."), "reset");
 

@@ -18,6 +18,7 @@ struct MainMenu
     QAction *ConvertAudioFiles1 = nullptr;
     QAction *ShowErrors1 = nullptr;
     QAction *WriteServiceErrors1 = nullptr;
+    QAction *Retries1 = nullptr;
     QAction *ResettoDefaults1 = nullptr;
 
     QMenu *Help1 = nullptr;

@@ -29,6 +29,7 @@ void TAppForm::connectMenu()
         {menu.ConvertAudioFiles1, &TAppForm::ConvertAudioFiles1Click},
         {menu.ShowErrors1, &TAppForm::ShowErrors1Click},
         {menu.WriteServiceErrors1, &TAppForm::WriteServiceErrors1Click},
+        {menu.Retries1, &TAppForm::Retries1Click},
         {menu.ResettoDefaults1, &TAppForm::ResettoDefaults1Click},
         {menu.Help2, &TAppForm::Help2Click},
         {menu.UpdateNotifications1, &TAppForm::UpdateNotifications1Click},

@@ -35,6 +35,7 @@ void TAppForm::Timer1Timer()
 {
     CpuGoster();
     RamGoster();
+    m_queue->refreshRetryTexts();
 
     const int working = m_queue->workingRow();
     if (working >= 0) {
@@ -46,13 +47,10 @@ void TAppForm::Timer1Timer()
     }
 
     const auto modelNotFound = [this](int, const QString &name) {
-        if (!menu.ShowErrors1->isChecked()) {
-            return;
+        if (menu.ShowErrors1->isChecked()) {
+            // The box does not wait to be closed: later failures are counted into it.
+            showRunError(Tr("Model not found!") + QStringLiteral("\r\r") + name);
         }
-        // No tick may run inside the dialog's own event loop.
-        Timer1->stop();
-        Dialogs::error(Tr("Model not found!") + QStringLiteral("\r\r") + name);
-        Timer1->start();
     };
     const auto beforeStart = [this](int) {
         setStatusText(Tr("Working..."));
@@ -92,7 +90,7 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
     setStatusText(Tr("Failed"));
     setBusyCursor(false);
     if (menu.ShowErrors1->isChecked()) {
-        Dialogs::error(sender->FatalException());
+        showRunError(sender->FatalException());
     }
 }
 
@@ -135,6 +133,11 @@ void TAppForm::ButtonAddToQClick()
 void TAppForm::ButtonRunTaskClick(int task)
 {
     m_tasks->StampTask(task, FormatLastRun(m_clock()));
+    // Run Task is also how a task paused after its failures resumes.
+    m_tasks->ModifyTask(task, [](TTaskConfig &resumed) {
+        resumed.Paused = false;
+        resumed.FailuresInRow = 0;
+    });
     m_tasks->SaveTasks();
     tasksTab->refreshKeepingSelection(); // the save may bring other programs' changes in
 

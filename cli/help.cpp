@@ -32,11 +32,13 @@ const HelpText Texts[] = {
      "A service's error answer is one line on standard error (keys masked), never on standard\n"
      "output. An answer that cannot be written fails the run; one whose output folder cannot be\n"
      "written is put on standard output instead. A folder as --output is refused; when the answer\n"
-     "lands in a numbered file, standard error says so.",
+     "lands in a numbered file, standard error says so.\n"
+     "A run that fails for a reason that may pass is tried again (--retries); each attempt that is\n"
+     "tried again is said on standard error and leaves its own line in runs.jsonl.",
      "Exit status: 0 the answer was written; 1 the service answered with an error status, or the\n"
      "run failed; 2 a usage error, an unknown model or task, an input file that cannot be read, or\n"
      "an unreadable models.json."},
-    {"serve", "promptwright serve [--once] [-d DIR]",
+    {"serve", "promptwright serve [--once] [--on-failure CMD] [-d DIR]",
      "Runs the scheduled tasks of tasks.json without a window: every second, when no run is in\n"
      "progress, the due tasks are queued in list order (their last run stamped in tasks.json, as the\n"
      "window does) and run one at a time. tasks.json and models.json edited on disk are read again\n"
@@ -49,7 +51,11 @@ const HelpText Texts[] = {
      "Only one scheduler runs on a data folder: serve holds scheduler.lock there, a second serve\n"
      "refuses to start, and a window on the same folder runs only what is queued by hand.\n"
      "SIGINT, SIGTERM or SIGHUP lets the running run finish, then serve exits with status 0; a\n"
-     "second one ends the running run at once, recorded in runs.jsonl as \"Abandoned\".",
+     "second one ends the running run at once, recorded in runs.jsonl as \"Abandoned\".\n"
+     "\n"
+     "A run that fails for a reason that may pass is tried again (settings.ini \"Retries\", default\n"
+     "2) while the next runs go on; a task that fails \"PauseAfterFailures\" times in a row is paused\n"
+     "until it is run by hand (Run Task, or promptwright run --task NAME).",
      "Exit status: 0 stopped when asked (with --once: every run finished); 1 with --once, a run\n"
      "failed; 2 a usage error, an unreadable models.json, or another scheduler already serving the\n"
      "data folder."},

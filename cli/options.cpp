@@ -162,6 +162,14 @@ const QList<OptionSpec> &optionTable()
         {"errors-beside", 0, nullptr, "run", nullptr, &A::errorsBeside,
          "a service's error answer goes beside the output as NAME.error.txt and the output is left alone "
          "(settings.ini: WriteServiceErrors=OFF)"},
+        {"retries", 0, "N", "run", &A::retries, nullptr,
+         "attempts after one that failed for a reason that may pass (connection refused or reset, a "
+         "time-out, HTTP 408, 429, 500, 502, 503, 504, 529), 0 to 10; waits of about 5 s, 20 s, 80 s, or the "
+         "service's Retry-After up to 10 minutes (default: settings.ini \"Retries\", else 2)"},
+        {"on-failure", 0, "CMD", "run serve", &A::onFailure, nullptr,
+         "run CMD through /bin/sh -c when a run failed for the last time, with PROMPTWRIGHT_TASK, _MODEL, "
+         "_STATUS, _ERROR, _OUTPUT and _ATTEMPTS in its environment (default: settings.ini "
+         "\"OnFailureCommand\")"},
         {"once", 0, nullptr, "serve", nullptr, &A::once, "run every due task once, then exit (1 when any run failed)"},
         {"verbose", 0, nullptr, "run serve", nullptr, &A::verbose,
          "let the browser engine's own messages through to standard error"},

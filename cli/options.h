@@ -35,6 +35,8 @@ struct Arguments
     bool verbose = false;
     bool stream = false;       // --stream
     bool errorsBeside = false; // --errors-beside
+    QString retries;           // --retries; not given: settings.ini "Retries"
+    QString onFailure;         // --on-failure (run and serve); not given: settings.ini "OnFailureCommand"
 
     // serve
     bool once = false;

@@ -10,20 +10,24 @@
 #include "config/taskstore.h"
 #include "i18n/language.h"
 #include "jobs/outputpath.h"
+#include "jobs/retry.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
+#include "queue/failurehook.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 
 #include <algorithm>
+#include <functional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace cli {
 
@@ -174,6 +178,21 @@ RunPlan prepareRun(const Arguments &arguments)
     plan.errorsBeside = arguments.errorsBeside;
     plan.system = arguments.system;
     plan.origin = RunOrigin::Cli;
+    {
+        const Settings settings(plan.folder + QStringLiteral("settings.ini"));
+        plan.retries = settings.retries();
+        plan.onFailure = settings.onFailureCommand();
+    }
+    if (arguments.has("retries")) {
+        bool ok = false;
+        plan.retries = arguments.retries.trimmed().toInt(&ok);
+        if (!ok || plan.retries < 0 || plan.retries > MaxRetries) {
+            throw UsageError{QStringLiteral("--retries takes a whole number from 0 to %1").arg(MaxRetries)};
+        }
+    }
+    if (arguments.has("on-failure")) {
+        plan.onFailure = arguments.onFailure;
+    }
 
     QString modelName = arguments.model;
     QString input = arguments.input == QLatin1StringView("-") ? arguments.input : absoluteInput(arguments.input);
@@ -291,6 +310,8 @@ int runCommand(RunPlan &plan)
             if (tasks.TaskList().at(i).Name == plan.taskName) {
                 TTaskConfig task = tasks.TaskList().at(i);
                 task.LastRun = FormatLastRun(QDateTime::currentDateTime());
+                task.Paused = false; // a run by hand resumes a task paused after its failures
+                task.FailuresInRow = 0;
                 tasks.UpdateTask(i, task);
                 tasks.SaveTasks();
                 break;
@@ -312,6 +333,35 @@ int runCommand(RunPlan &plan)
     host.setErrorsBeside(plan.errorsBeside);
     QueueRunner runner(queue, &host, &host, plan.folder, QCoreApplication::applicationDirPath());
     ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end
+    runner.retryPolicy.retries = plan.retries;
+    FailureHook hook;
+    hook.setCommand(plan.onFailure);
+    hook.failed = [&](const QString &message) { reportError(command, message); };
+    runner.outcome = [&](const RunOutcome &outcome) {
+        if (outcome.status == QueueStatus::Failed) {
+            hook.run(outcome);
+        }
+    };
+    // The model was found and given the run's own settings; the row starts with that copy.
+    const auto startRow = [&] {
+        return queue.dispatch(
+            *plan.models, [](int, const QString &) {},
+            [&](int started, const TModelConfig &) { runner.start(started, plan.model); });
+    };
+    // The one row waits for its next attempt, then starts again (a timer may end a little early, so
+    // the wait is checked).
+    std::function<void()> startAgain = [&] {
+        if (startRow()) {
+            return;
+        }
+        const QueueEntry &waiting = rows.entry(row);
+        if (waiting.Status != QueueStatus::Retrying) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(int(std::clamp<qint64>(waiting.RetryAtMs - queue.steadyMs(), 1, RetryAfterCeilingMs)),
+                           Qt::PreciseTimer, QCoreApplication::instance(), startAgain);
+    };
 
     int status = ExitOk;
     bool streamLineEnded = false; // the final line break of a streamed answer is written
@@ -319,6 +369,18 @@ int runCommand(RunPlan &plan)
         return response.FStatus == QLatin1StringView("Failed");
     };
     runner.runEnded = [&](TRunnerThread &ended) {
+        if (const std::optional<qint64> &wait = ended.retryWaitMs();
+            wait && rows.entry(row).Status == QueueStatus::Retrying) {
+            const QueueEntry &waiting = rows.entry(row);
+            reportError(command, Tr("attempt %1 of %2 failed: %3; trying again in %4 s")
+                                     .arg(waiting.Attempt - 1)
+                                     .arg(waiting.Attempts)
+                                     .arg(TranslateMessage(ended.retryReason()))
+                                     .arg((*wait + 999) / 1000));
+            QTimer::singleShot(int(std::clamp<qint64>(*wait, 1, RetryAfterCeilingMs)), Qt::PreciseTimer,
+                               QCoreApplication::instance(), startAgain);
+            return;
+        }
         const std::optional<TOpenAIResponse> &response = ended.response();
         const bool toStdout = plan.output.isEmpty();
         const QString written = toStdout ? QString() : ended.writtenFile();
@@ -378,11 +440,9 @@ int runCommand(RunPlan &plan)
         started.ThreadKeepsUnsaved = false;
         started.ThreadAnswerSink = printAnswer;
     };
-    // The model was found and given the run's own settings; the row starts with that copy.
-    queue.dispatch(
-        *plan.models, [](int, const QString &) {},
-        [&](int started, const TModelConfig &) { runner.start(started, plan.model); });
+    startRow();
     QCoreApplication::exec();
+    hook.waitForAll();
     return status;
 }
 

@@ -28,6 +28,8 @@ struct RunPlan
     bool json = false;
     bool stream = false;       // ask for a stream; without --output its text goes out as it arrives
     bool errorsBeside = false; // a service's error answer goes beside the output
+    int retries = 0;           // attempts after one that failed for a reason that may pass
+    QString onFailure;         // the command run after the run failed for the last time; empty: none
     std::unique_ptr<QTemporaryFile> inputFromStdin; // holds "--input -" until the run has sent it
 };
 

@@ -2,12 +2,14 @@
 
 #include "cli/commandline.h"
 #include "config/error.h"
+#include "config/settings.h"
 #include "i18n/language.h"
 #include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
 #include "queue/scheduler.h"
+#include "queue/taskoutcome.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +31,11 @@ QString orDash(const QString &text)
 
 } // namespace
 
-Server::Server(const QString &dataFolder, bool once)
+Server::Server(const QString &dataFolder, bool once, std::optional<QString> onFailure)
     : m_dataFolder(dataFolder), m_models(dataFolder + QStringLiteral("models.json")),
       m_tasks(dataFolder + QStringLiteral("tasks.json")), m_queue(m_rows), m_host(m_queue, dataFolder, false),
-      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath()), m_once(once)
+      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath()),
+      m_onFailure(std::move(onFailure)), m_once(once)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -43,6 +46,55 @@ Server::Server(const QString &dataFolder, bool once)
         }
     });
     m_runner.runEnded = [this](TRunnerThread &runner) { runEnded(runner); };
+    m_hook.failed = [](const QString &message) { reportError(Serve, message); };
+    m_runner.outcome = [this](const RunOutcome &outcome) {
+        try {
+            runOutcome(outcome);
+        } catch (const std::exception &error) {
+            reportError(Serve, QString::fromLocal8Bit(error.what()));
+        }
+    };
+}
+
+void Server::readRunSettings()
+{
+    const Settings settings(m_dataFolder + QStringLiteral("settings.ini"));
+    m_runner.retryPolicy.retries = settings.retries();
+    m_hook.setCommand(m_onFailure.value_or(settings.onFailureCommand()));
+    m_pauseAfterFailures = settings.pauseAfterFailures();
+}
+
+void Server::runOutcome(const RunOutcome &outcome)
+{
+    if (outcome.status == QueueStatus::Failed) {
+        m_hook.run(outcome);
+    }
+    if (outcome.origin != RunOrigin::Task) {
+        return;
+    }
+    TaskOutcomeChange change;
+    try {
+        change = recordTaskOutcome(m_tasks, outcome, m_pauseAfterFailures);
+    } catch (const AppError &error) {
+        reportError(Serve, error.message());
+    }
+    // Our own save is no hand edit.
+    m_tasksStamp = stampOf(m_tasks.TasksFile());
+    if (change.paused) {
+        reportError(Serve, Tr("task \"%1\" is paused after %2 failures in a row; running it by hand resumes it")
+                               .arg(outcome.task)
+                               .arg(m_tasks.TaskList().at(change.index).FailuresInRow));
+    }
+}
+
+bool Server::anyRowRetrying() const
+{
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        if (m_rows.entry(row).Status == QueueStatus::Retrying) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Server::~Server() = default;
@@ -68,6 +120,7 @@ void Server::open()
         reportError(Serve, error.message()); // the runs stay in the journal for the next start
     }
     loadModelsOrFail(m_models);
+    readRunSettings();
     m_modelsStamp = stampOf(m_models.ModelsFile());
     m_tasksStamp = FileStamp{-2, {}}; // read at the first tick
 }
@@ -156,9 +209,12 @@ void Server::tick()
         reportError(Serve, Tr("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
         printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
     };
-    if (m_runner.dispatch(m_models, modelNotFound)) {
+    if (m_runner.dispatch(m_models, modelNotFound, [this](int) { readRunSettings(); })) {
         m_running = true;
         return;
+    }
+    if (m_once && m_scheduled && anyRowRetrying()) {
+        return; // a run waits for its next attempt; the timer's next tick looks again
     }
     if (m_once && m_scheduled) {
         QCoreApplication::exit(m_anyFailed ? ExitFailed : ExitOk);
@@ -185,7 +241,16 @@ void Server::runEnded(TRunnerThread &runner)
 {
     m_running = false;
     const int row = m_queue.findRow(runner.ThreadQueueID);
-    if (row >= 0) {
+    if (row >= 0 && runner.retryWaitMs() && m_rows.entry(row).Status == QueueStatus::Retrying) {
+        const QueueEntry &entry = m_rows.entry(row);
+        reportError(Serve, Tr("run %1: attempt %2 of %3 failed: %4; trying again in %5 s")
+                               .arg(runner.ThreadQueueID)
+                               .arg(entry.Attempt - 1)
+                               .arg(entry.Attempts)
+                               .arg(TranslateMessage(runner.retryReason()))
+                               .arg((*runner.retryWaitMs() + 999) / 1000));
+        printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'), {});
+    } else if (row >= 0) {
         if (runner.failed()) {
             reportError(Serve, Tr("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
         }
@@ -232,7 +297,8 @@ void Server::printRow(int row, const QString &elapsed, const QString &output)
 
 int serveCommand(const Arguments &arguments)
 {
-    Server server(dataFolder(arguments), arguments.once);
+    Server server(dataFolder(arguments), arguments.once,
+                  arguments.has("on-failure") ? std::optional<QString>(arguments.onFailure) : std::nullopt);
     server.open();
     return server.exec();
 }

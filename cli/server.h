@@ -7,11 +7,13 @@
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "platform/schedulerlock.h"
+#include "queue/failurehook.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 #include "queue/taskschedule.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
@@ -27,7 +29,8 @@ class Server final : public QObject
 
 public:
     // once: run the tasks due at the start, then end (exit status 1 when any run failed).
-    Server(const QString &dataFolder, bool once = false);
+    // onFailure: the command for failed runs given on the command line; absent: settings.ini's.
+    Server(const QString &dataFolder, bool once = false, std::optional<QString> onFailure = std::nullopt);
     ~Server() override;
 
     // Takes the data folder's scheduler lock and loads the stores. Throws UsageError when another
@@ -53,6 +56,11 @@ private:
     // process ends without waiting for the request.
     [[noreturn]] void stopAtOnce();
     void runEnded(TRunnerThread &runner);
+    // After each attempt: the task's last result and pause, the on-failure command.
+    void runOutcome(const RunOutcome &outcome);
+    // settings.ini as it is now: the retries and the on-failure command of the next run.
+    void readRunSettings();
+    bool anyRowRetrying() const;
     // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.
     void printRow(int row, const QString &elapsed, const QString &output);
 
@@ -64,6 +72,9 @@ private:
     RunQueue m_queue;
     CliRunHost m_host;
     QueueRunner m_runner;
+    FailureHook m_hook;
+    std::optional<QString> m_onFailure;
+    int m_pauseAfterFailures = 0;
     QTimer m_timer;
     QSocketNotifier *m_stopNotifier = nullptr;
     FileStamp m_modelsStamp;

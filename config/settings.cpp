@@ -5,6 +5,8 @@
 #include "config/datafile.h"
 #include "config/error.h"
 
+#include <algorithm>
+#include <limits>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringConverter>
@@ -226,6 +228,32 @@ bool Settings::minimizeToSystemTray() const
 bool Settings::minimizeStartup() const
 {
     return read(SettingsKey::MinimizeStartup, Off) == On;
+}
+
+namespace {
+
+int numberOr(const QString &text, int fallback, int lowest, int highest)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    return ok ? std::clamp(number, lowest, highest) : fallback;
+}
+
+} // namespace
+
+int Settings::retries() const
+{
+    return numberOr(read(SettingsKey::Retries, {}), DefaultRetries, 0, MaxRetries);
+}
+
+QString Settings::onFailureCommand() const
+{
+    return read(SettingsKey::OnFailureCommand, {});
+}
+
+int Settings::pauseAfterFailures() const
+{
+    return numberOr(read(SettingsKey::PauseAfterFailures, {}), 0, 0, std::numeric_limits<int>::max());
 }
 
 QString Settings::lastModel() const

@@ -70,6 +70,13 @@ public:
     // it, as NAME.error.txt); only "OFF" clears it.
     bool writeServiceErrors() const;
 
+    // How unattended runs recover and report: attempts after a failure that may pass (0 to 10,
+    // default 2), the command run after a run failed for the last time, and the failures in a row
+    // after which a task is paused (0: never). A value that is no number gives the default.
+    int retries() const;
+    QString onFailureCommand() const;
+    int pauseAfterFailures() const;
+
     QString lastModel() const;
     QString outputFile() const; // default: the desktop folder + "/result.txt"
 
@@ -80,6 +87,9 @@ private:
     bool m_writeFailed = false;
 };
 
+inline constexpr int DefaultRetries = 2;
+inline constexpr int MaxRetries = 10;
+
 namespace SettingsKey {
 inline const QString ShowErrors = QStringLiteral("ShowErrors");
 inline const QString WriteServiceErrors = QStringLiteral("WriteServiceErrors");
@@ -88,6 +98,9 @@ inline const QString MinimizeToSystemTray = QStringLiteral("MinimizeToSystemTray
 inline const QString MinimizeStartup = QStringLiteral("MinimizeStartup");
 inline const QString LastModel = QStringLiteral("LastModel");
 inline const QString OutputFile = QStringLiteral("OutputFile");
+inline const QString Retries = QStringLiteral("Retries");
+inline const QString OnFailureCommand = QStringLiteral("OnFailureCommand");
+inline const QString PauseAfterFailures = QStringLiteral("PauseAfterFailures");
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
 inline const QString DefaultModel = QStringLiteral("DefaultModel"); // the model of "promptwright run" without --model
 } // namespace SettingsKey

@@ -94,6 +94,35 @@ qint64 WallSeconds(const QDateTime &when)
 
 namespace {
 
+// The optional keys of a task's outcome: absent ones, and ones of another kind, keep their defaults;
+// they never make a task unreadable.
+bool readOutcome(const json::Value &element, TTaskConfig &t)
+{
+    if (const json::Value *result = element.member(u"lastResult"); result != nullptr && result->isString()) {
+        t.LastResult = result->text();
+    }
+    if (!datafile::readInteger(element, u"failuresInRow", t.FailuresInRow) || t.FailuresInRow < 0) {
+        t.FailuresInRow = 0;
+    }
+    if (const json::Value *paused = element.member(u"paused")) {
+        t.Paused = paused->type() == json::Value::Type::True;
+    }
+    return true;
+}
+
+void writeOutcome(json::Value &object, const TTaskConfig &t)
+{
+    if (!t.LastResult.isEmpty()) {
+        object.insert(QStringLiteral("lastResult"), json::Value::string(t.LastResult));
+    }
+    if (t.FailuresInRow != 0) {
+        object.insert(QStringLiteral("failuresInRow"), json::Value::number(QString::number(t.FailuresInRow)));
+    }
+    if (t.Paused) {
+        object.insert(QStringLiteral("paused"), json::Value::boolean(true));
+    }
+}
+
 // An optional switch: absent leaves it unset; present it must be true or false.
 bool readOptionalSwitch(const json::Value &object, QStringView name, std::optional<bool> &field)
 {
@@ -132,7 +161,7 @@ std::optional<TTaskConfig> readTask(const json::Value &element)
         datafile::readText(element, u"inputImageAudio", t.Vision) &&
         datafile::readText(element, u"outputFile", t.Destination) &&
         datafile::readInteger(element, u"minutes", t.Minutes) && datafile::readText(element, u"lastRun", t.LastRun) &&
-        readOptionalKeys(element, t)) {
+        readOptionalKeys(element, t) && readOutcome(element, t)) {
         return t;
     }
     return std::nullopt;
@@ -182,6 +211,7 @@ json::Value taskList(const QList<TTaskConfig> &tasks)
         if (t.OnlyWhenChanged) {
             object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(true));
         }
+        writeOutcome(object, t);
         list.append(std::move(object));
     }
     return list;
@@ -263,6 +293,11 @@ void TaskStore::UpdateTask(int index, const TTaskConfig &task)
 void TaskStore::StampTask(int index, const QString &when)
 {
     m_tasks.modify(index, [when](TTaskConfig &task) { task.LastRun = LaterLastRun(when, task.LastRun); });
+}
+
+void TaskStore::ModifyTask(int index, const std::function<void(TTaskConfig &)> &change)
+{
+    m_tasks.modify(index, change);
 }
 
 void TaskStore::DeleteTask(int index)

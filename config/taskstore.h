@@ -8,6 +8,7 @@
 #include "config/datafile.h"
 #include "config/sharedlist.h"
 
+#include <functional>
 #include <optional>
 #include <QDateTime>
 #include <QList>
@@ -47,6 +48,11 @@ struct TTaskConfig
     // For a prompt that names its source: no request when the source's text has not changed.
     bool OnlyWhenChanged = false;
 
+    // How its runs went; optional keys of tasks.json, absent while they hold these defaults.
+    QString LastResult{}; // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run
+    qint32 FailuresInRow = 0;
+    bool Paused = false; // set after too many failures in a row; the scheduler passes over it
+
     bool operator==(const TTaskConfig &) const = default;
 };
 
@@ -81,6 +87,9 @@ public:
     void UpdateTask(int index, const TTaskConfig &task);
     // Sets LastRun to when, unless the task on disk has a later one.
     void StampTask(int index, const QString &when);
+    // A change of a few fields, made again on the task as it is on disk when the store saves, so the
+    // task's other fields keep what other programs wrote meanwhile.
+    void ModifyTask(int index, const std::function<void(TTaskConfig &)> &change);
     void DeleteTask(int index);
     void SwapTasks(int a, int b);
     void MoveTaskUp(int index);

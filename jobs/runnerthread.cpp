@@ -1,6 +1,7 @@
 #include "jobs/runnerthread.h"
 
 #include "ai/dialect.h"
+#include "ai/httpclient.h"
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
 #include "base/atomicfile.h"
@@ -15,6 +16,7 @@
 #include "jobs/outputwriter.h"
 #include "jobs/promptsource.h"
 #include "jobs/promptvariables.h"
+#include "jobs/retry.h"
 #include "jobs/runhost.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
@@ -131,6 +133,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     RunRecord record = recordOf(*this, start);
     const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
     record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
+    record.attempt = ThreadAttempt;
     if (m_skipped && !m_failed) {
         record.status = QueueStatus::Skipped;
         record.output.clear();
@@ -148,7 +151,14 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     record.note = ThreadNote.isEmpty() || m_note.isEmpty() ? ThreadNote + m_note
                                                            : ThreadNote + QStringLiteral("; ") + m_note;
     if (!m_failed && serviceFailed) {
-        record.error = serviceErrorLine(m_response->FResponse, m_key.isEmpty() ? ThreadKey : m_key.toString());
+        record.error = serviceErrorLine(m_response->FResponse, keyText());
+    }
+    if (m_retryWaitMs) {
+        record.status = QStringLiteral("Retrying");
+        record.error = m_retryReason;
+        record.output.clear(); // only the last attempt writes the output
+    } else if (!m_retryRefusal.isEmpty()) {
+        record.error += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
     }
     append(m_dataFolder, record);
     RunJournal::end(m_journalEntry);
@@ -223,40 +233,9 @@ void TRunnerThread::Execute()
         }
     }
 
-    const RunLimits limits = runLimits(m_dataFolder);
-    PromptOptions options;
-    options.api = ThreadApi;
-    options.totalTimeout = limits.answerSeconds;
-    options.stream = ThreadStream;
-    options.system = ThreadSystem;
-    QString partial;
-    options.partialText = &partial;
-    if (ThreadStream) {
-        uiStep([this, &options] { options.progress = m_host->streamProgress(ThreadQueueID); });
+    if (!sendPrompt()) {
+        return;
     }
-    try {
-        // The key's text lives only as long as the call, and is overwritten when it ends.
-        struct KeyText
-        {
-            QString text;
-            ~KeyText() { wipeMemory(text.data(), size_t(text.size()) * sizeof(QChar)); }
-        } key{m_key.toString()};
-        m_response = SendPrompt(ThreadURL, key.text, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
-                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, options);
-    } catch (const AppError &error) {
-        if (partial.isEmpty()) {
-            throw;
-        }
-        const QString kept = writePartial(partial);
-        throw AppError(kept.isEmpty() ? error.message()
-                                      : QStringLiteral("%1; what had arrived is in %2").arg(error.message(), kept));
-    }
-    if (!partial.isEmpty()) {
-        writePartial(partial); // an error event ended the stream: the error goes where the answer would
-    }
-    // A service may echo the key in an error answer: it never reaches the output file, the page, the
-    // window or standard output.
-    m_response->FResponse = maskedKey(m_response->FResponse, m_key.isEmpty() ? ThreadKey : m_key.toString());
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
@@ -316,6 +295,93 @@ void TRunnerThread::rememberTaskRun()
         // The answer is written; only the next run's comparison and {{last_answer}} miss this one.
         qWarning("%s", qUtf8Printable(error.message()));
     }
+}
+
+bool TRunnerThread::sendPrompt()
+{
+    const RunLimits limits = runLimits(m_dataFolder);
+    PromptOptions options;
+    options.api = ThreadApi;
+    options.totalTimeout = limits.answerSeconds;
+    options.stream = ThreadStream;
+    options.system = ThreadSystem;
+    QString partial;
+    options.partialText = &partial;
+    if (ThreadStream) {
+        uiStep([this, &options] { options.progress = m_host->streamProgress(ThreadQueueID); });
+    }
+    try {
+        // The key's text lives only as long as the call, and is overwritten when it ends.
+        struct KeyText
+        {
+            QString text;
+            ~KeyText() { wipeMemory(text.data(), size_t(text.size()) * sizeof(QChar)); }
+        } key{m_key.toString()};
+        m_response = SendPrompt(ThreadURL, key.text, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
+                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, options);
+    } catch (const TransportError &error) {
+        if (error.mayPass() && partial.isEmpty()) {
+            const RetryDecision decision =
+                decideRetry(ThreadAttempt, ThreadAttempts, {}, ThreadBackoff, QDateTime::currentDateTimeUtc());
+            if (decision.retry) {
+                m_retryWaitMs = decision.waitMs;
+                m_retryReason = error.message();
+                return false;
+            }
+        }
+        keepPartialAndRethrow(partial, error);
+    } catch (const AppError &error) {
+        keepPartialAndRethrow(partial, error);
+    }
+    if (!partial.isEmpty()) {
+        writePartial(partial); // an error event ended the stream: the error goes where the answer would
+    }
+    // A service may echo the key in an error answer: it never reaches the output file, the page, the
+    // window or standard output.
+    m_response->FResponse = maskedKey(m_response->FResponse, keyText());
+    if (m_response->FStatus != QLatin1StringView("Failed") || !isTransientStatus(m_response->HttpStatus)) {
+        return true;
+    }
+    const RetryDecision decision = decideRetry(ThreadAttempt, ThreadAttempts, m_response->RetryAfter, ThreadBackoff,
+                                               QDateTime::currentDateTimeUtc());
+    if (!decision.retry) {
+        m_retryRefusal = decision.reason;
+        return true;
+    }
+    m_retryWaitMs = decision.waitMs;
+    m_retryReason = serviceErrorLine(m_response->FResponse, keyText());
+    m_response.reset(); // the answer of an attempt that is tried again is neither written nor reported
+    return false;
+}
+
+void TRunnerThread::keepPartialAndRethrow(const QString &partial, const AppError &error)
+{
+    if (partial.isEmpty()) {
+        throw error;
+    }
+    const QString kept = writePartial(partial);
+    throw AppError(kept.isEmpty() ? error.message()
+                                  : QStringLiteral("%1; what had arrived is in %2").arg(error.message(), kept));
+}
+
+QString TRunnerThread::keyText() const
+{
+    return m_key.isEmpty() ? ThreadKey : m_key.toString();
+}
+
+QString TRunnerThread::failureReason() const
+{
+    if (m_failed) {
+        return m_fatal;
+    }
+    if (m_response && m_response->FStatus == QLatin1StringView("Failed")) {
+        QString reason = serviceErrorLine(m_response->FResponse, keyText());
+        if (!m_retryRefusal.isEmpty()) {
+            reason += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
+        }
+        return reason;
+    }
+    return {};
 }
 
 QString TRunnerThread::resolvePrompt(const QString &prompt)
@@ -391,6 +457,7 @@ bool TRunnerThread::writeAnswer(const QString &answer)
             } else {
                 writeOutputFile(target, text);
             }
+            m_outputWritten = true;
         } catch (const AppError &) {
             if (mode == OutputMode::NewFile) {
                 QFile::remove(target); // the empty reservation

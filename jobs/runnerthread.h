@@ -64,6 +64,12 @@ public:
     // output): called on the worker before the run is recorded; an AppError fails the run.
     std::function<void(const TOpenAIResponse &)> ThreadAnswerSink;
 
+    // Which attempt of the run this is (from 1) and the most there may be; how long to wait after a
+    // failed attempt when the service names no time.
+    int ThreadAttempt = 1;
+    int ThreadAttempts = 1;
+    std::function<qint64(int failedAttempt)> ThreadBackoff;
+
     // Fills every input from a queue row and a copy of its model.
     void setInputs(const QueueEntry &row, const TModelConfig &model);
 
@@ -81,6 +87,13 @@ public:
     // The error that ended the run; empty when it ran to its end. Read after finished().
     const QString &FatalException() const { return m_fatal; }
     bool failed() const { return m_failed; }
+    // Set when this attempt failed in a way that may pass and another attempt is due after the wait;
+    // nothing was written then. retryReason() says why the attempt failed.
+    const std::optional<qint64> &retryWaitMs() const { return m_retryWaitMs; }
+    const QString &retryReason() const { return m_retryReason; }
+    // Why the run failed, for the row and the reports: the error, or the service's error answer as one
+    // line; empty when it did not fail.
+    QString failureReason() const;
     // The source had not changed: no request was sent and nothing was written.
     bool skipped() const { return m_skipped; }
 
@@ -88,6 +101,7 @@ public:
     // took the answer itself). Read after finished().
     qint64 elapsedMs() const { return m_elapsedMs; }
     const QString &writtenFile() const { return m_written; }
+    bool outputWritten() const { return m_outputWritten; }
     // The service answered, but the answer is in no file: its output could not be written and
     // ThreadKeepsUnsaved was false.
     bool answerUnsaved() const { return m_answerUnsaved; }
@@ -112,6 +126,12 @@ private:
     // Writes the answer; false when no row has the run's ID any more, or the host takes the answer
     // itself (nothing written, no finish step).
     bool writeAnswer(const QString &answer);
+    // Sends the prompt; false when the attempt failed in a way that may pass and is to be tried again.
+    bool sendPrompt();
+    // Keeps what a broken stream had delivered beside the output and fails the run with error, saying where.
+    [[noreturn]] void keepPartialAndRethrow(const QString &partial, const AppError &error);
+    // The key as the run uses it, for masking it in what the service answered.
+    QString keyText() const;
     // After the answer's file failed: keeps the answer in the data folder, or leaves it to the caller,
     // and fails the run with the reason and where the answer is.
     [[noreturn]] void keepUnsaved(const QString &fileName, const QString &text, const AppError &error);
@@ -126,8 +146,12 @@ private:
     QString m_fatal;
     bool m_failed = false;
     std::optional<TOpenAIResponse> m_response;
+    std::optional<qint64> m_retryWaitMs;
+    QString m_retryReason;
+    QString m_retryRefusal; // why a failure that may pass was not tried again
     QString m_written; // the output path actually used
-    QString m_note;    // what the run did differently from what was asked, for the record
+    bool m_outputWritten = false;
+    QString m_note; // what the run did differently from what was asked, for the record
     qint64 m_elapsedMs = 0;
     bool m_answerUnsaved = false;
     QDateTime m_start;

@@ -104,6 +104,7 @@ QByteArray runRecordLine(const RunRecord &record)
         {"outputTokens", countOrNull(record.outputTokens)},
         {"output", textOrNull(record.output)},
         {"error", textOrNull(record.error)},
+        {"attempt", record.attempt},
     };
     QByteArray line = "{";
     for (const auto &[name, value] : fields) {

@@ -14,7 +14,9 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    QString status;  // "Finished", "Failed", "Skipped (unchanged)", or one of RunStatus
+    // "Finished", "Failed", "Skipped (unchanged)", one of RunStatus, or "Retrying" for an attempt
+    // that is tried again.
+    QString status;
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
@@ -23,6 +25,7 @@ struct RunRecord
     // What the run did differently from what was asked ("late by 12 min" for a scheduled run queued
     // late); the key is left out when empty.
     QString note;
+    int attempt = 1; // which attempt of the run this line records
 };
 
 // The ends of a run other than "Finished" and "Failed".

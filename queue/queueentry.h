@@ -14,6 +14,7 @@ inline const QString Finished = QString::fromUtf8(TrNoop("Finished"));
 inline const QString Failed = QString::fromUtf8(TrNoop("Failed"));
 // Done without a request: the prompt's source had not changed since the task's last successful run.
 inline const QString Skipped = QString::fromUtf8(TrNoop("Skipped (unchanged)"));
+inline const QString Retrying = QString::fromUtf8(TrNoop("Retrying")); // waiting for its next attempt
 } // namespace QueueStatus
 
 // The status pictures; the row's picture always goes with its status.
@@ -46,6 +47,14 @@ struct QueueEntry
     QString Note = {};
     QString Received;             // characters of a streamed answer received so far, shown with the length
     bool OnlyWhenChanged = false; // a task's run with a source marker: skipped when the source is unchanged
+
+    // Attempts of the run: the one running or due next (from 1), and the most there may be.
+    int Attempt = 1;
+    int Attempts = 1;
+    qint64 RetryAtMs = 0;       // a "Retrying" row's next attempt is due at this steady-clock reading
+    QString StatusText{};       // what the status column shows instead of Status, when set
+    QString Reason{};           // why the last attempt failed
+    bool OutputWritten = false; // the output file holds this run's answer (or the service's error)
 
     bool operator==(const QueueEntry &) const = default;
 };

@@ -18,7 +18,7 @@ QString QueueModel::field(const QueueEntry &entry, int column)
 {
     switch (column) {
     case StatusColumn:
-        return entry.Status;
+        return entry.StatusText.isEmpty() ? entry.Status : entry.StatusText;
     case IdColumn:
         return entry.ID;
     case ElapsedColumn:
@@ -40,6 +40,21 @@ QString QueueModel::field(const QueueEntry &entry, int column)
     }
 }
 
+QString QueueModel::failureSummary(const QueueEntry &entry)
+{
+    QString summary = entry.Attempt > 1 ? Tr("Failed after %1 attempts").arg(entry.Attempt) : Tr("Failed");
+    if (!entry.Reason.isEmpty()) {
+        summary += QStringLiteral(": ") + TranslateMessage(entry.Reason);
+    }
+    const QString output = entry.OutputFile.startsWith(QLatin1Char('!')) ? entry.OutputFile.mid(1) : entry.OutputFile;
+    if (entry.OutputWritten) {
+        summary += QLatin1Char('\n') + Tr("Written to %1").arg(output);
+    } else {
+        summary += QLatin1Char('\n') + Tr("No output file was written");
+    }
+    return summary;
+}
+
 QVariant QueueModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_entries.size()) {
@@ -48,19 +63,26 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     const QueueEntry &entry = m_entries.at(index.row());
     // The stored status word is shown in the interface's language.
     const auto shown = [&entry](int column) {
-        return column == StatusColumn ? Translate(entry.Status) : field(entry, column);
+        if (column != StatusColumn) {
+            return field(entry, column);
+        }
+        return entry.StatusText.isEmpty() ? Translate(entry.Status) : TranslateMessage(entry.StatusText);
     };
     if (role == Qt::DisplayRole) {
         return shown(index.column());
     }
     if (role == Qt::ToolTipRole) {
-        QString text = shown(index.column());
-        for (const QString *extra : {&entry.Tokens, &entry.Note}) {
-            if (!extra->isEmpty()) {
-                text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + *extra;
+        const QString text = shown(index.column());
+        const bool failed = entry.Status == QueueStatus::Failed;
+        // A failed row's status says "Failed" already: its tooltip is the summary alone.
+        QString tip = failed && index.column() == StatusColumn ? QString() : text;
+        const QString summary = failed ? failureSummary(entry) : QString();
+        for (const QString *extra : {&summary, &entry.Tokens, &entry.Note}) {
+            if (!extra->isEmpty() && (!failed || extra != &entry.Tokens)) {
+                tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + *extra;
             }
         }
-        return text;
+        return tip;
     }
     if (role == ImageNameRole && index.column() == StatusColumn) {
         return entry.ImageName;

@@ -42,10 +42,13 @@ public:
 
     // The column's text; used by the list and by the dispatcher alike.
     static QString field(const QueueEntry &entry, int column);
+    // A failed row's tooltip, in the interface's language: how many attempts, why, and the file
+    // written (or that none was).
+    static QString failureSummary(const QueueEntry &entry);
     // The English caption of a column, as the header shows it translated.
     static const char *columnCaption(int column);
     // The status words a row can have, in English as stored.
-    static constexpr const char *StatusWords[] = {"Waiting", "Working", "Finished", "Failed"};
+    static constexpr const char *StatusWords[] = {"Waiting", "Working", "Finished", "Failed", "Retrying"};
 
 private:
     QList<QueueEntry> m_entries;

@@ -1,10 +1,12 @@
 #include "queue/queuerunner.h"
 
 #include "config/modelstore.h"
+#include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -34,12 +36,34 @@ bool QueueRunner::dispatch(const ModelStore &models,
         record.model = name;
         record.status = QueueStatus::Failed;
         record.output = plainOutputPath(entry.OutputFile);
-        record.error = QStringLiteral("Model not found: ") + name;
+        record.error = QString::fromUtf8(TrNoop("Model not found: %1")).arg(name);
         QString error;
         if (!appendRunRecord(m_dataFolder, record, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
         }
+        const QString id = entry.ID;
+        {
+            QueueEntry failed = entry;
+            failed.Reason = record.error;
+            failed.OutputWritten = false;
+            m_queue.rows().setEntry(row, failed);
+        }
         modelNotFound(row, name);
+        if (outcome) {
+            const int now = m_queue.findRow(id);
+            RunOutcome facts;
+            facts.queueId = id;
+            facts.origin = record.origin;
+            facts.task = record.task;
+            facts.model = name;
+            facts.status = QueueStatus::Failed;
+            facts.error = record.error;
+            if (now >= 0) {
+                facts.attempt = m_queue.rows().entry(now).Attempt;
+                facts.attempts = std::max(facts.attempt, m_queue.rows().entry(now).Attempts);
+            }
+            outcome(facts);
+        }
     };
     const auto startRow = [&](int row, const TModelConfig &model) {
         if (beforeStart) {
@@ -52,15 +76,32 @@ bool QueueRunner::dispatch(const ModelStore &models,
 
 void QueueRunner::start(int row, const TModelConfig &model)
 {
+    {
+        QueueEntry entry = m_queue.rows().entry(row);
+        if (entry.Attempt <= 1) {
+            entry.Attempt = 1;
+            entry.Attempts = std::max(retryPolicy.retries, 0) + 1;
+        }
+        entry.Reason.clear();
+        entry.OutputWritten = false;
+        m_queue.rows().setEntry(row, entry);
+    }
     auto *runner = new TRunnerThread(m_host, m_hostObject, m_dataFolder, m_programFolder);
-    runner->setInputs(m_queue.rows().entry(row), model);
+    const QueueEntry &entry = m_queue.rows().entry(row);
+    runner->setInputs(entry, model);
+    runner->ThreadAttempt = entry.Attempt;
+    runner->ThreadAttempts = entry.Attempts;
+    runner->ThreadBackoff = retryPolicy.backoffMs;
     if (prepareRunner) {
         prepareRunner(*runner);
     }
     connect(runner, &QThread::finished, this, [this, runner] {
         try {
-            if (runner->failed()) {
-                m_queue.failWorkingRows();
+            std::optional<RunOutcome> facts = settle(*runner);
+            // The outcome is recorded (the task's last result saved) before the run's end is told, so
+            // whoever hears of the end finds everything about the run in place.
+            if (facts && outcome) {
+                outcome(*facts);
             }
             if (runEnded) {
                 runEnded(*runner);
@@ -75,14 +116,52 @@ void QueueRunner::start(int row, const TModelConfig &model)
     runner->start();
 }
 
+std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
+{
+    const int row = m_queue.findRow(runner.ThreadQueueID);
+    const bool working = row >= 0 && m_queue.rows().entry(row).Status == QueueStatus::Working;
+    if (runner.retryWaitMs() && working) {
+        m_queue.scheduleRetry(row, *runner.retryWaitMs(), runner.retryReason());
+    } else if (runner.failed()) {
+        m_queue.failWorkingRows();
+    }
+    if (row < 0) {
+        return std::nullopt; // removed from the list while it ran: nobody asks after it any more
+    }
+    QueueEntry entry = m_queue.rows().entry(row);
+    RunOutcome facts;
+    facts.queueId = entry.ID;
+    facts.origin = entry.Origin;
+    facts.task = entry.TaskName;
+    facts.model = entry.Model;
+    facts.attempts = entry.Attempts;
+    if (entry.Status == QueueStatus::Retrying) {
+        facts.status = QueueStatus::Retrying;
+        facts.attempt = entry.Attempt - 1;
+        facts.error = runner.retryReason();
+        facts.retryWaitMs = *runner.retryWaitMs();
+        return facts;
+    }
+    entry.Reason = runner.failureReason();
+    entry.OutputWritten = runner.outputWritten();
+    m_queue.rows().setEntry(row, entry);
+    facts.attempt = entry.Attempt;
+    facts.status = entry.Status == QueueStatus::Failed ? QueueStatus::Failed : QueueStatus::Finished;
+    facts.error = facts.status == QueueStatus::Failed ? entry.Reason : QString();
+    facts.output = runner.outputWritten() ? runner.writtenFile() : QString();
+    return facts;
+}
+
 void QueueRunner::recordNotRun(const QString &reason)
 {
     for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
         const QueueEntry &entry = m_queue.rows().entry(row);
-        if (entry.Status != QueueStatus::Waiting) {
+        // A row waiting for its next attempt has not run either, this time.
+        if (entry.Status != QueueStatus::Waiting && entry.Status != QueueStatus::Retrying) {
             continue;
         }
         RunRecord record;
+        record.attempt = std::max(entry.Attempt, 1);
         record.start = QDateTime::currentDateTime();
         record.origin = entry.Origin;
         record.task = entry.TaskName;

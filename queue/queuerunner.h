@@ -2,9 +2,12 @@
 // headless scheduler both start, record and end their runs through it.
 #pragma once
 
+#include "jobs/retry.h"
 #include "jobs/runnerthread.h"
+#include "queue/queueentry.h"
 
 #include <functional>
+#include <optional>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,6 +16,22 @@ class ModelStore;
 class RunHost;
 class RunQueue;
 struct TModelConfig;
+
+// How a run's attempt ended, for whoever reports runs: "Finished", "Failed" (for the last time) or
+// "Retrying" (another attempt follows after retryWaitMs).
+struct RunOutcome
+{
+    QString queueId;
+    QString origin;
+    QString task;
+    QString model;
+    QString status;
+    QString error;  // why it failed; empty for a finished run
+    QString output; // the file written; empty when none was
+    int attempt = 1;
+    int attempts = 1;
+    qint64 retryWaitMs = 0;
+};
 
 class QueueRunner final : public QObject
 {
@@ -29,6 +48,14 @@ public:
     std::function<void(TRunnerThread &runner)> runEnded;
     // Called with each new runner before it starts, for the settings its owner gives every run.
     std::function<void(TRunnerThread &runner)> prepareRunner;
+
+    // Called on this object's thread after every attempt and after a row failed for a missing model,
+    // once the row shows the outcome (and after runEnded).
+    std::function<void(const RunOutcome &outcome)> outcome;
+
+    // How often and after what waits a run that failed in a way that may pass is tried again; read
+    // when a row starts its first attempt.
+    RetryPolicy retryPolicy;
 
     // One dispatch step of the queue: a row whose model is missing becomes "Failed", is recorded in
     // runs.jsonl and reported to modelNotFound; the first row whose model exists is handed to
@@ -51,6 +78,9 @@ public:
     void recordNotRun(const QString &reason);
 
 private:
+    // Turns the ended attempt into its row's state: another attempt, or the run's outcome.
+    std::optional<RunOutcome> settle(const TRunnerThread &runner);
+
     RunQueue &m_queue;
     RunHost *m_host;
     QPointer<QObject> m_hostObject;

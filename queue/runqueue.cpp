@@ -1,10 +1,19 @@
 #include "queue/runqueue.h"
 
 #include "config/modelstore.h"
+#include "jobs/retry.h"
 
 #include <algorithm>
+#include <chrono>
 
-RunQueue::RunQueue(QueueModel &rows) : m_rows(rows) {}
+RunQueue::RunQueue(QueueModel &rows)
+    : steadyMs([] {
+          using namespace std::chrono;
+          return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+      }),
+      m_rows(rows)
+{
+}
 
 int RunQueue::AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output,
                             const QString &origin, const QString &taskName)
@@ -66,17 +75,29 @@ int RunQueue::firstActiveRow()
 
 int RunQueue::workingRow()
 {
-    // Rows start in list order, so every row above the running one is done.
-    const int row = firstActiveRow();
-    return row < m_rows.rowCount() && m_rows.entry(row).Status == QueueStatus::Working ? row : -1;
+    // Rows start in list order, so only rows waiting for another attempt can be above the running one.
+    for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
+        const QString &status = m_rows.entry(row).Status;
+        if (status == QueueStatus::Working) {
+            return row;
+        }
+        if (status != QueueStatus::Retrying && !isDone(m_rows.entry(row))) {
+            return -1;
+        }
+    }
+    return -1;
 }
 
 bool RunQueue::dispatch(const ModelStore &models, const std::function<void(int, const QString &)> &modelNotFound,
                         const std::function<void(int, const TModelConfig &)> &start)
 {
     // The row count is read anew at every step: a dialog shown for a missing model lets the list change.
+    const qint64 now = steadyMs();
     for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
-        if (m_rows.entry(row).Status != QueueStatus::Waiting) {
+        const QueueEntry &entry = m_rows.entry(row);
+        const bool due =
+            entry.Status == QueueStatus::Waiting || (entry.Status == QueueStatus::Retrying && entry.RetryAtMs <= now);
+        if (!due) {
             continue;
         }
         const QString name = m_rows.entry(row).Model;
@@ -112,5 +133,42 @@ void RunQueue::setStatus(int row, const QString &status, const QString &image)
     QueueEntry entry = m_rows.entry(row);
     entry.Status = status;
     entry.ImageName = image;
+    entry.StatusText.clear();
     m_rows.setEntry(row, entry);
+}
+
+void RunQueue::scheduleRetry(int row, qint64 waitMs, const QString &reason)
+{
+    QueueEntry entry = m_rows.entry(row);
+    entry.Status = QueueStatus::Retrying;
+    entry.ImageName = QueueImage::Hourglass;
+    entry.Reason = reason;
+    entry.Attempt += 1;
+    entry.Attempts = std::max(entry.Attempts, entry.Attempt);
+    entry.RetryAtMs = steadyMs() + std::max<qint64>(waitMs, 0);
+    entry.StatusText = retryingText(waitMs, entry.Attempt, entry.Attempts);
+    m_rows.setEntry(row, entry);
+}
+
+void RunQueue::refreshRetryTexts()
+{
+    const qint64 now = steadyMs();
+    for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
+        const QueueEntry &entry = m_rows.entry(row);
+        if (entry.Status != QueueStatus::Retrying) {
+            continue;
+        }
+        const QString text = retryingText(entry.RetryAtMs - now, entry.Attempt, entry.Attempts);
+        if (text != entry.StatusText) {
+            QueueEntry changed = entry;
+            changed.StatusText = text;
+            m_rows.setEntry(row, changed);
+        }
+    }
+}
+
+int RunQueue::failedCount() const
+{
+    return int(std::count_if(m_rows.entries().cbegin(), m_rows.entries().cend(),
+                             [](const QueueEntry &entry) { return entry.Status == QueueStatus::Failed; }));
 }

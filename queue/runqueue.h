@@ -6,6 +6,7 @@
 #include "queue/queuemodel.h"
 
 #include <functional>
+#include <QtGlobal>
 
 class ModelStore;
 struct TModelConfig;
@@ -27,13 +28,22 @@ public:
     // The first "Working" row, or -1.
     int workingRow();
 
-    // Walks the rows from the first: a "Waiting" row whose model is missing becomes "Failed" and
-    // modelNotFound hears its position and name (then the walk goes on); the first one whose model exists becomes
-    // "Working" and start gets its position and a copy of the model. True when a row was started.
+    // Walks the rows from the first: a "Waiting" row, or a "Retrying" row whose wait is over, whose model is missing
+    // becomes "Failed" and modelNotFound hears its position and name (then the walk goes on); the first one whose model
+    // exists becomes "Working" and start gets its position and a copy of the model. True when a row was started.
     bool dispatch(const ModelStore &models, const std::function<void(int row, const QString &model)> &modelNotFound,
                   const std::function<void(int row, const TModelConfig &model)> &start);
 
     void setOutcome(int row, const QString &status);
+    // The row waits waitMs for attempt Attempt + 1 as "Retrying"; the rows below it may run meanwhile.
+    void scheduleRetry(int row, qint64 waitMs, const QString &reason);
+    // Brings the "Retrying in N s" countdown of the waiting rows up to date.
+    void refreshRetryTexts();
+    // The number of "Failed" rows.
+    int failedCount() const;
+
+    // Test seam: the steady clock, in milliseconds, that retry waits are measured on.
+    std::function<qint64()> steadyMs;
     // Every "Working" row becomes "Failed"; used when a run ended with an error.
     void failWorkingRows();
 

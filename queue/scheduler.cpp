@@ -36,6 +36,9 @@ QList<DueTask> findDueTasks(const QList<TTaskConfig> &tasks, const QDateTime &no
         if (tasks[i].Schedule.isEmpty() && belowOneMinute(tasks[i])) {
             continue;
         }
+        if (tasks[i].Paused) {
+            continue; // failed too often in a row; Run Task resumes it
+        }
         const DueCheck check = checkDue(tasks[i], now, memory, true);
         if (check.due) {
             due.append({int(i), check.lateSeconds});

@@ -18,8 +18,8 @@ struct DueTask
     qint64 lateSeconds;
 };
 
-// The tasks due at now with how late each is; a task switched off, or never started and not switched
-// on, is never due. Remembers in memory when it first saw an enabled task that never ran.
+// The tasks due at now with how late each is; a task switched off, paused after failing too often, or
+// never started and not switched on, is never due. Remembers in memory when it first saw an enabled task that never ran.
 QList<DueTask> findDueTasks(const QList<TTaskConfig> &tasks, const QDateTime &now, SchedulerMemory &memory);
 
 // Positions of the tasks due at now, with a memory of this call only.

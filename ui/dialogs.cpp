@@ -187,6 +187,20 @@ void error(const QString &message, Qt::TextFormat textFormat)
                         textFormat);
 }
 
+QMessageBox *openError(const QString &message, QWidget *parent)
+{
+    TestState &s = state();
+    if (s.testMode) {
+        s.shown.append({message, QStringLiteral("ERROR"), DialogType::Error, {QStringLiteral("OK")}, Qt::PlainText});
+    }
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("ERROR"), message, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
 void ShowMessage(const QString &message)
 {
     showBox(TranslateMessage(message), DialogType::Plain, QMessageBox::Ok, {Tr("OK")},

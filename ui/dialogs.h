@@ -39,6 +39,10 @@ int CaptionedMessageDlg(const QString &message, DialogType type, QMessageBox::St
 void warning(const QString &message);
 // Error with one OK button captioned "OK" and the window caption "ERROR".
 void error(const QString &message, Qt::TextFormat textFormat = Qt::AutoText);
+// An error box like error()'s that is opened without waiting for it to close: the caller goes on while
+// it is open. The box deletes itself when closed. In test mode it is recorded as a shown dialog and
+// opened all the same (nothing waits for it).
+QMessageBox *openError(const QString &message, QWidget *parent);
 // The platform's plain message box: no icon, one OK button, captioned with the application title.
 void ShowMessage(const QString &message);
 // The platform's standard question box (Yes and No); Escape answers No.

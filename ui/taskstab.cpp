@@ -162,6 +162,7 @@ void TasksTab::RefreshTaskList()
         fillScheduleColumns(item, task);
         ListViewS->addTopLevelItem(item);
     }
+    showLastResults();
     ListViewS->setCurrentItem(nullptr);
     ListViewS->clearSelection();
     // A refresh (a scheduler tick stamping LastRun, a reload) must not cut the editor off its task:

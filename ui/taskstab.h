@@ -41,6 +41,11 @@ public:
     // Empties ListViewS and refills it from the task list. The task the editor is bound to, when it
     // is still in the list, is selected again (without loading it); otherwise nothing is selected.
     void RefreshTaskList();
+    // The "Last result" column and the status picture of each row, from the task list as it is.
+    void showLastResults();
+    // The same for one row, after a run of its task.
+    void showLastResult(int row);
+
     // Prepares the editor for a new task from the Home tab's model and output file.
     void NewTaskOlustur();
     // Selects the first row, when there is one, and loads it into the editor.
@@ -135,6 +140,7 @@ private:
     void addScheduleColumns();
     void fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task);
     int lastExecutedColumn() const;
+    int lastResultColumn() const;
     // The editor's schedule rows, added at `row` of the grid, and its switches.
     void addScheduleRows(QGridLayout *grid, int &row, QWidget *side);
     void addOptionRow(QGridLayout *grid, int &row, QWidget *side);

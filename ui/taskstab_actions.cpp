@@ -79,6 +79,11 @@ void TasksTab::ButtonSaveTaskClick()
         } else {
             // The list's column, not the store, says when the task last ran.
             task.LastRun = ListViewS->topLevelItem(row)->text(lastExecutedColumn());
+            // How its runs went is not the editor's to change.
+            const TTaskConfig &stored = m_store.TaskList().at(row);
+            task.LastResult = stored.LastResult;
+            task.FailuresInRow = stored.FailuresInRow;
+            task.Paused = stored.Paused;
             m_store.UpdateTask(row, task);
         }
         m_store.SaveTasks();

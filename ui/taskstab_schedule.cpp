@@ -57,6 +57,10 @@ QString LastExecutedColumn()
 {
     return Tr("Last Executed");
 }
+QString LastResultColumn()
+{
+    return Tr("Last result");
+}
 
 int columnOf(const QTreeWidget *list, const QString &caption)
 {
@@ -131,13 +135,14 @@ void TasksTab::setScheduleContext(SchedulerMemory *memory, std::function<QDateTi
 
 void TasksTab::addScheduleColumns()
 {
-    ListViewS->setColumnCount(4);
-    ListViewS->setHeaderLabels({Tr("Name"), ScheduleColumn(), NextRunColumn(), LastExecutedColumn()});
+    ListViewS->setColumnCount(5);
+    ListViewS->setHeaderLabels(
+        {Tr("Name"), ScheduleColumn(), NextRunColumn(), LastExecutedColumn(), LastResultColumn()});
     QHeaderView *header = ListViewS->header();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setMinimumSectionSize(40);
     // Wide enough for the texts they hold while the list is wide enough, so the name keeps the rest.
-    for (const QString &caption : {ScheduleColumn(), NextRunColumn(), LastExecutedColumn()}) {
+    for (const QString &caption : {ScheduleColumn(), NextRunColumn(), LastExecutedColumn(), LastResultColumn()}) {
         header->setSectionResizeMode(columnOf(ListViewS, caption), QHeaderView::Fixed);
     }
     fitScheduleColumns();
@@ -151,14 +156,15 @@ void TasksTab::fitScheduleColumns()
     QHeaderView *header = ListViewS->header();
     const QFontMetrics metrics(ListViewS->font());
     const int stamp = metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 16;
-    const int wanted[] = {metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")) + 16, stamp, std::max(150, stamp)};
+    const int wanted[] = {metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")) + 16, stamp, std::max(150, stamp),
+                          150};
     const int columns[] = {columnOf(ListViewS, ScheduleColumn()), columnOf(ListViewS, NextRunColumn()),
-                           columnOf(ListViewS, LastExecutedColumn())};
+                           columnOf(ListViewS, LastExecutedColumn()), columnOf(ListViewS, LastResultColumn())};
     // The name keeps at least a third of the list; the other columns share the rest and elide.
     const int width = ListViewS->viewport()->width();
     const int room = std::max(0, width - std::max(width / 3, 60));
-    const int total = wanted[0] + wanted[1] + wanted[2];
-    for (int i = 0; i < 3; ++i) {
+    const int total = wanted[0] + wanted[1] + wanted[2] + wanted[3];
+    for (int i = 0; i < 4; ++i) {
         header->resizeSection(columns[i], total <= room ? wanted[i] : std::max(30, wanted[i] * room / total));
     }
 }
@@ -166,6 +172,11 @@ void TasksTab::fitScheduleColumns()
 int TasksTab::lastExecutedColumn() const
 {
     return columnOf(ListViewS, LastExecutedColumn());
+}
+
+int TasksTab::lastResultColumn() const
+{
+    return columnOf(ListViewS, LastResultColumn());
 }
 
 void TasksTab::fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task)

@@ -46,6 +46,7 @@ struct CannedReply
     std::string contentType = "application/json"; // empty: no Content-Type header at all
     std::chrono::milliseconds delay{0};           // before the answer starts
     std::chrono::milliseconds trickle{0};         // when set, the body goes out one byte per interval
+    std::vector<std::pair<std::string, std::string>> headers{}; // further answer headers
 };
 
 // Answers every GET and POST with the reply set for its path with query, or for its path, or the
@@ -89,6 +90,14 @@ public:
         m_byPath[path] = std::move(reply);
     }
 
+    // The first requests (of any path) get these replies in turn; later ones the replies set above.
+    void replyFirst(std::vector<CannedReply> replies)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_first = std::move(replies);
+        m_firstUsed = 0;
+    }
+
     std::vector<RecordedRequest> requests() const
     {
         const std::lock_guard lock(m_mutex);
@@ -114,7 +123,9 @@ private:
                 }
             }
             m_requests.push_back(std::move(recorded));
-            if (const auto found = m_byPath.find(request.target); found != m_byPath.end()) {
+            if (m_firstUsed < m_first.size()) {
+                reply = m_first[m_firstUsed++];
+            } else if (const auto found = m_byPath.find(request.target); found != m_byPath.end()) {
                 reply = found->second;
             } else if (const auto onPath = m_byPath.find(request.path); onPath != m_byPath.end()) {
                 reply = onPath->second;
@@ -124,6 +135,9 @@ private:
         }
         std::this_thread::sleep_for(reply.delay);
         response.status = reply.status;
+        for (const auto &[name, value] : reply.headers) {
+            response.set_header(name, value);
+        }
         if (reply.trickle.count() > 0) {
             response.set_chunked_content_provider(
                 reply.contentType, [body = reply.body, pause = reply.trickle](size_t offset, httplib::DataSink &sink) {
@@ -150,6 +164,8 @@ private:
     std::map<std::string, CannedReply> m_byPath;
     CannedReply m_default;
     bool m_hasDefault = false;
+    std::vector<CannedReply> m_first;
+    size_t m_firstUsed = 0;
 };
 
 // Takes one request on a bare socket and keeps its request line and header lines byte for byte

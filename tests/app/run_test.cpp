@@ -153,6 +153,7 @@ TEST_F(RunTest, ServiceErrorWritesItsBodyAndFailsTheRow)
 
 TEST_F(RunTest, UnreachableServiceFailsTheRowWithTheTransportMessage)
 {
+    writeSettings("Retries=0\r\n"); // a single try
     auto form = startWithModel(QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedLoopbackPort()));
     run(*form, QStringLiteral("hi"), out("t.txt"));
     tickAndFinish(*form);

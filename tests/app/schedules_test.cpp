@@ -194,11 +194,12 @@ TEST_F(SchedulesTest, AWeekdayTaskMissedWhileClosedRunsOnceLateAndTheListShowsIt
     auto form = startStopped();
     const QTreeWidget *list = form->tasksTab->ListViewS;
     const QTreeWidgetItem *header = list->headerItem();
-    ASSERT_EQ(header->columnCount(), 4);
+    ASSERT_EQ(header->columnCount(), 5);
     EXPECT_EQ(header->text(0), QStringLiteral("Name"));
     EXPECT_EQ(header->text(1), QStringLiteral("Schedule"));
     EXPECT_EQ(header->text(2), QStringLiteral("Next Run"));
     EXPECT_EQ(header->text(3), QStringLiteral("Last Executed"));
+    EXPECT_EQ(header->text(4), QStringLiteral("Last result"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("0 9 * * 1-5"));
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("now"));
 

@@ -315,7 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "--temperature: 'warm' is not a valid floating point value"},
         CommandCase{
             "Timeout",
-            run({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("hi")}),
+            // A time-out is tried again by default; one attempt shows the limit alone.
+            run({QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--retries"), QStringLiteral("0"),
+                 QStringLiteral("hi")}),
             {},
             1,
             "",

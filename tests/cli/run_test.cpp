@@ -112,6 +112,7 @@ TEST_P(RunFailureTest, Run_EndsWithItsStatusAndOneLineNamingWhatIsWrong)
         writeModel(QStringLiteral("Closed"),
                    QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedLoopbackPort()));
         arguments[4] = QStringLiteral("Closed");
+        arguments.insert(5, QStringLiteral("--retries=0")); // a single try
     } else if (name == "UnknownModel") {
         arguments[4] = QStringLiteral("Nobody");
     } else if (name == "MissingModelOption") {

@@ -43,7 +43,7 @@ TEST_P(RunRecordTest, RunsJsonl_RecordsTheCountsOfTheDialectsUsage)
     const QList<QJsonObject> lines = records();
     ASSERT_EQ(lines.size(), 1);
     const QJsonObject &line = lines.front();
-    EXPECT_EQ(line.keys().size(), 10);
+    EXPECT_EQ(line.keys().size(), 11);
     EXPECT_TRUE(QDateTime::fromString(line.value(QStringLiteral("start")).toString(), Qt::ISODate).isValid());
     EXPECT_TRUE(line.value(QStringLiteral("start"))
                     .toString()
@@ -57,6 +57,7 @@ TEST_P(RunRecordTest, RunsJsonl_RecordsTheCountsOfTheDialectsUsage)
     EXPECT_EQ(line.value(QStringLiteral("outputTokens")), c.outputTokens);
     EXPECT_TRUE(line.value(QStringLiteral("output")).isNull()); // standard output
     EXPECT_TRUE(line.value(QStringLiteral("error")).isNull());
+    EXPECT_EQ(line.value(QStringLiteral("attempt")).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

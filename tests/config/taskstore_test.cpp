@@ -258,3 +258,56 @@ TEST(LastRun, UnparsableText_CountsAsTheEarliestTime)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TaskStore, RunOutcomeKeys_AreOptionalAndRoundTrip)
+{
+    TempFolder folder;
+    const QString file = folder.file(QStringLiteral("tasks.json"));
+    // A file of an older version: no outcome keys, and a task that never ran keeps the defaults.
+    writeFile(file, R"([{"name": "Old", "model": "m", "prompt": "p", "inputImageAudio": "", "outputFile": "o.txt",
+                         "minutes": 5, "lastRun": ""}])");
+    TaskStore store(file);
+    store.LoadTasks();
+    ASSERT_EQ(store.TaskList().size(), 1);
+    EXPECT_TRUE(store.TaskList().at(0).LastResult.isEmpty());
+    EXPECT_EQ(store.TaskList().at(0).FailuresInRow, 0);
+    EXPECT_FALSE(store.TaskList().at(0).Paused);
+    store.SaveTasks();
+    const QByteArray plain = readFile(file);
+    EXPECT_FALSE(plain.contains("lastResult") || plain.contains("failuresInRow") || plain.contains("paused"))
+        << plain.constData();
+
+    TTaskConfig failing = store.TaskList().at(0);
+    failing.LastResult = QStringLiteral("Failed: Connection refused");
+    failing.FailuresInRow = 3;
+    failing.Paused = true;
+    store.UpdateTask(0, failing);
+    store.SaveTasks();
+    EXPECT_TRUE(readFile(file).contains("\"lastResult\": \"Failed: Connection refused\",\r\n"
+                                        "    \"failuresInRow\": 3,\r\n"
+                                        "    \"paused\": true\r\n"))
+        << readFile(file).constData();
+    TaskStore again(file);
+    again.LoadTasks();
+    ASSERT_EQ(again.TaskList().size(), 1);
+    EXPECT_EQ(again.TaskList().at(0), failing);
+}
+
+TEST(TaskStore, RunOutcomeKeysOfAnotherKind_KeepTheDefaultsAndTheTask)
+{
+    TempFolder folder;
+    const QString file = folder.file(QStringLiteral("tasks.json"));
+    writeFile(file, R"([{"name": "T", "model": "m", "prompt": "p", "inputImageAudio": "", "outputFile": "o.txt",
+                         "minutes": 5, "lastRun": "", "paused": "yes", "failuresInRow": -2, "lastResult": 7}])");
+    TaskStore store(file);
+    EXPECT_EQ(store.TasksFileState(), datafile::FileState::Loadable);
+    store.LoadTasks();
+    ASSERT_EQ(store.TaskList().size(), 1);
+    EXPECT_FALSE(store.TaskList().at(0).Paused);
+    EXPECT_EQ(store.TaskList().at(0).FailuresInRow, 0);
+    EXPECT_TRUE(store.TaskList().at(0).LastResult.isEmpty());
+}
+
+} // namespace

@@ -76,3 +76,71 @@ TEST_F(QueueFixture, RowsAreFoundByIdAfterRowsAboveThemWereRemoved)
 }
 
 } // namespace
+
+namespace {
+
+struct RetryQueueFixture : QueueFixture
+{
+    RetryQueueFixture()
+    {
+        queue.steadyMs = [this] { return now; };
+    }
+    qint64 now = 1000;
+};
+
+TEST_F(RetryQueueFixture, ARowWaitingForItsNextAttemptLetsTheRowsBelowItRun)
+{
+    queue.AddQueueEntry(QStringLiteral("m"), {}, {}, {});
+    queue.AddQueueEntry(QStringLiteral("m"), {}, {}, {});
+    queue.AddQueueEntry(QStringLiteral("m"), {}, {}, {});
+    ASSERT_EQ(dispatch(), 0);
+    QueueEntry first = rows.entry(0);
+    first.Attempts = 3;
+    rows.setEntry(0, first);
+    queue.scheduleRetry(0, 20000, QStringLiteral("busy"));
+
+    EXPECT_EQ(rows.entry(0).Status, QueueStatus::Retrying);
+    EXPECT_EQ(QueueModel::field(rows.entry(0), QueueModel::StatusColumn), QStringLiteral("Retrying in 20 s (2 of 3)"));
+    EXPECT_EQ(queue.workingRow(), -1);
+    ASSERT_EQ(dispatch(), 1);
+    EXPECT_EQ(queue.workingRow(), 1); // found below the row that waits
+    queue.setOutcome(1, QueueStatus::Finished);
+
+    now += 15500;
+    queue.refreshRetryTexts();
+    EXPECT_EQ(QueueModel::field(rows.entry(0), QueueModel::StatusColumn), QStringLiteral("Retrying in 5 s (2 of 3)"));
+    ASSERT_EQ(dispatch(), 2); // still waiting: the next row goes first
+    queue.setOutcome(2, QueueStatus::Finished);
+    EXPECT_EQ(dispatch(), -1);
+
+    now += 4500;
+    ASSERT_EQ(dispatch(), 0);
+    EXPECT_EQ(rows.entry(0).Status, QueueStatus::Working);
+    EXPECT_EQ(QueueModel::field(rows.entry(0), QueueModel::StatusColumn), QueueStatus::Working);
+    EXPECT_EQ(rows.entry(0).Attempt, 2);
+}
+
+TEST_F(RetryQueueFixture, FailedRowsTellWhyAndWhatWasWrittenInTheirTooltip)
+{
+    queue.AddQueueEntry(QStringLiteral("m"), {}, {}, QStringLiteral("!/tmp/out.txt"));
+    queue.AddQueueEntry(QStringLiteral("m"), {}, {}, QStringLiteral("/tmp/other.txt"));
+    QueueEntry written = rows.entry(0);
+    written.Status = QueueStatus::Failed;
+    written.Attempt = 3;
+    written.Reason = QStringLiteral("The service answered with an error: overloaded");
+    written.OutputWritten = true;
+    rows.setEntry(0, written);
+    QueueEntry none = rows.entry(1);
+    none.Status = QueueStatus::Failed;
+    none.Reason = QStringLiteral("Connection refused");
+    rows.setEntry(1, none);
+
+    const QString tip = rows.data(rows.index(0, QueueModel::StatusColumn), Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, QStringLiteral("Failed after 3 attempts: The service answered with an error: overloaded\n"
+                                  "Written to /tmp/out.txt"));
+    const QString other = rows.data(rows.index(1, QueueModel::ModelColumn), Qt::ToolTipRole).toString();
+    EXPECT_EQ(other, QStringLiteral("m\nFailed: Connection refused\nNo output file was written"));
+    EXPECT_EQ(queue.failedCount(), 2);
+}
+
+} // namespace

@@ -113,7 +113,8 @@ protected:
     void clickRow(int row)
     {
         const QTreeWidgetItem *last = list()->topLevelItem(list()->topLevelItemCount() - 1);
-        const QPoint at = row >= 0 ? list()->visualItemRect(list()->topLevelItem(row)).center()
+        // On the row's name: the row itself may be wider than the list.
+        const QPoint at = row >= 0 ? QPoint(10, list()->visualItemRect(list()->topLevelItem(row)).center().y())
                                    : QPoint(5, (last ? list()->visualItemRect(last).bottom() : 0) + 8);
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();

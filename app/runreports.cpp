@@ -1,0 +1,164 @@
+// How the window reports runs that failed or are tried again, without burying the user: one ERROR box
+// at a time with the later failures counted into it, a desktop notification for failed scheduled
+// runs, the count of failed rows in the status bar, the task list's last result and the pause after
+// too many failures, and the user's on-failure command.
+#include "app/appform.h"
+#include "app/windowrunhost.h"
+#include "config/error.h"
+#include "config/settings.h"
+#include "config/taskstore.h"
+#include "i18n/language.h"
+#include "queue/failurehook.h"
+#include "queue/queuerunner.h"
+#include "queue/runqueue.h"
+#include "queue/taskoutcome.h"
+#include "ui/dialogs.h"
+#include "ui/queuetab.h"
+#include "ui/runerrorbox.h"
+#include "ui/runnotifier.h"
+#include "ui/slotguard.h"
+#include "ui/taskstab.h"
+
+#include <QAction>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTimer>
+
+void TAppForm::buildRunReports()
+{
+    m_errorBox = new RunErrorBox(this);
+    m_notifier = new RunNotifier(TrayIcon1, m_identity.AppTitle, this);
+    m_failureHook = new FailureHook(this);
+    m_failureHook->failed = [](const QString &message) { qWarning("%s", qUtf8Printable(message)); };
+
+    StatusBarFailedPanel = new QPushButton(this);
+    StatusBarFailedPanel->setObjectName(QStringLiteral("StatusBarFailedPanel"));
+    StatusBarFailedPanel->setFlat(true);
+    StatusBarFailedPanel->setToolTip(Tr("Show the failed runs in the Queue tab"));
+    StatusBarFailedPanel->setAccessibleName(StatusBarFailedPanel->toolTip());
+    StatusBarFailedPanel->hide();
+    statusBar()->addPermanentWidget(StatusBarFailedPanel);
+    connect(StatusBarFailedPanel, &QPushButton::clicked, this, SlotGuard::slot(this, &TAppForm::showFailedRows));
+
+    // Counted once per pass of the event loop however many rows changed in it.
+    const auto countLater = [this] {
+        if (!std::exchange(m_failedCountPending, true)) {
+            QTimer::singleShot(0, this, SlotGuard::slot(this, &TAppForm::updateFailedCount));
+        }
+    };
+    QueueModel *rows = queueTab->model();
+    connect(rows, &QAbstractItemModel::dataChanged, this, countLater);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, countLater);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, countLater);
+    connect(rows, &QAbstractItemModel::modelReset, this, countLater);
+
+    m_queueRunner->outcome = [this](const RunOutcome &outcome) { SlotGuard::guarded([&] { runOutcome(outcome); }); };
+}
+
+void TAppForm::applyRetrySettings()
+{
+    m_queueRunner->retryPolicy.retries = m_settings->retries();
+    m_failureHook->setCommand(m_settings->onFailureCommand());
+}
+
+void TAppForm::setRetryBackoff(std::function<qint64(int)> backoffMs)
+{
+    m_queueRunner->retryPolicy.backoffMs = std::move(backoffMs);
+}
+
+void TAppForm::setNotificationQuietPeriodMs(int milliseconds)
+{
+    m_notifier->setQuietPeriodMs(milliseconds);
+}
+
+void TAppForm::Retries1Click()
+{
+    QString value = QString::number(m_settings->retries());
+    if (!Dialogs::inputQuery(
+            Tr("Retries"),
+            Tr("Attempts after a run failed for a passing reason (0 to %1):").arg(MaxRetries), value)) {
+        return;
+    }
+    bool ok = false;
+    const int retries = value.trimmed().toInt(&ok);
+    if (!ok || retries < 0 || retries > MaxRetries) {
+        Dialogs::warning(Tr("Please enter a whole number from 0 to %1.").arg(MaxRetries));
+        return;
+    }
+    m_settings->write(SettingsKey::Retries, QString::number(retries));
+    applyRetrySettings();
+}
+
+void TAppForm::showRunError(const QString &message)
+{
+    m_errorBox->report(message);
+}
+
+void TAppForm::runOutcome(const RunOutcome &outcome)
+{
+    if (outcome.status == QueueStatus::Retrying) {
+        setBusyCursor(false);
+        setStatusText(Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000));
+    }
+    if (outcome.origin == QLatin1StringView("task")) {
+        recordTaskOutcome(outcome);
+    }
+    if (outcome.status != QueueStatus::Failed) {
+        return;
+    }
+    if (outcome.origin == QLatin1StringView("task")) {
+        m_notifier->taskFailed(outcome.task, outcome.error);
+    }
+    // Settings changed by hand since the start apply to the next failure.
+    m_failureHook->setCommand(m_settings->read(SettingsKey::OnFailureCommand, {}));
+    m_failureHook->run(outcome);
+}
+
+void TAppForm::recordTaskOutcome(const RunOutcome &outcome)
+{
+    TaskOutcomeChange change;
+    try {
+        change = ::recordTaskOutcome(*m_tasks, outcome, m_settings->pauseAfterFailures());
+    } catch (const AppError &error) {
+        // The outcome still shows in the list; the file is written again with the next change.
+        qWarning("%s", qUtf8Printable(error.message()));
+        change.index = -1;
+    }
+    if (change.index >= 0) {
+        tasksTab->showLastResult(change.index);
+    }
+}
+
+void TAppForm::updateFailedCount()
+{
+    m_failedCountPending = false;
+    const int failed = m_queue->failedCount();
+    StatusBarFailedPanel->setText(failed == 1 ? Tr("1 failed run")
+                                              : Tr("%1 failed runs").arg(failed));
+    StatusBarFailedPanel->setVisible(failed > 0);
+}
+
+void TAppForm::showFailedRows()
+{
+    PageControl1->setCurrentWidget(queueTab);
+    QTableView *list = queueTab->ListViewQ;
+    list->clearSelection();
+    QItemSelection failed;
+    const QueueModel &rows = *queueTab->model();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (rows.entry(row).Status == QueueStatus::Failed) {
+            failed.select(rows.index(row, 0), rows.index(row, QueueModel::ColumnCount - 1));
+        }
+    }
+    list->selectionModel()->select(failed, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (rows.entry(row).Status == QueueStatus::Failed) {
+            list->scrollTo(rows.index(row, 0));
+            break;
+        }
+    }
+}

@@ -1,0 +1,114 @@
+#include "i18n/language.h"
+#include "queue/failurehook.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+#include <utility>
+
+namespace {
+
+// The last line the command printed, for the report of its failure.
+QString lastLine(const QByteArray &output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    QString line = QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.constLast()).trimmed();
+    if (line.size() > 200) {
+        line = line.left(199) + QChar(0x2026);
+    }
+    return line;
+}
+
+// Runs the command to its end or its limit; returns why it failed, or an empty text.
+QString runCommand(const QString &command, const QProcessEnvironment &environment, int timeLimitMs)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"), command});
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(timeLimitMs)) {
+        return Tr("the on-failure command could not be started: %1").arg(process.errorString());
+    }
+    if (!process.waitForFinished(timeLimitMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return Tr("the on-failure command did not end within %1 s and was stopped").arg(timeLimitMs / 1000);
+    }
+    const QByteArray output = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit) {
+        return Tr("the on-failure command ended abnormally");
+    }
+    if (process.exitCode() != 0) {
+        const QString line = lastLine(output);
+        return Tr("the on-failure command ended with status %1%2")
+            .arg(process.exitCode())
+            .arg(line.isEmpty() ? QString() : QStringLiteral(": ") + line);
+    }
+    return {};
+}
+
+} // namespace
+
+FailureHook::FailureHook(QObject *parent) : QObject(parent) {}
+
+FailureHook::~FailureHook()
+{
+    // Whoever listened may be gone already; the commands still get their time.
+    failed = nullptr;
+    waitForAll();
+}
+
+QProcessEnvironment FailureHook::environmentFor(const RunOutcome &facts)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PROMPTWRIGHT_TASK"), facts.task);
+    environment.insert(QStringLiteral("PROMPTWRIGHT_MODEL"), facts.model);
+    environment.insert(QStringLiteral("PROMPTWRIGHT_STATUS"), facts.status);
+    environment.insert(QStringLiteral("PROMPTWRIGHT_ERROR"), facts.error);
+    environment.insert(QStringLiteral("PROMPTWRIGHT_OUTPUT"), facts.output);
+    environment.insert(QStringLiteral("PROMPTWRIGHT_ATTEMPTS"), QString::number(facts.attempt));
+    return environment;
+}
+
+void FailureHook::run(const RunOutcome &facts)
+{
+    if (m_command.trimmed().isEmpty()) {
+        return;
+    }
+    const QString command = m_command;
+    const QProcessEnvironment environment = environmentFor(facts);
+    const int limit = m_timeLimitMs;
+    QThread *worker = QThread::create([this, command, environment, limit] {
+        const QString problem = runCommand(command, environment, limit);
+        QMetaObject::invokeMethod(
+            this,
+            [this, problem] {
+                if (!problem.isEmpty() && failed) {
+                    failed(problem);
+                }
+                Q_EMIT commandEnded();
+            },
+            Qt::QueuedConnection);
+    });
+    m_running.append(worker);
+    connect(worker, &QThread::finished, this, [this, worker] {
+        m_running.removeOne(worker);
+        worker->deleteLater();
+    });
+    worker->start();
+}
+
+void FailureHook::waitForAll()
+{
+    for (QThread *worker : std::as_const(m_running)) {
+        worker->wait();
+    }
+    // The reports queued by the workers come through before this returns.
+    QCoreApplication::sendPostedEvents(this);
+    for (QThread *worker : std::exchange(m_running, {})) {
+        delete worker;
+    }
+}

@@ -1,0 +1,49 @@
+// The user's command for failed runs ("OnFailureCommand"): started through /bin/sh -c after a run
+// has failed for the last time, with the run's facts in environment variables only (never spliced
+// into the command's text), on a worker thread of its own with a time limit. Its own failure is
+// reported and stops nothing.
+#pragma once
+
+#include "queue/queuerunner.h"
+
+#include <functional>
+#include <QList>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+
+class QThread;
+
+class FailureHook final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FailureHook(QObject *parent = nullptr);
+    // Waits for the commands still running; each ends within its time limit.
+    ~FailureHook() override;
+
+    void setCommand(const QString &command) { m_command = command; }
+    const QString &command() const { return m_command; }
+    void setTimeLimitMs(int milliseconds) { m_timeLimitMs = milliseconds; }
+
+    // Hears, on this object's thread, why a command failed: it could not start, ended with a status
+    // other than 0 or was stopped at its time limit.
+    std::function<void(const QString &message)> failed;
+
+    // Starts the command for a run that failed for the last time; nothing without a command.
+    void run(const RunOutcome &facts);
+    // Blocks until every command started so far has ended.
+    void waitForAll();
+
+    // The environment the command gets: the program's own plus the run's facts.
+    static QProcessEnvironment environmentFor(const RunOutcome &facts);
+
+Q_SIGNALS:
+    void commandEnded();
+
+private:
+    QString m_command;
+    int m_timeLimitMs = 30000;
+    QList<QThread *> m_running;
+};

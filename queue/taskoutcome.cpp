@@ -1,0 +1,54 @@
+#include "queue/taskoutcome.h"
+
+#include "config/taskstore.h"
+#include "i18n/language.h"
+
+#include <limits>
+
+QString lastResultText(const RunOutcome &outcome)
+{
+    if (outcome.status == QueueStatus::Retrying) {
+        return QString::fromUtf8(TrNoop("Retrying (%1 of %2)")).arg(outcome.attempt + 1).arg(outcome.attempts);
+    }
+    if (outcome.status == QueueStatus::Failed) {
+        return outcome.error.isEmpty() ? QueueStatus::Failed
+                                       : QString::fromUtf8(TrNoop("Failed: %1")).arg(outcome.error);
+    }
+    return QueueStatus::Finished;
+}
+
+TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome, int pauseAfterFailures)
+{
+    TaskOutcomeChange change;
+    if (outcome.origin != QLatin1StringView("task") || outcome.task.isEmpty()) {
+        return change;
+    }
+    const QList<TTaskConfig> &list = tasks.TaskList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).Name == outcome.task) {
+            change.index = i;
+            break;
+        }
+    }
+    if (change.index < 0) {
+        return change;
+    }
+    const QString result = lastResultText(outcome);
+    bool paused = false;
+    tasks.ModifyTask(change.index, [&](TTaskConfig &task) {
+        task.LastResult = result;
+        if (outcome.status == QueueStatus::Failed) {
+            task.FailuresInRow = task.FailuresInRow < std::numeric_limits<qint32>::max() ? task.FailuresInRow + 1
+                                                                                          : task.FailuresInRow;
+            if (pauseAfterFailures > 0 && task.FailuresInRow >= pauseAfterFailures && !task.Paused) {
+                task.Paused = true;
+                paused = true;
+            }
+        } else if (outcome.status == QueueStatus::Finished) {
+            task.FailuresInRow = 0;
+        }
+    });
+    change.paused = paused;
+    tasks.SaveTasks();
+    return change;
+}
