@@ -1,7 +1,7 @@
 // Charset decoding of answers through iconv; UTF-8 answers pass through without conversion.
 #include "ai/charset.h"
 
-#include "config/error.h"
+#include "base/error.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Loading libcurl on first use through QLibrary; the library stays loaded for the process's life.
 #include "ai/curlapi.h"
 
-#include "config/error.h"
+#include "base/error.h"
 
 #include <QLibrary>
 

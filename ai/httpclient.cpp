@@ -8,7 +8,7 @@
 #include "ai/httpclient.h"
 
 #include "ai/curlapi.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/hugepages.h"
 #include "platform/secretmemory.h"
 

@@ -4,7 +4,7 @@
 // environment for remote hosts only, and no credentials taken from the address.
 #pragma once
 
-#include "config/error.h"
+#include "base/error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

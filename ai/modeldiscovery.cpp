@@ -6,8 +6,8 @@
 #include "ai/dialect.h"
 #include "ai/httpclient.h"
 #include "ai/sendprompt.h"
+#include "base/error.h"
 #include "config/endpoints.h"
-#include "config/error.h"
 #include "config/json.h"
 
 #include <optional>

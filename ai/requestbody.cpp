@@ -2,7 +2,7 @@
 // buffer, sized once up front, so a large input costs the body and one read buffer, nothing more.
 #include "ai/requestbody.h"
 
-#include "config/error.h"
+#include "base/error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "ai/charset.h"
 #include "ai/httpclient.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "config/json.h"
 
 #include <optional>

@@ -6,7 +6,7 @@
 #include "ai/eventstream.h"
 #include "ai/httpclient.h"
 #include "ai/requestbody.h"
-#include "config/error.h"
+#include "base/error.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 #include "app/appform.h"
 
 #include "app/windowrunhost.h"
+#include "base/error.h"
 #include "config/datafolder.h"
-#include "config/error.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"

@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/superuser.h"
 
 #include <cstdio>

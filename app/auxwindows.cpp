@@ -6,7 +6,7 @@
 #include "config/settings.h"
 #include "i18n/language.h"
 #include "i18n/qttranslations.h"
-#include "i18n/translateform.h"
+#include "windows/translateform.h"
 #include "platform/userpreferences.h"
 #include "ui/slotguard.h"
 #include "windows/aboutbox.h"

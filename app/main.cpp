@@ -1,8 +1,8 @@
 // Program entry: a subcommand runs on the core libraries alone; otherwise the window module opens
 // the window.
 #include "app/windowmodule.h"
+#include "base/error.h"
 #include "cli/commandline.h"
-#include "config/error.h"
 
 #include <cstdio>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The main menu's commands: the settings switches, autostart, Reset to Defaults, help and exit.
 #include "app/appform.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "config/makeraddresses.h"
 #include "config/settings.h"
 #include "i18n/language.h"

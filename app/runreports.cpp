@@ -4,7 +4,7 @@
 // too many failures, and the user's on-failure command.
 #include "app/appform.h"
 #include "app/windowrunhost.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"

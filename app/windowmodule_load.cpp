@@ -1,6 +1,6 @@
 // Finding and loading the window module from the program file's side.
 #include "app/windowmodule.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "i18n/language.h"
 #include "platform/programfile.h"
 

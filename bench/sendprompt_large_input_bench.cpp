@@ -6,7 +6,7 @@
 // Usage: sendprompt_large_input_bench [input size in MB, default 200] [runs, default 3]
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
-#include "config/error.h"
+#include "base/error.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 // "promptwright --check-language FILE": a language file against the program's texts, for translators.
+#include "base/error.h"
 #include "cli/commandline.h"
-#include "config/error.h"
 #include "i18n/language.h"
 #include "i18n/languagecheck.h"
 #include "i18n/programtexts.h"

@@ -1,10 +1,10 @@
 #include "cli/clirunhost.h"
 
-#include "app/windowmodule.h"
+#include "base/error.h"
 #include "cli/commandline.h"
-#include "config/error.h"
 #include "config/settings.h"
 #include "jobs/runrecord.h"
+#include "jobs/windowmodule.h"
 #include "queue/runqueue.h"
 
 #include <QLocale>
@@ -31,7 +31,7 @@ void CliRunHost::showBrowserAddress(const QString &)
 
 BrowserCaptureSteps CliRunHost::browserCapture()
 {
-    const WindowModule *widgets = widgetsModule();
+    const WindowModule *widgets = m_widgets;
     if (widgets == nullptr) {
         throw AppError(QStringLiteral("The built-in browser is not available in this command"));
     }

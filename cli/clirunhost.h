@@ -11,6 +11,8 @@
 
 class RunQueue;
 
+struct WindowModule;
+
 namespace cli {
 
 class CliRunHost final : public QObject, public RunHost
@@ -43,6 +45,10 @@ public:
     // Whether any streamed text went to standard output.
     bool streamedToStdout() const { return m_streamedToStdout->load(); }
 
+    // The loaded window module, for runs that capture a page in the built-in browser; without one
+    // such a run fails at once.
+    void setWindowModule(const WindowModule *widgets) { m_widgets = widgets; }
+
 private:
     RunQueue &m_queue;
     QString m_dataFolder;
@@ -51,6 +57,7 @@ private:
     bool m_streamToStdout;
     std::shared_ptr<std::atomic<bool>> m_streamedToStdout = std::make_shared<std::atomic<bool>>(false);
     QElapsedTimer m_started;
+    const WindowModule *m_widgets = nullptr;
     std::unique_ptr<QObject> m_browser; // from the widgets module
 };
 

@@ -1,12 +1,12 @@
 #include "cli/commandline.h"
 
-#include "app/windowmodule.h"
+#include "base/error.h"
 #include "cli/runplan.h"
 #include "config/datafolder.h"
-#include "config/error.h"
 #include "config/identity.h"
 #include "i18n/language.h"
 #include "jobs/promptsource.h"
+#include "jobs/windowmodule.h"
 #include "platform/programfile.h"
 
 #include <algorithm>
@@ -24,7 +24,6 @@ namespace cli {
 
 namespace {
 
-const WindowModule *loadedWidgets = nullptr;
 // Where the command's own messages go; another descriptor than 2 once the engine's are kept off it.
 std::FILE *errorStream = stderr;
 
@@ -150,11 +149,6 @@ QString versionText()
     return version.ProductName + QLatin1Char(' ') + version.FileVersion + QLatin1Char('\n');
 }
 
-const WindowModule *widgetsModule()
-{
-    return loadedWidgets;
-}
-
 // The command line speaks the language of LC_ALL, LC_MESSAGES or LANG, whatever the window was set
 // to; a language file that cannot be read leaves it in English.
 void loadLocaleLanguage()
@@ -217,6 +211,7 @@ std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*l
         const bool widgets = command == QLatin1StringView("serve") ||
                              (plan && parsePromptMarker(plan->prompt).kind == PromptMarker::Kind::Browser);
         std::unique_ptr<QCoreApplication> application;
+        const WindowModule *loadedWidgets = nullptr;
         if (widgets) {
             if (!arguments.verbose) {
                 quietEngineOutput();
@@ -233,10 +228,11 @@ std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*l
         }
         QCoreApplication::setApplicationName(QStringLiteral("Promptwright"));
         if (plan) {
+            plan->widgets = loadedWidgets;
             return runCommand(*plan);
         }
         if (command == QLatin1StringView("serve")) {
-            return serveCommand(arguments);
+            return serveCommand(arguments, loadedWidgets);
         }
         if (command == QLatin1StringView("tasks")) {
             return arguments.action.isEmpty() ? tasksCommand(arguments) : changeTasks(arguments);

@@ -29,9 +29,6 @@ QString versionText();
 // loadWidgets gives the module with the widgets (loaded only for a subcommand that may need the browser).
 std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*loadWidgets)());
 
-// The widgets module once a subcommand has loaded it, or nullptr.
-const WindowModule *widgetsModule();
-
 // Standard output and standard error as UTF-8, flushed at once (serve's lines go to a journal).
 // Once the browser engine may start, standard error is kept for these alone (see quietEngineOutput).
 void printOut(const QString &text);
@@ -51,7 +48,8 @@ struct RunPlan;
 // and only then reads standard input. Throws UsageError. Needs no application object.
 RunPlan prepareRun(const Arguments &arguments);
 int runCommand(RunPlan &plan);
-int serveCommand(const Arguments &arguments);
+// widgets: the loaded window module, for tasks whose prompt is a page of the built-in browser.
+int serveCommand(const Arguments &arguments, const WindowModule *widgets);
 int tasksCommand(const Arguments &arguments);
 int modelsCommand(const Arguments &arguments);
 // tasks add|edit|remove, models add|remove and models --default.

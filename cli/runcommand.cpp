@@ -1,10 +1,10 @@
 // "promptwright run": one prompt through a queue of one row, on the same runner, stores and output
 // rules as a row of the window's queue. Every argument is checked before standard input is read, so
 // a mistyped model name never waits for a prompt.
+#include "base/error.h"
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
 #include "cli/runplan.h"
-#include "config/error.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
@@ -330,6 +330,7 @@ int runCommand(RunPlan &plan)
     entry.System = plan.system;
     rows.setEntry(row, entry);
     CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
+    host.setWindowModule(plan.widgets);
     host.setErrorsBeside(plan.errorsBeside);
     QueueRunner runner(queue, &host, &host, plan.folder, QCoreApplication::applicationDirPath());
     ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end

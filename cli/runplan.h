@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTemporaryFile>
 
+struct WindowModule;
+
 namespace cli {
 
 struct RunPlan
@@ -31,6 +33,7 @@ struct RunPlan
     int retries = 0;           // attempts after one that failed for a reason that may pass
     QString onFailure;         // the command run after the run failed for the last time; empty: none
     std::unique_ptr<QTemporaryFile> inputFromStdin; // holds "--input -" until the run has sent it
+    const WindowModule *widgets = nullptr;          // loaded for a prompt of the built-in browser
 };
 
 } // namespace cli

@@ -1,7 +1,7 @@
 #include "cli/server.h"
 
+#include "base/error.h"
 #include "cli/commandline.h"
-#include "config/error.h"
 #include "config/settings.h"
 #include "i18n/language.h"
 #include "jobs/runjournal.h"
@@ -295,10 +295,11 @@ void Server::printRow(int row, const QString &elapsed, const QString &output)
     printOut(fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));
 }
 
-int serveCommand(const Arguments &arguments)
+int serveCommand(const Arguments &arguments, const WindowModule *widgets)
 {
     Server server(dataFolder(arguments), arguments.once,
                   arguments.has("on-failure") ? std::optional<QString>(arguments.onFailure) : std::nullopt);
+    server.setWindowModule(widgets);
     server.open();
     return server.exec();
 }

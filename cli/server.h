@@ -38,6 +38,8 @@ public:
     void open();
     // Runs until a stop request has been honoured; returns the exit status.
     int exec();
+    // The loaded window module, for tasks whose prompt is a page of the built-in browser.
+    void setWindowModule(const WindowModule *widgets) { m_host.setWindowModule(widgets); }
 
 private:
     // The size and modification time of a file, to notice a change made by hand.

@@ -1,8 +1,8 @@
 // "promptwright tasks add|edit|remove", "models add|remove" and "models --default": scripted set-up
 // through the stores' own operations, the ones the window's Save and Delete buttons use.
+#include "base/error.h"
 #include "cli/commandline.h"
 #include "config/blanktext.h"
-#include "config/error.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"

@@ -2,7 +2,7 @@
 #include "config/datafile.h"
 
 #include "base/atomicfile.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/datafolderlock.h"
 
 #include <limits>

@@ -4,7 +4,7 @@
 // paths of a Windows version resource, so the identity texts are found the same way.
 #include "config/identity.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/versionblock.h"
 
 #include <cerrno>

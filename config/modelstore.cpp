@@ -1,9 +1,9 @@
 // The model list, its presets and models.json.
 #include "config/modelstore.h"
 
+#include "base/error.h"
 #include "config/datafile.h"
 #include "config/endpoints.h"
-#include "config/error.h"
 #include "config/json.h"
 #include "platform/datafolderlock.h"
 

@@ -1,6 +1,6 @@
 #include "config/runlimits.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "config/settings.h"
 
 RunLimits runLimits(const QString &dataFolder)

@@ -2,8 +2,8 @@
 #include "config/settings.h"
 
 #include "base/atomicfile.h"
+#include "base/error.h"
 #include "config/datafile.h"
-#include "config/error.h"
 
 #include <algorithm>
 #include <limits>

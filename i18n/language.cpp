@@ -1,6 +1,6 @@
 #include "i18n/language.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/ansicodepage.h"
 #include "platform/uilanguage.h"
 

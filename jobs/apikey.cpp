@@ -1,6 +1,6 @@
 #include "jobs/apikey.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "config/keyreference.h"
 #include "platform/keyring.h"
 

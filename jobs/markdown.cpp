@@ -1,6 +1,6 @@
 #include "jobs/markdown.h"
 
-#include "config/error.h"
+#include "base/error.h"
 
 #include <algorithm>
 #include <array>

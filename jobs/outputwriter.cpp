@@ -1,7 +1,7 @@
 #include "jobs/outputwriter.h"
 
 #include "base/atomicfile.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "jobs/markdown.h"
 
 #include <algorithm>

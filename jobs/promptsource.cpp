@@ -1,7 +1,7 @@
 // Prompt markers, the decoding of source texts, the "[FILE=" source and the browser capture loop.
 #include "jobs/promptsource.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/ansicodepage.h"
 
 #include <QCoreApplication>

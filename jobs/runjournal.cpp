@@ -1,7 +1,7 @@
 #include "jobs/runjournal.h"
 
 #include "base/atomicfile.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/appendfile.h"
 #include "platform/datafolderlock.h"
 #include "platform/processtoken.h"

@@ -5,11 +5,11 @@
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
 #include "base/atomicfile.h"
-#include "jobs/apikey.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "config/formatcount.h"
 #include "config/modelstore.h"
 #include "config/runlimits.h"
+#include "jobs/apikey.h"
 #include "jobs/appendoutput.h"
 #include "jobs/audioconversion.h"
 #include "jobs/outputpath.h"
@@ -20,9 +20,10 @@
 #include "jobs/runhost.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
+#include "jobs/runrequest.h"
+#include "jobs/runstatus.h"
 #include "jobs/taskstate.h"
 #include "jobs/uistep.h"
-#include "queue/queueentry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,18 +36,19 @@ TRunnerThread::TRunnerThread(RunHost *host, QObject *hostObject, QString dataFol
 {
 }
 
-void TRunnerThread::setInputs(const QueueEntry &row, const TModelConfig &model)
+void TRunnerThread::setRequest(const RunRequest &request)
 {
-    ThreadQueueID = row.ID;
-    ThreadPrompt = row.Prompt;
-    ThreadSystem = row.System;
-    ThreadImageAudio = row.InputImageAudio;
-    ThreadOrigin = row.Origin;
-    ThreadTaskName = row.TaskName;
-    ThreadModelName = row.Model;
-    ThreadOutputFile = row.OutputFile;
-    ThreadNote = row.Note;
-    ThreadOnlyWhenChanged = row.OnlyWhenChanged;
+    const TModelConfig &model = request.model;
+    ThreadQueueID = request.queueId;
+    ThreadPrompt = request.prompt;
+    ThreadSystem = request.system;
+    ThreadImageAudio = request.inputImageAudio;
+    ThreadOrigin = request.origin;
+    ThreadTaskName = request.taskName;
+    ThreadModelName = request.modelName;
+    ThreadOutputFile = request.outputFile;
+    ThreadNote = request.note;
+    ThreadOnlyWhenChanged = request.onlyWhenChanged;
     ThreadURL = model.APIURL;
     ThreadKey = model.APIKey;
     ThreadModel = model.Model;

@@ -19,8 +19,7 @@
 
 class AppError;
 class RunHost;
-struct QueueEntry;
-struct TModelConfig;
+struct RunRequest;
 
 class TRunnerThread final : public QThread
 {
@@ -70,8 +69,8 @@ public:
     int ThreadAttempts = 1;
     std::function<qint64(int failedAttempt)> ThreadBackoff;
 
-    // Fills every input from a queue row and a copy of its model.
-    void setInputs(const QueueEntry &row, const TModelConfig &model);
+    // Fills every input from what the run is asked to do.
+    void setRequest(const RunRequest &request);
 
     // The start of the run, on the starting thread: its clock, and its note in the data folder's journal
     // of runs in progress. run() calls it when nobody did.

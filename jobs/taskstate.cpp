@@ -1,7 +1,7 @@
 #include "jobs/taskstate.h"
 
 #include "base/atomicfile.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/folderlock.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 // Whatever arrived before an error, a time-out or the end of the transfer is the page.
 #include "ai/curlapi.h"
 #include "ai/httpclient.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "jobs/promptsource.h"
 
 #include <curl/curl.h>

@@ -2,7 +2,7 @@
 // the desktop-entry rules twice over: the program path is a quoted argument (with '"', '`', '$' and
 // '\' escaped), and the whole line is a string value (with '\', line breaks and tabs escaped).
 #include "base/atomicfile.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/autostart.h"
 
 #include <QDir>

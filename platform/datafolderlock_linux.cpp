@@ -1,4 +1,4 @@
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/datafolderlock.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/folderlock.h"
 
-#include "config/error.h"
+#include "base/error.h"
 
 #include <cerrno>
 #include <cstring>

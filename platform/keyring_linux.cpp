@@ -2,7 +2,7 @@
 // session bus, systemd and libgcrypt libraries, which would cost every start of the program a few
 // milliseconds while few runs read a key from the keyring. Without the module the keyring counts as
 // unavailable, with the reason, as a keyring that does not answer does.
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/keyringmodule.h"
 #include "platform/programfile.h"
 

@@ -1,7 +1,7 @@
 // start.sh: "#!/bin/sh", two comment lines, "sleep 1", then the program file in single quotes (a quote
 // inside the path is written as '\'' so that no character of the path reaches the shell as syntax).
 #include "base/atomicfile.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/restartscript.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The per-user store on Linux: Qt's native per-user settings of organisation BRALMEN and application
 // Promptwright ($XDG_CONFIG_HOME/BRALMEN/Promptwright.conf).
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/userpreferences.h"
 
 #include <QSettings>

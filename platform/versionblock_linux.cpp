@@ -1,6 +1,6 @@
 // Finds the version block in an ELF program file by its section headers. The file comes from disk
 // and may be anything, so every offset and size is checked against the file before it is used.
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/versionblock.h"
 
 #include <cerrno>

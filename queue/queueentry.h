@@ -1,21 +1,10 @@
 // One row of the run queue, as the dispatcher reads it and the Queue tab shows it.
 #pragma once
 
-#include "i18n/language.h"
+#include "jobs/runrequest.h"
+#include "jobs/runstatus.h"
 
 #include <QString>
-
-// The status words stay English in the rows and wherever they are written; the Queue tab shows them
-// translated.
-namespace QueueStatus {
-inline const QString Waiting = QString::fromUtf8(TrNoop("Waiting"));
-inline const QString Working = QString::fromUtf8(TrNoop("Working"));
-inline const QString Finished = QString::fromUtf8(TrNoop("Finished"));
-inline const QString Failed = QString::fromUtf8(TrNoop("Failed"));
-// Done without a request: the prompt's source had not changed since the task's last successful run.
-inline const QString Skipped = QString::fromUtf8(TrNoop("Skipped (unchanged)"));
-inline const QString Retrying = QString::fromUtf8(TrNoop("Retrying")); // waiting for its next attempt
-} // namespace QueueStatus
 
 // The status pictures; the row's picture always goes with its status.
 namespace QueueImage {
@@ -58,3 +47,6 @@ struct QueueEntry
 
     bool operator==(const QueueEntry &) const = default;
 };
+
+// What the runner is asked to do for a row, with the model it goes to.
+RunRequest runRequestFor(const QueueEntry &row, const TModelConfig &model);

@@ -88,7 +88,7 @@ void QueueRunner::start(int row, const TModelConfig &model)
     }
     auto *runner = new TRunnerThread(m_host, m_hostObject, m_dataFolder, m_programFolder);
     const QueueEntry &entry = m_queue.rows().entry(row);
-    runner->setInputs(entry, model);
+    runner->setRequest(runRequestFor(entry, model));
     runner->ThreadAttempt = entry.Attempt;
     runner->ThreadAttempts = entry.Attempts;
     runner->ThreadBackoff = retryPolicy.backoffMs;

@@ -1,6 +1,6 @@
 #include "queue/scheduler.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "config/taskstore.h"
 #include "queue/runqueue.h"
 

@@ -37,7 +37,7 @@ HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" Q
 echo "docs/screenshot.png written"
 
 HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
-    "$build/i18n/pw_language_shots" "$build/promptwright" docs/languages >/dev/null
+    "$build/bench/startup/pw_language_shots" "$build/promptwright" docs/languages >/dev/null
 echo "docs/languages/home-*.png and queue-*.png written"
 
 # The tabs: name, screen width, height, scale, and "--dark" or nothing.

@@ -1,7 +1,7 @@
 #include "ui/addresshistory.h"
 
 #include "base/atomicfile.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/ansicodepage.h"
 
 #include <QFile>

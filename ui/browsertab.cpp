@@ -1,6 +1,6 @@
 #include "ui/browsertab.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "i18n/language.h"
 #include "jobs/promptsource.h"
 #include "ui/addresshistory.h"

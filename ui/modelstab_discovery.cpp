@@ -1,10 +1,10 @@
 // The "Refresh" button beside the model box: asks the service in the API URL box for its model
 // identifiers and puts them into the box's drop-down list.
 #include "ai/modeldiscovery.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "config/keyreference.h"
-#include "jobs/apikey.h"
 #include "i18n/language.h"
+#include "jobs/apikey.h"
 #include "ui/dialogs.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"

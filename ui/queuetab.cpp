@@ -1,6 +1,6 @@
 #include "ui/queuetab.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "i18n/language.h"
 #include "jobs/outputpath.h"
 #include "platform/shell.h"

@@ -1,6 +1,6 @@
 #include "ui/reorderablelist.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/reportlist.h"

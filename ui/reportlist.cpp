@@ -1,7 +1,7 @@
 // Report-list look and behaviour, the small icon buttons beside the lists, and the error box.
 #include "ui/reportlist.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 

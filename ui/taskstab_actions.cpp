@@ -1,7 +1,7 @@
 // The "Scheduled Tasks" tab's buttons: new, save, delete, reorder, reload, hand-editing of tasks.json,
 // the file dialogs of the editor, and the checks of "Run Task".
 #include "ai/response.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
 #include "platform/editor.h"

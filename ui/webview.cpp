@@ -1,6 +1,6 @@
 #include "ui/webview.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "i18n/language.h"
 #include "platform/glsharecontext.h"
 

@@ -1,7 +1,7 @@
 #include "windows/postform.h"
 
 #include "ai/httpclient.h"
-#include "config/error.h"
+#include "base/error.h"
 
 #include <QRegularExpression>
 #include <QUrl>

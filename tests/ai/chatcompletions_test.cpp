@@ -5,7 +5,7 @@
 #include "ai/requestbody.h"
 #include "ai/response.h"
 #include "ai/sendprompt.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"
 

@@ -2,7 +2,7 @@
 // addresses, packed and oversized answers, proxies, and that the key never shows in an error.
 #include "ai/httpclient.h"
 #include "ai/sendprompt.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "tests/ai/loopbackserver.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Model discovery: which addresses are asked, the GET itself, and the two list shapes.
 #include "ai/modeldiscovery.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "tests/ai/loopbackserver.h"
 
 #include <gtest/gtest.h>

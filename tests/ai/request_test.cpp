@@ -1,7 +1,7 @@
 // The request that SendPrompt puts on the wire: address, headers and the exact body bytes per dialect.
 #include "ai/requestbody.h"
 #include "ai/sendprompt.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"
 

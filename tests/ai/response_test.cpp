@@ -2,7 +2,7 @@
 // answers that end the run with an error.
 #include "ai/response.h"
 #include "ai/sendprompt.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "tests/ai/loopbackserver.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // real loopback stream, keep-alives against the silence limit, errors mid-stream and cut connections.
 #include "ai/eventstream.h"
 #include "ai/sendprompt.h"
-#include "config/error.h"
+#include "base/error.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/ai/streamserver.h"
 

@@ -2,7 +2,7 @@
 // German user, a language choice that survives the restart, and the update notice at start-up.
 #include "config/settings.h"
 #include "i18n/language.h"
-#include "i18n/translateform.h"
+#include "windows/translateform.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/app/appfixture.h"
 #include "ui/linklabel.h"

@@ -1,5 +1,5 @@
 // The window under a dark desktop theme: its pictures and links stay readable on the dark colours.
-#include "i18n/translateform.h"
+#include "windows/translateform.h"
 #include "tests/app/appfixture.h"
 #include "ui/hometab.h"
 

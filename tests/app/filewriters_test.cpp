@@ -1,7 +1,7 @@
 // Every writer of the program on a disk that is full (a file size limit on this process, its signal
 // ignored): the file it would replace keeps its old contents, and the error names the system's own
 // reason. Before, a final flush that failed went unnoticed and a short file replaced the old one.
-#include "config/error.h"
+#include "base/error.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"

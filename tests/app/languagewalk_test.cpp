@@ -6,7 +6,7 @@
 #include "i18n/language.h"
 #include "i18n/languagecheck.h"
 #include "i18n/programtexts.h"
-#include "i18n/translateform.h"
+#include "windows/translateform.h"
 #include "queue/queuemodel.h"
 #include "tests/app/appfixture.h"
 #include "ui/queuetab.h"

@@ -83,7 +83,9 @@ TEST_F(RunOutputTest, ServiceErrorBeside_LeavesTheOutputAloneAndWritesNameErrorT
             testsupport::writeFile(file(QStringLiteral("settings.ini")), "\xEF\xBB\xBF[Settings]\r\n" + c.settings);
         }
         m_server.reply(CannedReply{500, R"({"error": "overloaded, key sk-secret-key"})"});
-        QStringList arguments = run({QStringLiteral("--output"), QLatin1Char('!') + output});
+        // One attempt: a 500 is tried again by default.
+        QStringList arguments =
+            run({QStringLiteral("--output"), QLatin1Char('!') + output, QStringLiteral("--retries"), QStringLiteral("0")});
         if (c.flag) {
             arguments.append(QStringLiteral("--errors-beside"));
         }

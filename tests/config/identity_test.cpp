@@ -1,6 +1,6 @@
 // The identity texts read back from the version block of the built program and of small program
 // files written by the test itself.
-#include "config/error.h"
+#include "base/error.h"
 #include "config/identity.h"
 #include "tests/support/testsupport.h"
 

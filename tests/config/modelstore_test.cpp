@@ -1,6 +1,6 @@
 // The model store against real files: presets, the exact file form, loads that fail, the copies
 // kept of unreadable files, the temperature check and the list operations.
-#include "config/error.h"
+#include "base/error.h"
 #include "config/modelstore.h"
 #include "tests/support/testsupport.h"
 

@@ -1,5 +1,5 @@
 // settings.ini: its file form, the value rules of the switches and the recovery from a bad file.
-#include "config/error.h"
+#include "base/error.h"
 #include "config/settings.h"
 #include "tests/support/testsupport.h"
 

@@ -1,6 +1,6 @@
 // Choosing the interface language from the language files and the language table, and looking up
 // interface texts in the chosen file.
-#include "config/error.h"
+#include "base/error.h"
 #include "i18n/language.h"
 #include "tests/support/testsupport.h"
 

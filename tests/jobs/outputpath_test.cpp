@@ -1,7 +1,7 @@
 // Output paths with placeholders, "~/" and their marks, answers appended to text files and to pages
 // made by the program (also from several threads at once), prompt variables, and what is remembered
 // of a task's runs.
-#include "config/error.h"
+#include "base/error.h"
 #include "jobs/appendoutput.h"
 #include "jobs/outputpath.h"
 #include "jobs/promptvariables.h"

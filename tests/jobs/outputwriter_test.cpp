@@ -1,4 +1,4 @@
-#include "config/error.h"
+#include "base/error.h"
 #include "jobs/markdown.h"
 #include "jobs/outputwriter.h"
 #include "jobs/uniquefilename.h"

@@ -1,6 +1,6 @@
 // Prompt markers, the decoding of files into prompt text, the decoding of a captured page and the
 // capture loop's rule of attempts.
-#include "config/error.h"
+#include "base/error.h"
 #include "jobs/promptsource.h"
 #include "tests/support/testsupport.h"
 

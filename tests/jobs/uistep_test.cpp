@@ -1,4 +1,4 @@
-#include "config/error.h"
+#include "base/error.h"
 #include "jobs/uistep.h"
 #include "tests/support/testsupport.h"
 

@@ -1,6 +1,6 @@
 // The "[URL=" download against loopback servers: what is asked for, compressed answers, redirects,
 // error pages, silence and the environment's proxy.
-#include "config/error.h"
+#include "base/error.h"
 #include "jobs/promptsource.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"

@@ -1,6 +1,6 @@
 // The autostart entry: switched on and off in a temporary configuration folder, and its Exec line
 // quoted so that any program path survives.
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/autostart.h"
 #include "tests/support/testsupport.h"
 

@@ -1,5 +1,5 @@
 // The restart script: its lines, a program path that the shell must take literally, and its start.
-#include "config/error.h"
+#include "base/error.h"
 #include "platform/restartscript.h"
 #include "tests/support/testsupport.h"
 

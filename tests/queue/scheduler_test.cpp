@@ -1,4 +1,4 @@
-#include "config/error.h"
+#include "base/error.h"
 #include "config/taskstore.h"
 #include "queue/queuemodel.h"
 #include "queue/runqueue.h"

@@ -1,6 +1,6 @@
 // The feedback window: moods, the composed text, the e-mail rule, and sending to a loopback receiver
 // over HTTPS first and plain HTTP second.
-#include "config/error.h"
+#include "base/error.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"

@@ -1,8 +1,8 @@
 // The language window: its sorted list with flags, the translators box, and what OK does with an
 // unchanged choice, a refused restart and an accepted one.
-#include "i18n/flags.h"
+#include "windows/flags.h"
 #include "i18n/language.h"
-#include "i18n/translateform.h"
+#include "windows/translateform.h"
 #include "platform/shell.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"

@@ -1,8 +1,8 @@
-#include "i18n/translateform.h"
+#include "windows/translateform.h"
 
-#include "config/error.h"
+#include "base/error.h"
 #include "config/makeraddresses.h"
-#include "i18n/flags.h"
+#include "windows/flags.h"
 #include "i18n/language.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"

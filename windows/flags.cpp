@@ -1,4 +1,4 @@
-#include "i18n/flags.h"
+#include "windows/flags.h"
 
 #include <QFile>
 

@@ -1,0 +1,24 @@
+// What one run is asked to do: the prompt with its input and output, the names it is known by, and
+// the model it goes to. The queue makes one from a row (queue/queueentry.h); the runner takes it.
+#pragma once
+
+#include "config/modelstore.h"
+
+#include <QString>
+
+struct RunRequest
+{
+    QString queueId;
+    QString prompt;
+    QString system; // system instructions; empty for none
+    QString inputImageAudio;
+    QString origin;     // "window", "task" or "cli"
+    QString taskName;   // empty for a run that is no task's
+    QString modelName;  // the model's Name, as the row shows it
+    QString outputFile; // as queued, with its "!" or "+" mark
+    QString note;       // for the record: "late by 12 min"
+    // A task's run whose prompt names a source: no request when the source's text is the one of the
+    // task's last successful run.
+    bool onlyWhenChanged = false;
+    TModelConfig model; // a copy, with any settings of this run applied
+};
