@@ -1,7 +1,7 @@
 // Keys kept in the system keyring, against a real Secret Service of the test's own: stored from the
 // Models tab's "Keep key in the system keyring", moved with a renamed model, read by the built
-// program's run and sent to the service, never written anywhere else; a locked keyring fails the run
-// naming env: as the way out.
+// program's run and sent to the service, never written anywhere else; a locked keyring fails the run,
+// saying it may be locked and naming env: as the way out.
 #include "tests/cli/clifixture.h"
 #include "tests/support/secretservice.h"
 #include "ui/dialogs.h"
@@ -122,6 +122,31 @@ TEST_F(KeyringTest, RenamedModel_TakesItsEntryAlong)
     const CommandResult result = run(QStringLiteral("After"));
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(server.onlyRequest().header("Authorization").second, "Bearer sk-renamed-model");
+}
+
+TEST_F(KeyringTest, LockedKeyring_FailsTheRunSayingItMayBeLockedAndNamingEnv)
+{
+    testsupport::LoopbackServer server;
+    server.reply({200, ResponsesAnswer});
+    saveKeptInKeyring(QStringLiteral("Locked"), server.url(), QStringLiteral("sk-locked-away"));
+    ASSERT_TRUE(m_service->lockLoginKeyring());
+    // No prompt can unlock it here, as on a server: the store answers as if it held no entry.
+    const CommandResult locked = run(QStringLiteral("Locked"));
+    ASSERT_TRUE(m_service->unlockLoginKeyring());
+
+    EXPECT_EQ(locked.exitCode, 1);
+    EXPECT_TRUE(locked.err.startsWith("promptwright run: The system keyring gave no key for the model \"Locked\""))
+        << locked.err.toStdString();
+    EXPECT_TRUE(locked.err.contains("or it is locked. Unlock the keyring")) << locked.err.toStdString();
+    EXPECT_TRUE(locked.err.contains("write env:NAME")) << locked.err.toStdString();
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_EQ(records().at(0).value(QStringLiteral("status")).toString(), QStringLiteral("Failed"));
+
+    // The key was there all along: unlocked, the same model runs with it.
+    const CommandResult unlocked = run(QStringLiteral("Locked"));
+    EXPECT_EQ(unlocked.exitCode, 0) << unlocked.err.toStdString();
+    EXPECT_EQ(server.onlyRequest().header("Authorization").second, "Bearer sk-locked-away");
 }
 
 } // namespace

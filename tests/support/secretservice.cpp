@@ -23,6 +23,7 @@ const QString SecretsName = QStringLiteral("org.freedesktop.secrets");
 const QString SecretsPath = QStringLiteral("/org/freedesktop/secrets");
 const QString SecretsInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const int StartMs = 15000;
+const char LoginPassword[] = "test-login-password";
 
 // A session bus that starts nothing by itself: without service folders it never activates a keyring
 // daemon of the machine's, which would open the user's own keyrings.
@@ -139,7 +140,7 @@ QString PrivateSecretService::start()
     endWithTheTestProcess(*m_keyring);
     m_keyring->start(keyringDaemon, {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"),
                                      QStringLiteral("--unlock")});
-    m_keyring->write("test-login-password");
+    m_keyring->write(LoginPassword);
     m_keyring->closeWriteChannel();
     BusProbe probe(m_busAddress);
     while (!probe.loginKeyring()) {
@@ -183,6 +184,33 @@ bool PrivateSecretService::lockLoginKeyring() const
     QDBusInterface service(SecretsName, SecretsPath, SecretsInterface, probe.connection());
     const QDBusMessage reply =
         service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{*login}));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool PrivateSecretService::unlockLoginKeyring() const
+{
+    BusProbe probe(m_busAddress);
+    const std::optional<QDBusObjectPath> login = probe.loginKeyring();
+    if (!login) {
+        return false;
+    }
+    // The password goes over a "plain" session: the bus is the test's own.
+    QDBusInterface service(SecretsName, SecretsPath, SecretsInterface, probe.connection());
+    const QDBusMessage session = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                                              QVariant::fromValue(QDBusVariant(QString())));
+    if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2) {
+        return false;
+    }
+    QDBusArgument secret;
+    secret.beginStructure();
+    secret << session.arguments().at(1).value<QDBusObjectPath>() << QByteArray() << QByteArray(LoginPassword)
+           << QStringLiteral("text/plain");
+    secret.endStructure();
+    QDBusInterface internal(SecretsName, SecretsPath,
+                            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                            probe.connection());
+    const QDBusMessage reply = internal.call(QStringLiteral("UnlockWithMasterPassword"), QVariant::fromValue(*login),
+                                             QVariant::fromValue(secret));
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

@@ -32,8 +32,10 @@ public:
     // (service, account); nullopt when the store has no such entry.
     std::optional<QByteArray> lookup(const QString &service, const QString &account) const;
 
-    // Locks the login keyring, as a desktop does when the session is locked; true when it did.
+    // Locks the login keyring, as a desktop may when the session is locked, and unlocks it again with
+    // its password (gnome-keyring's own call, no prompt); true when it did.
     bool lockLoginKeyring() const;
+    bool unlockLoginKeyring() const;
 
 private:
     PrivateSecretService() = default;
