@@ -66,6 +66,7 @@ public:
             return std::nullopt;
         }
         QDBusInterface service(SecretsName, SecretsPath, SecretsInterface, m_connection);
+        service.setTimeout(5000);
         const QDBusReply<QDBusObjectPath> alias = service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
         if (!alias.isValid() || alias.value().path() == QLatin1StringView("/")) {
             return std::nullopt;
