@@ -38,8 +38,11 @@ SecretBytes resolveApiKey(const QString &keyField, const QString &modelName)
                                       "variable instead: write env:NAME in the model's key field and set NAME.")
                            .arg(modelName, reason));
     }
-    throw AppError(QStringLiteral("The system keyring holds no key for the model \"%1\" (%2). Save the key again "
-                                  "with \"Keep key in the system keyring\", or write env:NAME in the model's key "
-                                  "field and set the environment variable NAME.")
+    // A locked keyring whose unlocking was refused or could not be asked (no prompt on a server) looks
+    // the same through QtKeychain as a missing entry.
+    throw AppError(QStringLiteral("The system keyring gave no key for the model \"%1\" (%2): it holds none, or it "
+                                  "is locked. Unlock the keyring or save the key again with \"Keep key in the system "
+                                  "keyring\"; where no unlocked keyring runs, write env:NAME in the model's key field "
+                                  "and set the environment variable NAME.")
                        .arg(modelName, reason));
 }

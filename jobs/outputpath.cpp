@@ -27,9 +27,15 @@ QString withOutputMode(OutputMode mode, const QString &path)
     return path;
 }
 
+QString englishWeekday(const QDate &date)
+{
+    static const char *const Weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                           "Friday", "Saturday", "Sunday"};
+    return QString::fromLatin1(Weekdays[qBound(1, date.dayOfWeek(), 7) - 1]);
+}
+
 namespace {
 
-const char *const Weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 QString safeName(QString name)
 {
@@ -56,7 +62,7 @@ QString expandPlaceholders(const QString &path, const PathValues &values)
         {QLatin1StringView("{time}"), time},
         {QLatin1StringView("{datetime}"), date + QLatin1Char('_') + time},
         {QLatin1StringView("{weekday}"),
-         QString::fromLatin1(Weekdays[qBound(1, values.when.date().dayOfWeek(), 7) - 1])},
+         englishWeekday(values.when.date())},
         {QLatin1StringView("{task}"), safeName(values.task)},
         {QLatin1StringView("{model}"), safeName(values.model)},
     };

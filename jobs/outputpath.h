@@ -38,5 +38,8 @@ struct PathValues
 // another folder. Other braces stay as typed.
 QString expandPlaceholders(const QString &path, const PathValues &values);
 
+// "Monday" ... "Sunday" whatever the interface's language: the names a path or a prompt is given.
+QString englishWeekday(const QDate &date);
+
 // "~/" at the start is the home folder; "~" alone too. Nothing else changes.
 QString expandHome(const QString &path);

@@ -1,11 +1,12 @@
 #include "jobs/promptvariables.h"
 
+#include "jobs/outputpath.h"
+
 #include <optional>
 #include <QLocale>
 
 namespace {
 
-const char *const Weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 } // namespace
 
@@ -32,7 +33,7 @@ QString expandPromptVariables(const QString &prompt, const PromptValues &values)
                 } else if (name == QLatin1StringView("datetime")) {
                     value = date + QLatin1Char(' ') + time;
                 } else if (name == QLatin1StringView("weekday")) {
-                    value = QString::fromLatin1(Weekdays[qBound(1, values.when.date().dayOfWeek(), 7) - 1]);
+                    value = englishWeekday(values.when.date());
                 } else if (name == QLatin1StringView("task")) {
                     value = values.task;
                 } else if (name == QLatin1StringView("model")) {

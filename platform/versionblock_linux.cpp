@@ -17,7 +17,7 @@ namespace {
 
 constexpr char SectionName[] = ".pwversion";
 
-[[noreturn]] void raise(int error)
+[[noreturn]] void throwSystemError(int error)
 {
     throw AppError(QString::fromLocal8Bit(std::strerror(error)));
 }
@@ -30,7 +30,7 @@ public:
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            raise(errno);
+            throwSystemError(errno);
         }
         struct stat st
         {
@@ -38,22 +38,22 @@ public:
         if (::fstat(fd, &st) != 0) {
             const int error = errno;
             ::close(fd);
-            raise(error);
+            throwSystemError(error);
         }
         if (S_ISDIR(st.st_mode)) {
             ::close(fd);
-            raise(EISDIR);
+            throwSystemError(EISDIR);
         }
         if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
             ::close(fd);
-            raise(ENOEXEC);
+            throwSystemError(ENOEXEC);
         }
         m_size = std::size_t(st.st_size);
         void *data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
         const int error = errno;
         ::close(fd);
         if (data == MAP_FAILED) {
-            raise(error);
+            throwSystemError(error);
         }
         m_data = static_cast<const unsigned char *>(data);
     }
@@ -95,16 +95,16 @@ struct Section
 template <typename Ehdr, typename Shdr> QByteArray findBlock(const MappedFile &file)
 {
     if (!file.holds(0, sizeof(Ehdr))) {
-        raise(ENOEXEC);
+        throwSystemError(ENOEXEC);
     }
     const auto header = readAt<Ehdr>(file, 0);
     if (header.e_shoff == 0 || header.e_shentsize != sizeof(Shdr)) {
-        raise(ENOEXEC);
+        throwSystemError(ENOEXEC);
     }
     auto sectionAt = [&](std::uint64_t index) {
         const std::uint64_t offset = header.e_shoff + index * sizeof(Shdr);
         if (index >= (std::uint64_t(1) << 32) || !file.holds(header.e_shoff, 0) || !file.holds(offset, sizeof(Shdr))) {
-            raise(ENOEXEC);
+            throwSystemError(ENOEXEC);
         }
         const auto shdr = readAt<Shdr>(file, offset);
         return Section{shdr.sh_offset, shdr.sh_size, shdr.sh_name, shdr.sh_type, shdr.sh_link};
@@ -124,11 +124,11 @@ template <typename Ehdr, typename Shdr> QByteArray findBlock(const MappedFile &f
     }
     if (namesIndex >= count || count > file.size() / sizeof(Shdr) ||
         !file.holds(header.e_shoff, count * sizeof(Shdr))) {
-        raise(ENOEXEC);
+        throwSystemError(ENOEXEC);
     }
     const Section names = sectionAt(namesIndex);
     if (names.type != SHT_STRTAB || !file.holds(names.offset, names.size)) {
-        raise(ENOEXEC);
+        throwSystemError(ENOEXEC);
     }
 
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -138,11 +138,11 @@ template <typename Ehdr, typename Shdr> QByteArray findBlock(const MappedFile &f
             continue;
         }
         if (s.type == SHT_NOBITS || !file.holds(s.offset, s.size)) {
-            raise(ENOEXEC);
+            throwSystemError(ENOEXEC);
         }
         return QByteArray(reinterpret_cast<const char *>(file.data() + s.offset), qsizetype(s.size));
     }
-    raise(ENODATA);
+    throwSystemError(ENODATA);
 }
 
 } // namespace
@@ -152,7 +152,7 @@ QByteArray readVersionBlock(const QString &programFile)
     const MappedFile file(programFile);
     if (!file.holds(0, EI_NIDENT) || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 ||
         file.data()[EI_DATA] != ELFDATA2LSB) {
-        raise(ENOEXEC);
+        throwSystemError(ENOEXEC);
     }
     switch (file.data()[EI_CLASS]) {
     case ELFCLASS64:
@@ -160,6 +160,6 @@ QByteArray readVersionBlock(const QString &programFile)
     case ELFCLASS32:
         return findBlock<Elf32_Ehdr, Elf32_Shdr>(file);
     default:
-        raise(ENOEXEC);
+        throwSystemError(ENOEXEC);
     }
 }

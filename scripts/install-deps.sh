@@ -7,7 +7,7 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libqt6webenginecor
 libcurl4-openssl-dev libcmark-dev qtkeychain-qt6-dev ffmpeg libgl1-mesa-dri qt6-translations-l10n"
 if [ "${1:-}" = "--tests" ]; then
     packages="$packages libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev curl
-python3 xvfb xauth iproute2"
+python3 xvfb xauth iproute2 dbus-daemon gnome-keyring libsecret-tools"
 fi
 
 missing=""

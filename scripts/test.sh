@@ -3,7 +3,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_WERROR=ON >/dev/null
+# A unity build without debug information cuts the compile time of a fresh folder (docs/build.md); a developer's
+# own build folder keeps both choices open.
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+    -DCMAKE_UNITY_BUILD=ON -DPW_WERROR=ON >/dev/null
 cmake --build build-tests
 
 runtime_dir=$(mktemp -d)

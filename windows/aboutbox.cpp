@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/linklabel.h"
+#include "ui/pixelfont.h"
 #include "ui/popupmenu.h"
 #include "ui/slotguard.h"
 
@@ -46,14 +47,6 @@ public:
 private:
     QPainter m_painter;
 };
-
-void setPixelFont(QWidget *widget, int pixels, bool underline = false)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    font.setUnderline(underline);
-    widget->setFont(font);
-}
 
 void setColours(QWidget *widget, const QColor &background, const QColor &text)
 {
@@ -142,7 +135,7 @@ void TAboutBox::buildWindow()
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(0, 291 - 24, 350, 20);
     Label5->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    setPixelFont(Label5, 13, true);
+    setPixelFont(Label5, 13, {.underline = true});
     setColours(Label5, QColor(), QColor(0, 255, 0));
     Label5->setText(MakerSiteName());
     Label5->setToolTip(HomePageUrl());

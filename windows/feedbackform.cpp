@@ -8,6 +8,7 @@
 #include "windows/postform.h"
 
 #include "ai/httpclient.h"
+#include "ui/pixelfont.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -28,14 +29,6 @@ namespace {
 const QLatin1StringView LikeText{TrNoop("I like it!")};
 const QLatin1StringView DislikeText{TrNoop("I dislike it!")};
 constexpr int MaxFeedbackLength = 10000;
-
-void setPixelFont(QWidget *widget, int pixels, bool bold = false)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    widget->setFont(font);
-}
 
 // Leading and trailing blanks, line breaks and other control characters.
 QString trimControls(const QString &text)
@@ -159,7 +152,7 @@ void TFeedbackForm::buildWindow()
     setPixelFont(Label1, 16);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    setPixelFont(Label2, 13, true);
+    setPixelFont(Label2, 13, {.bold = true});
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     setPixelFont(Memo1, 13);

@@ -5,6 +5,7 @@
 #include "platform/shell.h"
 #include "ui/icons.h"
 #include "ui/linklabel.h"
+#include "ui/pixelfont.h"
 #include "ui/slotguard.h"
 
 #include <QBoxLayout>
@@ -23,14 +24,6 @@ constexpr int ClientWidth = 320;
 constexpr int ClientHeight = 68;
 constexpr int Margin = 5;
 constexpr int AnimationMs = 100;
-
-void setPixelFont(QWidget *widget, int pixels, bool bold)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    widget->setFont(font);
-}
 
 } // namespace
 
@@ -79,12 +72,12 @@ void TNewVer::buildWindow()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setPixelFont(Label1, 13, true);
+    setPixelFont(Label1, 13, {.bold = true});
     Label2 = new LinkLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
-    setPixelFont(Label2, 13, false);
+    setPixelFont(Label2, 13);
     QFont underlined = Label2->font();
     underlined.setUnderline(true);
     Label2->setFont(underlined);

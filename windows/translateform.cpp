@@ -2,14 +2,15 @@
 
 #include "base/error.h"
 #include "config/makeraddresses.h"
-#include "windows/flags.h"
 #include "i18n/language.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/linklabel.h"
+#include "ui/pixelfont.h"
 #include "ui/slotguard.h"
+#include "windows/flags.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -50,13 +51,6 @@ public:
         return {QStyledItemDelegate::sizeHint(option, index).width() + FlagSize, ItemHeight};
     }
 };
-
-void setPixelFont(QWidget *widget, int pixels)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    widget->setFont(font);
-}
 
 } // namespace
 
