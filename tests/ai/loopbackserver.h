@@ -4,8 +4,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
-#include <httplib.h>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <QString>
@@ -54,118 +53,27 @@ struct CannedReply
 class LoopbackServer final
 {
 public:
-    LoopbackServer()
-    {
-        const auto handle = [this](const httplib::Request &request, httplib::Response &response) {
-            answer(request, response);
-        };
-        m_server.Get(".*", handle);
-        m_server.Post(".*", handle);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
-    }
-    ~LoopbackServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
+    LoopbackServer();
+    ~LoopbackServer();
     LoopbackServer(const LoopbackServer &) = delete;
     LoopbackServer &operator=(const LoopbackServer &) = delete;
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    int port() const { return m_port; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    int port() const;
 
-    void reply(CannedReply reply)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_default = std::move(reply);
-        m_hasDefault = true;
-    }
-    void reply(const std::string &path, CannedReply reply)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_byPath[path] = std::move(reply);
-    }
+    void reply(CannedReply reply);
+    void reply(const std::string &path, CannedReply reply);
 
     // The first requests (of any path) get these replies in turn; later ones the replies set above.
-    void replyFirst(std::vector<CannedReply> replies)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_first = std::move(replies);
-        m_firstUsed = 0;
-    }
+    void replyFirst(std::vector<CannedReply> replies);
 
-    std::vector<RecordedRequest> requests() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-    RecordedRequest onlyRequest() const
-    {
-        const std::vector<RecordedRequest> all = requests();
-        return all.size() == 1 ? all.front() : RecordedRequest{};
-    }
+    std::vector<RecordedRequest> requests() const;
+    RecordedRequest onlyRequest() const;
 
 private:
-    void answer(const httplib::Request &request, httplib::Response &response)
-    {
-        CannedReply reply{404, "not found", "text/plain"};
-        {
-            const std::lock_guard lock(m_mutex);
-            RecordedRequest recorded{request.method, request.path, {}, request.body, request.target};
-            for (const auto &[name, value] : request.headers) {
-                // httplib files the socket's addresses among the headers; they never crossed the wire.
-                if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
-                    recorded.headers.emplace_back(name, value);
-                }
-            }
-            m_requests.push_back(std::move(recorded));
-            if (m_firstUsed < m_first.size()) {
-                reply = m_first[m_firstUsed++];
-            } else if (const auto found = m_byPath.find(request.target); found != m_byPath.end()) {
-                reply = found->second;
-            } else if (const auto onPath = m_byPath.find(request.path); onPath != m_byPath.end()) {
-                reply = onPath->second;
-            } else if (m_hasDefault) {
-                reply = m_default;
-            }
-        }
-        std::this_thread::sleep_for(reply.delay);
-        response.status = reply.status;
-        for (const auto &[name, value] : reply.headers) {
-            response.set_header(name, value);
-        }
-        if (reply.trickle.count() > 0) {
-            response.set_chunked_content_provider(
-                reply.contentType, [body = reply.body, pause = reply.trickle](size_t offset, httplib::DataSink &sink) {
-                    if (offset >= body.size()) {
-                        sink.done();
-                        return true;
-                    }
-                    std::this_thread::sleep_for(pause);
-                    return sink.write(body.data() + offset, 1);
-                });
-            return;
-        }
-        if (!reply.contentType.empty()) {
-            response.set_header("Content-Type", reply.contentType);
-        }
-        response.body = reply.body;
-    }
-
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    mutable std::mutex m_mutex;
-    std::vector<RecordedRequest> m_requests;
-    std::map<std::string, CannedReply> m_byPath;
-    CannedReply m_default;
-    bool m_hasDefault = false;
-    std::vector<CannedReply> m_first;
-    size_t m_firstUsed = 0;
+    // The HTTP server itself (cpp-httplib), compiled once in the test-support library.
+    struct Server;
+    std::unique_ptr<Server> m_server;
 };
 
 // Takes one request on a bare socket and keeps its request line and header lines byte for byte

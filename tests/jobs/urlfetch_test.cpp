@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <QElapsedTimer>
 #include <zlib.h>
 
