@@ -76,11 +76,14 @@ public:
     // The run in progress, if any.
     TRunnerThread *runner() const;
 
+    // HistoryEkle: "add to history", the Browser tab's address list.
     void HistoryEkle(const QString &address);
     void RefreshModelList();
     void RefreshTaskList();
+    // CpuGoster, RamGoster: "show the processor load", "show the memory use" in the Queue tab.
     void CpuGoster();
     void RamGoster();
+    // SistemTepsisineKucult: "minimize to the system tray".
     void SistemTepsisineKucult();
     // The status bar's one panel.
     void setStatusText(const QString &text);

@@ -31,7 +31,8 @@ public:
     // The folder of the history file and of the web view's stored data; ends with a separator.
     void setDataFolder(const QString &dataFolder);
 
-    // Moves a non-empty address to the top of history.txt, then refills the address box's list.
+    // HistoryEkle ("add to history"): moves a non-empty address to the top of history.txt, then
+    // refills the address box's list.
     void HistoryEkle(const QString &address);
     // Hands the address to the web view as it is, creating the view first when needed.
     void navigate(const QString &address);

@@ -24,6 +24,8 @@ public:
     // Positions of the selected rows, first to last.
     QList<int> selectedRows() const;
 
+    // CpuGoster ("show the processor load") and RamGoster ("show the memory use"): the Queue tab's
+    // two gauges, refreshed by the queue tick.
     void CpuGoster();
     void RamGoster();
     // One processor sample, as CpuGoster takes it from the system; the first sample only primes.

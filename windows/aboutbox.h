@@ -50,7 +50,7 @@ public:
 
     void InitMatrix();
     void SetupMatrix();
-    void HighDPIImageYukle();
+    void HighDPIImageYukle(); // "load the high-DPI image"
     void tmTimerTimer();
     void TimerEggTimer();
     void VirtualImage1DblClick();
