@@ -8,19 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
-
-// A key with values, recognised in a composed message by its fixed parts.
-struct MessagePattern
-{
-    QRegularExpression pattern;
-    QStringList placeholders; // in the order they stand in the key
-    QString translation;
-    qsizetype fixedLength = 0;
-};
 
 struct LanguageState
 {
@@ -28,8 +18,6 @@ struct LanguageState
     QStringList LanguageFiles;
     QString CurrentLanguage;
     QString LanguageFilePath;
-    QStringList LanguageLines;
-    QList<MessagePattern> patterns; // the keys with values, the most specific first
 };
 
 LanguageState &state()
@@ -97,115 +85,6 @@ QString tableEntryFor(const QString &tablePath, quint16 userLanguageId)
     return {};
 }
 
-QString lookUp(const QString &source, const QStringList &lines, bool emptyGivesSource)
-{
-    const QString key = QLatin1Char('{') + source + QLatin1Char('}');
-    for (const QString &line : lines) {
-        if (line.startsWith(key)) {
-            const QString translation = line.mid(line.indexOf(QLatin1Char('}')) + 1);
-            return translation.isEmpty() && emptyGivesSource ? source : translation;
-        }
-    }
-    return source;
-}
-
-const QRegularExpression &placeholderPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("%(\\d{1,2}|s|d)"));
-    return pattern;
-}
-
-// The keys with values of the active file, so that a message made from one can be recognised.
-QList<MessagePattern> messagePatterns(const QStringList &lines)
-{
-    QList<MessagePattern> patterns;
-    QStringList seen;
-    for (const QString &line : lines) {
-        const qsizetype close = line.indexOf(QLatin1Char('}'));
-        if (!line.startsWith(QLatin1Char('{')) || close < 0) {
-            continue;
-        }
-        const QString key = line.mid(1, close - 1);
-        const QString translation = line.mid(close + 1);
-        if (translation.isEmpty() || seen.contains(key)) {
-            continue;
-        }
-        seen.append(key);
-        MessagePattern entry;
-        QString expression = QStringLiteral("^");
-        qsizetype at = 0;
-        QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(key);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch match = it.next();
-            const QString fixed = key.mid(at, match.capturedStart() - at);
-            expression += QRegularExpression::escape(fixed) + QStringLiteral("(.*?)");
-            entry.fixedLength += fixed.size();
-            entry.placeholders.append(match.captured());
-            at = match.capturedEnd();
-        }
-        if (entry.placeholders.isEmpty()) {
-            continue;
-        }
-        entry.fixedLength += key.size() - at;
-        expression += QRegularExpression::escape(key.mid(at)) + QLatin1Char('$');
-        entry.pattern.setPattern(expression);
-        entry.pattern.setPatternOptions(QRegularExpression::DotMatchesEverythingOption);
-        entry.translation = translation;
-        if (entry.fixedLength > 0) {
-            patterns.append(entry);
-        }
-    }
-    std::stable_sort(patterns.begin(), patterns.end(),
-                     [](const MessagePattern &a, const MessagePattern &b) { return a.fixedLength > b.fixedLength; });
-    return patterns;
-}
-
-QString translateMessageLine(const QString &line, int depth)
-{
-    const LanguageState &s = state();
-    if (line.trimmed().isEmpty()) {
-        return line;
-    }
-    const QString whole = lookUp(line, s.LanguageLines, true);
-    if (whole != line || depth > 3) {
-        return whole;
-    }
-    for (const MessagePattern &entry : s.patterns) {
-        const QRegularExpressionMatch match = entry.pattern.match(line);
-        if (!match.hasMatch()) {
-            continue;
-        }
-        // Placeholders are filled in one pass, so a value that itself holds "%2" stays as it is.
-        QString result;
-        qsizetype at = 0;
-        QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(entry.translation);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch slot = it.next();
-            result += entry.translation.mid(at, slot.capturedStart() - at);
-            const qsizetype index = entry.placeholders.indexOf(slot.captured());
-            result += index < 0 ? slot.captured() : translateMessageLine(match.captured(int(index) + 1), depth + 1);
-            at = slot.capturedEnd();
-        }
-        return result + entry.translation.mid(at);
-    }
-    return line;
-}
-
-// Splits at line breaks, keeping each break as it was.
-template <typename F> QString mapLines(const QString &text, F &&map)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QString result;
-    qsizetype at = 0;
-    QRegularExpressionMatchIterator it = breaks.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += map(text.mid(at, match.capturedStart() - at)) + match.captured();
-        at = match.capturedEnd();
-    }
-    return result + map(text.mid(at));
-}
-
 } // namespace
 
 QString LanguageNameOf(const QString &fileName)
@@ -237,6 +116,7 @@ void LoadLanguageFor(const QString &preferredFileName, const QString &programFol
 {
     LanguageState &s = state();
     s = LanguageState{};
+    SetActiveTranslation({}, false);
     s.LanguagesFolder = QDir(programFolder).filePath(QStringLiteral("Languages"));
     if (!QFileInfo(s.LanguagesFolder).isDir()) {
         return;
@@ -274,54 +154,9 @@ void LoadLanguageFor(const QString &preferredFileName, const QString &programFol
     }
     s.CurrentLanguage = LanguageNameOf(chosen);
     s.LanguageFilePath = path;
-    s.LanguageLines = ReadLanguageLines(path);
-    s.patterns = messagePatterns(s.LanguageLines);
-}
-
-QString Translate(const QString &source)
-{
-    const LanguageState &s = state();
-    if (s.LanguageFilePath.isEmpty()) {
-        return source;
-    }
-    return lookUp(source, s.LanguageLines, true);
-}
-
-QString FindTranslation(const QString &source, const QStringList &lines)
-{
-    return lookUp(source, lines, false);
-}
-
-QString TrLines(const char *english)
-{
-    return TranslateLines(QString::fromUtf8(english));
-}
-
-QString TranslateLines(const QString &text)
-{
-    if (state().LanguageFilePath.isEmpty()) {
-        return text;
-    }
-    return mapLines(text, [](const QString &line) { return line.isEmpty() ? line : Translate(line); });
-}
-
-QString TranslateMessage(const QString &message)
-{
-    if (state().LanguageFilePath.isEmpty()) {
-        return message;
-    }
-    return mapLines(message, [](const QString &line) { return translateMessageLine(line, 0); });
-}
-
-QStringList PlaceholdersOf(const QString &text)
-{
-    QStringList found;
-    QRegularExpressionMatchIterator it = placeholderPattern().globalMatch(text);
-    while (it.hasNext()) {
-        found.append(it.next().captured());
-    }
-    found.sort();
-    return found;
+    // Active from here on: a file that cannot be read leaves every text English.
+    SetActiveTranslation({}, true);
+    SetActiveTranslation(ReadLanguageLines(path), true);
 }
 
 const QString &LanguagesFolder()

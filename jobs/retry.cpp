@@ -1,6 +1,6 @@
 #include "jobs/retry.h"
 
-#include "i18n/language.h"
+#include "base/translation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "jobs/runrecord.h"
 
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "jobs/outputpath.h"
 #include "platform/appendfile.h"
 

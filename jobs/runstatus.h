@@ -2,7 +2,7 @@
 // the task list. They stay English wherever they are stored; the window shows them translated.
 #pragma once
 
-#include "i18n/language.h"
+#include "base/translation.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "queue/failurehook.h"
 
 #include <QCoreApplication>

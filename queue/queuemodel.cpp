@@ -1,6 +1,6 @@
 #include "queue/queuemodel.h"
 
-#include "i18n/language.h"
+#include "base/translation.h"
 
 QueueModel::QueueModel(QObject *parent) : QAbstractTableModel(parent) {}
 

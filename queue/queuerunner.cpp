@@ -1,7 +1,7 @@
 #include "queue/queuerunner.h"
 
+#include "base/translation.h"
 #include "config/modelstore.h"
-#include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"

@@ -1,7 +1,7 @@
 #include "queue/taskoutcome.h"
 
+#include "base/translation.h"
 #include "config/taskstore.h"
-#include "i18n/language.h"
 
 #include <limits>
 

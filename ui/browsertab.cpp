@@ -1,7 +1,7 @@
 #include "ui/browsertab.h"
 
 #include "base/error.h"
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "jobs/promptsource.h"
 #include "ui/addresshistory.h"
 #include "ui/icons.h"

@@ -1,7 +1,7 @@
 // Message boxes and file dialogs, with the queue of answers that tests use in place of a user.
 #include "ui/dialogs.h"
 
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "jobs/outputpath.h"
 
 #include <optional>

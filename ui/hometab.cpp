@@ -1,9 +1,9 @@
 #include "ui/hometab.h"
 
+#include "base/translation.h"
 #include "config/blanktext.h"
 #include "config/formatcount.h"
 #include "config/settings.h"
-#include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/icons.h"

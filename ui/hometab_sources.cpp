@@ -1,6 +1,6 @@
 // The Home tab's "Read Prompt from File/URL/Browser..." buttons: each replaces the prompt by a marker
 // that names the prompt's source, read anew at every run.
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "ui/dialogs.h"
 #include "ui/hometab.h"
 #include "ui/slotguard.h"

@@ -1,9 +1,9 @@
 // The "Models" tab's controls, the filling of the model list and boxes, and the editor's two states.
 #include "ui/modelstab.h"
 
+#include "base/translation.h"
 #include "config/keyreference.h"
 #include "config/modelstore.h"
-#include "i18n/language.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"

@@ -1,9 +1,9 @@
 // The "Models" tab's buttons: new, save, delete, reorder, reload and hand-editing of models.json.
 #include "ai/response.h"
 #include "base/error.h"
+#include "base/translation.h"
 #include "config/keyreference.h"
 #include "config/modelstore.h"
-#include "i18n/language.h"
 #include "jobs/apikey.h"
 #include "platform/editor.h"
 #include "platform/keyring.h"

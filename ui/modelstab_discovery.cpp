@@ -2,8 +2,8 @@
 // identifiers and puts them into the box's drop-down list.
 #include "ai/modeldiscovery.h"
 #include "base/error.h"
+#include "base/translation.h"
 #include "config/keyreference.h"
-#include "i18n/language.h"
 #include "jobs/apikey.h"
 #include "ui/dialogs.h"
 #include "ui/modelstab.h"

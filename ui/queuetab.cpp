@@ -1,7 +1,7 @@
 #include "ui/queuetab.h"
 
 #include "base/error.h"
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "jobs/outputpath.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"

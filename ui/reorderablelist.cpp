@@ -1,7 +1,7 @@
 #include "ui/reorderablelist.h"
 
 #include "base/error.h"
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "ui/dialogs.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"

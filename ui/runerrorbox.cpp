@@ -1,6 +1,6 @@
 #include "ui/runerrorbox.h"
 
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "ui/dialogs.h"
 
 #include <QMessageBox>

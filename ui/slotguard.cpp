@@ -1,7 +1,7 @@
 #include "ui/slotguard.h"
 
 #include "base/error.h"
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>

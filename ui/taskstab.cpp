@@ -1,8 +1,8 @@
 // The "Scheduled Tasks" tab's controls, the filling of the task list, and loading or preparing a task.
 #include "ui/taskstab.h"
 
+#include "base/translation.h"
 #include "config/taskstore.h"
-#include "i18n/language.h"
 #include "queue/taskschedule.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"

@@ -2,8 +2,8 @@
 // the file dialogs of the editor, and the checks of "Run Task".
 #include "ai/response.h"
 #include "base/error.h"
+#include "base/translation.h"
 #include "config/taskstore.h"
-#include "i18n/language.h"
 #include "platform/editor.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"

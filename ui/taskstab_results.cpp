@@ -1,7 +1,7 @@
 // The Scheduled Tasks list's view of how each task's runs went: a status picture beside the name and
 // the "Last result" column (Finished, Failed with its reason, Retrying), with paused tasks marked.
+#include "base/translation.h"
 #include "config/taskstore.h"
-#include "i18n/language.h"
 #include "ui/icons.h"
 #include "ui/taskstab.h"
 

@@ -1,8 +1,8 @@
 // The "Scheduled Tasks" tab's schedules: the Schedule, Next Run and Last Executed columns, and the
 // editor's schedule kinds (every N minutes, at a time of day on chosen weekdays, a cron expression)
 // with a preview of the next three times, the "Enabled" switch and "Only when the source changed".
+#include "base/translation.h"
 #include "config/taskstore.h"
-#include "i18n/language.h"
 #include "queue/calendarrule.h"
 #include "queue/taskschedule.h"
 #include "ui/dialogs.h"

@@ -1,7 +1,7 @@
 #include "ui/webview.h"
 
 #include "base/error.h"
-#include "i18n/language.h"
+#include "base/translation.h"
 #include "platform/glsharecontext.h"
 
 #include <QCoreApplication>

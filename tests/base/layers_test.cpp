@@ -15,21 +15,21 @@
 namespace {
 
 // From the bottom up.
-//   base      the error type and atomic file writes (Qt Core)
+//   base      the error type, atomic file writes and the translation of texts (Qt Core)
 //   platform  the operating system: files, locks, processes, the keyring
 //   config    the data files and settings
-//   i18n      the language files and Translate (Qt Core)
 //   ai        the services' protocols and the HTTP client
 //   jobs      one run, from its prompt's source to its output file
 //   queue     the run queue, its runner and the scheduler
 //   ui        the tabs and their widgets
+//   i18n      the language files and the choice of one of them (Qt Core)
 //   windows   the about, feedback, update and language windows
 //   cli       the commands without a window
 //   app       the window, the window module and the program's entry point
-const QStringList Layers = {QStringLiteral("base"), QStringLiteral("platform"), QStringLiteral("config"),
-                            QStringLiteral("i18n"), QStringLiteral("ai"),       QStringLiteral("jobs"),
-                            QStringLiteral("queue"), QStringLiteral("ui"),      QStringLiteral("windows"),
-                            QStringLiteral("cli"),  QStringLiteral("app")};
+const QStringList Layers = {QStringLiteral("base"),  QStringLiteral("platform"), QStringLiteral("config"),
+                            QStringLiteral("ai"),    QStringLiteral("jobs"),     QStringLiteral("queue"),
+                            QStringLiteral("ui"),    QStringLiteral("i18n"),     QStringLiteral("windows"),
+                            QStringLiteral("cli"),   QStringLiteral("app")};
 
 // Folders inside a layer that are build tools rather than part of the program.
 const QStringList ToolFolders = {QStringLiteral("tools")};
