@@ -4,10 +4,10 @@
 // unavailable, with the reason, as a keyring that does not answer does.
 #include "base/error.h"
 #include "platform/keyringmodule.h"
+#include "platform/moduleplaces.h"
 #include "platform/programfile.h"
 
 #include <functional>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -17,22 +17,9 @@ namespace {
 
 QStringList keyringModuleCandidates()
 {
-    const QString name = QStringLiteral(PW_KEYRING_MODULE_NAME);
-    const QDir programDir(QFileInfo(runningProgramFile()).absolutePath());
-    QStringList candidates;
-    // The build folder only for programs that run from inside it (the program, its tests and
-    // benchmarks), so that an installed program never loads a module from wherever it was built.
-    const QString buildFolder = QDir::cleanPath(QStringLiteral(PW_BUILD_DIR));
-    const QString folder = QDir::cleanPath(programDir.absolutePath());
-    if (folder == buildFolder || folder.startsWith(buildFolder + QLatin1Char('/'))) {
-        candidates.append(buildFolder + QLatin1Char('/') + name);
-    }
-    // Beside the program, as the window module is: a copied program folder carries its modules.
-    candidates.append(programDir.filePath(name));
-    candidates.append(QDir::cleanPath(programDir.filePath(QStringLiteral(PW_KEYRING_FROM_BINDIR "/") + name)));
-    candidates.append(QStringLiteral(PW_KEYRING_INSTALL_DIR "/") + name);
-    candidates.removeDuplicates();
-    return candidates;
+    return moduleCandidates(QFileInfo(runningProgramFile()).absolutePath(), QStringLiteral(PW_KEYRING_MODULE_NAME),
+                            {QStringLiteral(PW_BUILD_DIR), QStringLiteral(PW_KEYRING_FROM_BINDIR),
+                             QStringLiteral(PW_KEYRING_INSTALL_DIR)});
 }
 
 // Throws AppError naming what went wrong; a later call looks again.

@@ -3,9 +3,9 @@
 #include "base/error.h"
 #include "base/translation.h"
 #include "platform/glsharecontext.h"
+#include "platform/moduleplaces.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QOpenGLContext>
@@ -77,20 +77,7 @@ void WebView::loadModule()
 
 QStringList WebView::moduleCandidates(const QString &programFolder)
 {
-    const QString name = QStringLiteral(PW_WEBVIEW_MODULE_NAME);
-    const QDir programDir(programFolder);
-    QStringList candidates;
-    // The build folder only for programs that run from inside it (the program, its tests and
-    // benchmarks), so that an installed program never loads a module from wherever it was built.
-    const QString buildFolder = QDir::cleanPath(QStringLiteral(PW_BUILD_DIR));
-    const QString folder = QDir::cleanPath(programDir.absolutePath());
-    if (folder == buildFolder || folder.startsWith(buildFolder + QLatin1Char('/'))) {
-        candidates.append(buildFolder + QLatin1Char('/') + name);
-    }
-    // Beside the program, as the window module is: a copied program folder carries both.
-    candidates.append(programDir.filePath(name));
-    candidates.append(QDir::cleanPath(programDir.filePath(QStringLiteral(PW_WEBVIEW_FROM_BINDIR "/") + name)));
-    candidates.append(QStringLiteral(PW_WEBVIEW_INSTALL_DIR "/") + name);
-    candidates.removeDuplicates();
-    return candidates;
+    return ::moduleCandidates(programFolder, QStringLiteral(PW_WEBVIEW_MODULE_NAME),
+                              {QStringLiteral(PW_BUILD_DIR), QStringLiteral(PW_WEBVIEW_FROM_BINDIR),
+                               QStringLiteral(PW_WEBVIEW_INSTALL_DIR)});
 }
