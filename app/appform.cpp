@@ -2,15 +2,12 @@
 
 #include "app/windowrunhost.h"
 #include "base/error.h"
-#include "config/datafolder.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
-#include "jobs/runjournal.h"
 #include "platform/autostart.h"
-#include "queue/queuerunner.h"
-#include "queue/runqueue.h"
+#include "queue/runcore.h"
 #include "ui/browsertab.h"
 #include "ui/datafilewatcher.h"
 #include "ui/hometab.h"
@@ -33,17 +30,16 @@
 #include <QTabWidget>
 #include <QTimer>
 
-TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), m_programFile(programFile), m_programFolder(programFolder)
+TAppForm::TAppForm(RunCore &core, const AppIdentity &identity, const QString &programFile, const QString &programFolder,
+                   QWidget *parent)
+    : QMainWindow(parent), m_core(core), m_programFile(programFile), m_programFolder(programFolder),
+      m_identity(identity)
 {
-    m_identity = AppIdentity::fromProgramFile(programFile);
     setWindowTitle(m_identity.AppTitle);
     setWindowIcon(Icons::appIcon());
 
     EnableFileDrop();
 
-    m_dataFolder = ChooseDataFolder(programFolder, m_identity.CompanyName, m_identity.ProductName);
-    m_settings = std::make_unique<Settings>(m_dataFolder + QStringLiteral("settings.ini"));
     // Before the first control is made, so that every text is made in the chosen language.
     loadLanguage();
     recordInterruptedRuns();
@@ -55,7 +51,7 @@ TAppForm::TAppForm(const QString &programFile, const QString &programFolder, QWi
     m_autostart = std::make_unique<Autostart>(m_identity.AppTitle);
     applyAutostart();
 
-    browserTab->setDataFolder(m_dataFolder);
+    browserTab->setDataFolder(m_core.dataFolder());
     HistoryEkle(QString());
 
     loadModels();
@@ -74,8 +70,37 @@ TAppForm::~TAppForm()
 {
     qApp->removeEventFilter(this);
     abandonRun();
-    // The tabs refer to the stores and settings, which go with the members below.
-    delete PageControl1;
+    m_core.detachHost();
+}
+
+const QString &TAppForm::DataFolder() const
+{
+    return m_core.dataFolder();
+}
+
+Settings &TAppForm::settings()
+{
+    return m_core.settings();
+}
+
+ModelStore &TAppForm::models()
+{
+    return m_core.models();
+}
+
+TaskStore &TAppForm::tasks()
+{
+    return m_core.tasks();
+}
+
+RunQueue &TAppForm::runQueue()
+{
+    return m_core.queue();
+}
+
+FailureHook &TAppForm::failureHook()
+{
+    return m_core.failureHook();
 }
 
 void TAppForm::buildWindow()
@@ -127,14 +152,11 @@ void TAppForm::buildTabs()
     captionFont.setPointSize(12);
     PageControl1->tabBar()->setFont(captionFont);
 
-    m_models = std::make_unique<ModelStore>(m_dataFolder + QStringLiteral("models.json"));
-    m_tasks = std::make_unique<TaskStore>(m_dataFolder + QStringLiteral("tasks.json"));
-
-    homeTab = new HomeTab(*m_settings);
-    modelsTab = new ModelsTab(*m_models);
-    tasksTab = new TasksTab(*m_tasks);
-    tasksTab->setScheduleContext(&m_schedulerMemory, [this] { return m_clock(); });
-    queueTab = new QueueTab;
+    homeTab = new HomeTab(m_core.settings());
+    modelsTab = new ModelsTab(m_core.models());
+    tasksTab = new TasksTab(m_core.tasks());
+    tasksTab->setScheduleContext(&m_core.schedulerMemory(), [this] { return m_clock(); });
+    queueTab = new QueueTab(m_core.rows());
     browserTab = new BrowserTab;
     const struct
     {
@@ -159,11 +181,8 @@ void TAppForm::buildTabs()
     PageControl1->setCurrentWidget(homeTab);
     setCentralWidget(PageControl1);
 
-    m_queue = std::make_unique<RunQueue>(*queueTab->model());
     m_runHost = new WindowRunHost(*this);
-    m_queueRunner =
-        new QueueRunner(*m_queue, m_runHost, m_runHost, m_dataFolder, QCoreApplication::applicationDirPath(), this);
-    m_queueRunner->runEnded = [this](TRunnerThread &runner) {
+    m_core.attachHost(m_runHost, m_runHost).runEnded = [this](TRunnerThread &runner) {
         SlotGuard::guarded([&] { MyThreadTerminate(&runner); });
     };
     connect(homeTab, &HomeTab::addToQueueRequested, this, SlotGuard::slot(this, &TAppForm::ButtonAddToQClick));
@@ -184,11 +203,11 @@ void TAppForm::centreOnScreen()
 
 void TAppForm::applySwitches()
 {
-    menu.ShowErrors1->setChecked(m_settings->showErrors());
-    menu.WriteServiceErrors1->setChecked(m_settings->writeServiceErrors());
-    menu.ConvertAudioFiles1->setChecked(m_settings->convertAudioFiles());
-    menu.MinimizetoSystemTray1->setChecked(m_settings->minimizeToSystemTray());
-    menu.StartMinimized1->setChecked(m_settings->minimizeStartup());
+    menu.ShowErrors1->setChecked(m_core.settings().showErrors());
+    menu.WriteServiceErrors1->setChecked(m_core.settings().writeServiceErrors());
+    menu.ConvertAudioFiles1->setChecked(m_core.settings().convertAudioFiles());
+    menu.MinimizetoSystemTray1->setChecked(m_core.settings().minimizeToSystemTray());
+    menu.StartMinimized1->setChecked(m_core.settings().minimizeStartup());
     applyRetrySettings();
 }
 
@@ -201,7 +220,7 @@ void TAppForm::applyAutostart()
 
 void TAppForm::loadModels()
 {
-    m_models->LoadModels();
+    m_core.models().LoadModels();
     modelsTab->RefreshModelList();
     if (homeTab->ComboBox1->count() > 0) {
         homeTab->ComboBox1->setCurrentIndex(0);
@@ -214,7 +233,7 @@ void TAppForm::loadModels()
 
 void TAppForm::applyLastModel()
 {
-    const QString lastModel = m_settings->lastModel();
+    const QString lastModel = m_core.settings().lastModel();
     if (lastModel.isEmpty()) {
         return;
     }
@@ -230,7 +249,7 @@ void TAppForm::applyLastModel()
 
 void TAppForm::loadTasks()
 {
-    m_tasks->LoadTasks();
+    m_core.tasks().LoadTasks();
     tasksTab->RefreshTaskList();
     tasksTab->selectFirstTask();
 }
@@ -238,7 +257,7 @@ void TAppForm::loadTasks()
 void TAppForm::recordInterruptedRuns()
 {
     try {
-        RunJournal::recoverInterrupted(m_dataFolder);
+        m_core.recordInterruptedRuns();
     } catch (const AppError &error) {
         // The runs stay in the journal for the next start; the window opens all the same.
         qWarning("%s", qUtf8Printable(error.message()));
@@ -248,7 +267,8 @@ void TAppForm::recordInterruptedRuns()
 void TAppForm::watchDataFiles()
 {
     // "promptwright serve", "run" and hand edits change these files while the window is open.
-    auto *watcher = new DataFileWatcher(m_dataFolder, {m_models->ModelsFile(), m_tasks->TasksFile()}, this);
+    auto *watcher =
+        new DataFileWatcher(m_core.dataFolder(), {m_core.models().ModelsFile(), m_core.tasks().TasksFile()}, this);
     connect(watcher, &DataFileWatcher::changed, this, [this] {
         SlotGuard::guarded([this] {
             modelsTab->reloadIfChanged();
@@ -260,7 +280,7 @@ void TAppForm::watchDataFiles()
 void TAppForm::applyOutputFile()
 {
     // Runs EditDestChange, which writes the key back and sets the Overwrite box.
-    homeTab->EditDest->setText(m_settings->outputFile());
+    homeTab->EditDest->setText(m_core.settings().outputFile());
     tasksTab->EditDest2->setText(homeTab->EditDest->text());
 }
 

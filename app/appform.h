@@ -5,7 +5,6 @@
 #include "app/mainmenu.h"
 #include "config/identity.h"
 #include "jobs/runnerthread.h"
-#include "queue/taskschedule.h"
 
 #include <functional>
 #include <memory>
@@ -30,6 +29,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QueueRunner;
+class RunCore;
 class QueueTab;
 class RunQueue;
 class Settings;
@@ -46,8 +46,10 @@ class TAppForm final : public QMainWindow
     Q_OBJECT
 
 public:
-    // programFile carries the version block; programFolder is where portable data files go when writable.
-    TAppForm(const QString &programFile, const QString &programFolder, QWidget *parent = nullptr);
+    // core outlives the window: the window shows and drives it. programFile carries the version block
+    // (identity read from it); programFolder holds the language files and the program's own modules.
+    TAppForm(RunCore &core, const AppIdentity &identity, const QString &programFile, const QString &programFolder,
+             QWidget *parent = nullptr);
     ~TAppForm() override;
 
     // Shows the window, or, when started by the autostart entry with "Minimize at Startup" on, minimized
@@ -55,12 +57,13 @@ public:
     void showAtStart(bool autoStarted);
 
     const AppIdentity &identity() const { return m_identity; }
-    const QString &DataFolder() const { return m_dataFolder; }
+    const QString &DataFolder() const;
     const QString &programFile() const { return m_programFile; }
-    Settings &settings() { return *m_settings; }
-    ModelStore &models() { return *m_models; }
-    TaskStore &tasks() { return *m_tasks; }
-    RunQueue &runQueue() { return *m_queue; }
+    RunCore &core() { return m_core; }
+    Settings &settings();
+    ModelStore &models();
+    TaskStore &tasks();
+    RunQueue &runQueue();
 
     // Test seam: the local time the scheduler and "Run Task" stamp tasks with.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -70,7 +73,7 @@ public:
     void setNotificationQuietPeriodMs(int milliseconds);
     // The one ERROR box of failed runs, and the user's command for them.
     RunErrorBox &runErrorBox() { return *m_errorBox; }
-    FailureHook &failureHook() { return *m_failureHook; }
+    FailureHook &failureHook();
     // The queue tick, as Timer1 runs it every second.
     void Timer1Timer();
     // The run in progress, if any.
@@ -144,7 +147,6 @@ private:
     void buildRunReports();
     void runOutcome(const RunOutcome &outcome);
     void showRunError(const QString &message);
-    void recordTaskOutcome(const RunOutcome &outcome);
     void updateFailedCount();
     void showFailedRows();
     void applyRetrySettings();
@@ -171,23 +173,16 @@ private:
     void SendFeedback1Click();
     void About1Click();
 
+    RunCore &m_core;
     QString m_programFile;
     QString m_programFolder;
     AppIdentity m_identity;
-    QString m_dataFolder;
-    std::unique_ptr<Settings> m_settings;
     std::unique_ptr<Autostart> m_autostart;
-    std::unique_ptr<ModelStore> m_models;
-    std::unique_ptr<TaskStore> m_tasks;
-    std::unique_ptr<RunQueue> m_queue;
     WindowRunHost *m_runHost = nullptr;
-    QueueRunner *m_queueRunner = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
-    SchedulerMemory m_schedulerMemory;
     qint64 m_nextRunsMinute = -1; // the minute the task list's Next Run column was last brought up to date
     UpdateCheck *m_updateCheck = nullptr;
     RunErrorBox *m_errorBox = nullptr;
     RunNotifier *m_notifier = nullptr;
-    FailureHook *m_failureHook = nullptr;
     bool m_failedCountPending = false;
 };

@@ -27,20 +27,20 @@ void TAppForm::loadLanguage()
 {
     // A language file that cannot be read is reported; the window starts in English all the same.
     SlotGuard::guarded(
-        [this] { LoadLanguage(m_settings->read(SettingsKey::LanguageFile, QString()), m_programFolder); });
+        [this] { LoadLanguage(m_core.settings().read(SettingsKey::LanguageFile, QString()), m_programFolder); });
     // Qt's own texts (OK, Cancel, the edit fields' menus) follow; without Qt's translation they stay English.
     installQtTranslations();
 }
 
 void TAppForm::SetLanguageFile(const QString &fileName)
 {
-    m_settings->write(SettingsKey::LanguageFile, fileName);
+    m_core.settings().write(SettingsKey::LanguageFile, fileName);
 }
 
 void TAppForm::Language1Click()
 {
-    TTranslateForm form([this](const QString &fileName) { SetLanguageFile(fileName); }, m_dataFolder, m_programFile,
-                        this);
+    TTranslateForm form([this](const QString &fileName) { SetLanguageFile(fileName); }, m_core.dataFolder(),
+                        m_programFile, this);
     form.exec();
 }
 

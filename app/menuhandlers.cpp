@@ -51,27 +51,27 @@ void TAppForm::Exit1Click()
 
 void TAppForm::StartMinimized1Click()
 {
-    m_settings->writeSwitch(SettingsKey::MinimizeStartup, menu.StartMinimized1->isChecked());
+    m_core.settings().writeSwitch(SettingsKey::MinimizeStartup, menu.StartMinimized1->isChecked());
 }
 
 void TAppForm::MinimizetoSystemTray1Click()
 {
-    m_settings->writeSwitch(SettingsKey::MinimizeToSystemTray, menu.MinimizetoSystemTray1->isChecked());
+    m_core.settings().writeSwitch(SettingsKey::MinimizeToSystemTray, menu.MinimizetoSystemTray1->isChecked());
 }
 
 void TAppForm::ConvertAudioFiles1Click()
 {
-    m_settings->writeSwitch(SettingsKey::ConvertAudioFiles, menu.ConvertAudioFiles1->isChecked());
+    m_core.settings().writeSwitch(SettingsKey::ConvertAudioFiles, menu.ConvertAudioFiles1->isChecked());
 }
 
 void TAppForm::WriteServiceErrors1Click()
 {
-    m_settings->writeSwitch(SettingsKey::WriteServiceErrors, menu.WriteServiceErrors1->isChecked());
+    m_core.settings().writeSwitch(SettingsKey::WriteServiceErrors, menu.WriteServiceErrors1->isChecked());
 }
 
 void TAppForm::ShowErrors1Click()
 {
-    m_settings->writeSwitch(SettingsKey::ShowErrors, menu.ShowErrors1->isChecked());
+    m_core.settings().writeSwitch(SettingsKey::ShowErrors, menu.ShowErrors1->isChecked());
 }
 
 void TAppForm::Autostartatstartup1Click()
@@ -114,7 +114,7 @@ bool TAppForm::askResetToDefaults()
                                                "deleted, and the program will start again with its defaults:"));
     message += QLatin1Char('\n');
     for (const char *name : ResetFiles) {
-        message += QLatin1Char('\n') + QDir::toNativeSeparators(m_dataFolder + QLatin1StringView(name));
+        message += QLatin1Char('\n') + QDir::toNativeSeparators(m_core.dataFolder() + QLatin1StringView(name));
     }
     message += QStringLiteral("\n\n") + Translate(QStringLiteral("Restart Application?"));
     return Dialogs::CaptionedMessageDlg(message, Dialogs::DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,
@@ -131,7 +131,7 @@ void TAppForm::ResettoDefaults1Click()
     // A file left behind would come back in the new instance: say so, and keep this one running.
     QStringList failures;
     for (const char *name : ResetFiles) {
-        QFile file(m_dataFolder + QLatin1StringView(name));
+        QFile file(m_core.dataFolder() + QLatin1StringView(name));
         if (file.exists() && !file.remove()) {
             failures.append(Tr("Cannot delete %1: %2").arg(file.fileName(), file.errorString()));
         }
@@ -140,7 +140,7 @@ void TAppForm::ResettoDefaults1Click()
         throw AppError(failures.join(QLatin1Char('\n')));
     }
     QCoreApplication::processEvents();
-    const RestartCommand restart = writeRestartScript(m_dataFolder, m_programFile);
+    const RestartCommand restart = writeRestartScript(m_core.dataFolder(), m_programFile);
     if (!Shell::startDetached(restart.program, restart.arguments)) {
         throw AppError(QStringLiteral("Cannot start %1 again.").arg(m_programFile));
     }

@@ -9,8 +9,8 @@
 #include "jobs/runnerthread.h"
 #include "platform/schedulerlock.h"
 #include "queue/queuerunner.h"
+#include "queue/runcore.h"
 #include "queue/runqueue.h"
-#include "queue/scheduler.h"
 #include "ui/dialogs.h"
 #include "ui/hometab.h"
 #include "ui/memotext.h"
@@ -35,14 +35,14 @@ void TAppForm::Timer1Timer()
 {
     CpuGoster();
     RamGoster();
-    m_queue->refreshRetryTexts();
+    m_core.queue().refreshRetryTexts();
 
-    const int working = m_queue->workingRow();
+    const int working = m_core.queue().workingRow();
     if (working >= 0) {
         const qint64 seconds = qRound64(double(tickCount() - WorkStart) / 1000.0);
-        QueueEntry entry = m_queue->rows().entry(working);
+        QueueEntry entry = m_core.queue().rows().entry(working);
         entry.Elapsed = Tr("%1 sec").arg(seconds);
-        m_queue->rows().setEntry(working, entry);
+        m_core.queue().rows().setEntry(working, entry);
         return;
     }
 
@@ -57,18 +57,18 @@ void TAppForm::Timer1Timer()
         setBusyCursor(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    if (m_queueRunner->dispatch(*m_models, modelNotFound, beforeStart)) {
+    if (m_core.dispatch(modelNotFound, beforeStart)) {
         return;
     }
 
     // Hand-queued rows still run while "promptwright serve" schedules this folder's tasks.
-    const bool schedulerElsewhere = SchedulerLock::isHeld(m_dataFolder);
+    const bool schedulerElsewhere = SchedulerLock::isHeld(m_core.dataFolder());
     StatusBarSchedulerPanel->setVisible(schedulerElsewhere);
     if (schedulerElsewhere) {
         return;
     }
     const QDateTime now = m_clock();
-    runSchedulerPhase(*m_tasks, *m_queue, now, [this] { tasksTab->refreshKeepingSelection(); }, &m_schedulerMemory);
+    m_core.queueDueTasks(now, [this] { tasksTab->refreshKeepingSelection(); });
     // Next Run changes with the minute: "now" for a task due while the queue was busy, then its next time.
     if (const qint64 minute = now.toSecsSinceEpoch() / 60; minute != m_nextRunsMinute) {
         m_nextRunsMinute = minute;
@@ -78,7 +78,7 @@ void TAppForm::Timer1Timer()
 
 TRunnerThread *TAppForm::runner() const
 {
-    return m_queueRunner != nullptr ? m_queueRunner->runner() : nullptr;
+    return m_core.runner().runner();
 }
 
 void TAppForm::MyThreadTerminate(TRunnerThread *sender)
@@ -97,11 +97,8 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
 void TAppForm::abandonRun()
 {
     Timer1->stop();
-    if (m_queueRunner == nullptr) {
-        return;
-    }
     // Every row leaves its line in runs.jsonl, also those the closing window never got to.
-    m_queueRunner->recordNotRun(QStringLiteral("The window was closed before the run started"));
+    m_core.runner().recordNotRun(QStringLiteral("The window was closed before the run started"));
     if (runner() == nullptr) {
         return;
     }
@@ -109,7 +106,7 @@ void TAppForm::abandonRun()
     // still be let through (they fail at once), which the queue runner does while it waits.
     delete m_runHost;
     m_runHost = nullptr;
-    m_queueRunner->abandon(QStringLiteral("The window was closed while the run was in progress"));
+    m_core.runner().abandon(QStringLiteral("The window was closed while the run was in progress"));
     setBusyCursor(false);
 }
 
@@ -125,30 +122,25 @@ void TAppForm::ButtonAddToQClick()
 {
     PageControl1->setCurrentWidget(queueTab);
     queueTab->ListViewQ->clearSelection();
-    const int row = m_queue->AddQueueEntry(homeTab->ComboBox1->currentText(), homeTab->promptText(),
-                                           homeTab->EditVision->text(), homeTab->EditDest->text());
+    const int row = m_core.queue().AddQueueEntry(homeTab->ComboBox1->currentText(), homeTab->promptText(),
+                                                 homeTab->EditVision->text(), homeTab->EditDest->text());
     selectQueueRow(row);
 }
 
 void TAppForm::ButtonRunTaskClick(int task)
 {
-    m_tasks->StampTask(task, FormatLastRun(m_clock()));
     // Run Task is also how a task paused after its failures resumes.
-    m_tasks->ModifyTask(task, [](TTaskConfig &resumed) {
-        resumed.Paused = false;
-        resumed.FailuresInRow = 0;
-    });
-    m_tasks->SaveTasks();
+    m_core.stampTaskRunByHand(task, m_clock());
     tasksTab->refreshKeepingSelection(); // the save may bring other programs' changes in
 
     PageControl1->setCurrentWidget(queueTab);
     queueTab->ListViewQ->clearSelection();
-    const int row = m_queue->AddQueueEntry(tasksTab->ComboBox2->currentText(), memoText(tasksTab->Memo2),
-                                           tasksTab->EditVision2->text(), tasksTab->EditDest2->text(),
-                                           QStringLiteral("task"), tasksTab->EditTaskName->text());
-    QueueEntry entry = m_queue->rows().entry(row);
+    const int row = m_core.queue().AddQueueEntry(tasksTab->ComboBox2->currentText(), memoText(tasksTab->Memo2),
+                                                 tasksTab->EditVision2->text(), tasksTab->EditDest2->text(),
+                                                 QStringLiteral("task"), tasksTab->EditTaskName->text());
+    QueueEntry entry = m_core.queue().rows().entry(row);
     entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
-    m_queue->rows().setEntry(row, entry);
+    m_core.queue().rows().setEntry(row, entry);
     selectQueueRow(row);
 }
 

@@ -8,10 +8,8 @@
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
-#include "queue/failurehook.h"
-#include "queue/queuerunner.h"
-#include "queue/runqueue.h"
-#include "queue/taskoutcome.h"
+#include "jobs/runrecord.h"
+#include "queue/runcore.h"
 #include "ui/dialogs.h"
 #include "ui/queuetab.h"
 #include "ui/runerrorbox.h"
@@ -32,8 +30,7 @@ void TAppForm::buildRunReports()
 {
     m_errorBox = new RunErrorBox(this);
     m_notifier = new RunNotifier(TrayIcon1, m_identity.AppTitle, this);
-    m_failureHook = new FailureHook(this);
-    m_failureHook->failed = [](const QString &message) { qWarning("%s", qUtf8Printable(message)); };
+    m_core.failureHook().failed = [](const QString &message) { qWarning("%s", qUtf8Printable(message)); };
 
     StatusBarFailedPanel = new QPushButton(this);
     StatusBarFailedPanel->setObjectName(QStringLiteral("StatusBarFailedPanel"));
@@ -50,24 +47,23 @@ void TAppForm::buildRunReports()
             QTimer::singleShot(0, this, SlotGuard::slot(this, &TAppForm::updateFailedCount));
         }
     };
-    QueueModel *rows = queueTab->model();
+    QueueModel *rows = &m_core.rows();
     connect(rows, &QAbstractItemModel::dataChanged, this, countLater);
     connect(rows, &QAbstractItemModel::rowsInserted, this, countLater);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, countLater);
     connect(rows, &QAbstractItemModel::modelReset, this, countLater);
 
-    m_queueRunner->outcome = [this](const RunOutcome &outcome) { SlotGuard::guarded([&] { runOutcome(outcome); }); };
+    m_core.runner().outcome = [this](const RunOutcome &outcome) { SlotGuard::guarded([&] { runOutcome(outcome); }); };
 }
 
 void TAppForm::applyRetrySettings()
 {
-    m_queueRunner->retryPolicy.retries = m_settings->retries();
-    m_failureHook->setCommand(m_settings->onFailureCommand());
+    m_core.applyRunSettings(m_core.settings());
 }
 
 void TAppForm::setRetryBackoff(std::function<qint64(int)> backoffMs)
 {
-    m_queueRunner->retryPolicy.backoffMs = std::move(backoffMs);
+    m_core.runner().retryPolicy.backoffMs = std::move(backoffMs);
 }
 
 void TAppForm::setNotificationQuietPeriodMs(int milliseconds)
@@ -77,7 +73,7 @@ void TAppForm::setNotificationQuietPeriodMs(int milliseconds)
 
 void TAppForm::Retries1Click()
 {
-    QString value = QString::number(m_settings->retries());
+    QString value = QString::number(m_core.settings().retries());
     if (!Dialogs::inputQuery(
             Tr("Retries"),
             Tr("Attempts after a run failed for a passing reason (0 to %1):").arg(MaxRetries), value)) {
@@ -89,7 +85,7 @@ void TAppForm::Retries1Click()
         Dialogs::warning(Tr("Please enter a whole number from 0 to %1.").arg(MaxRetries));
         return;
     }
-    m_settings->write(SettingsKey::Retries, QString::number(retries));
+    m_core.settings().write(SettingsKey::Retries, QString::number(retries));
     applyRetrySettings();
 }
 
@@ -104,39 +100,25 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
         setBusyCursor(false);
         setStatusText(Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000));
     }
-    if (outcome.origin == QLatin1StringView("task")) {
-        recordTaskOutcome(outcome);
-    }
-    if (outcome.status != QueueStatus::Failed) {
-        return;
-    }
-    if (outcome.origin == QLatin1StringView("task")) {
-        m_notifier->taskFailed(outcome.task, outcome.error);
-    }
-    // Settings changed by hand since the start apply to the next failure.
-    m_failureHook->setCommand(m_settings->read(SettingsKey::OnFailureCommand, {}));
-    m_failureHook->run(outcome);
-}
-
-void TAppForm::recordTaskOutcome(const RunOutcome &outcome)
-{
-    TaskOutcomeChange change;
+    std::optional<TaskOutcomeChange> change;
     try {
-        change = ::recordTaskOutcome(*m_tasks, outcome, m_settings->pauseAfterFailures());
+        change = m_core.recordOutcome(outcome);
     } catch (const AppError &error) {
         // The outcome still shows in the list; the file is written again with the next change.
         qWarning("%s", qUtf8Printable(error.message()));
-        change.index = -1;
     }
-    if (change.index >= 0) {
-        tasksTab->showLastResult(change.index);
+    if (change && change->index >= 0) {
+        tasksTab->showLastResult(change->index);
+    }
+    if (outcome.status == QueueStatus::Failed && outcome.origin == RunOrigin::Task) {
+        m_notifier->taskFailed(outcome.task, outcome.error);
     }
 }
 
 void TAppForm::updateFailedCount()
 {
     m_failedCountPending = false;
-    const int failed = m_queue->failedCount();
+    const int failed = m_core.queue().failedCount();
     StatusBarFailedPanel->setText(failed == 1 ? Tr("1 failed run")
                                               : Tr("%1 failed runs").arg(failed));
     StatusBarFailedPanel->setVisible(failed > 0);
@@ -148,7 +130,7 @@ void TAppForm::showFailedRows()
     QTableView *list = queueTab->ListViewQ;
     list->clearSelection();
     QItemSelection failed;
-    const QueueModel &rows = *queueTab->model();
+    const QueueModel &rows = m_core.rows();
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.entry(row).Status == QueueStatus::Failed) {
             failed.select(rows.index(row, 0), rows.index(row, QueueModel::ColumnCount - 1));

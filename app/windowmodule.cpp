@@ -2,8 +2,8 @@
 // borrows for a browser capture.
 #include "app/windowmodule.h"
 
-#include "app/appform.h"
 #include "app/application.h"
+#include "app/appwindow.h"
 #include "platform/instancemarker.h"
 #include "ui/browsertab.h"
 #include "ui/webview.h"
@@ -17,10 +17,10 @@ int windowMain(int argc, char **argv)
     prepareProcess();
     PromptwrightApplication app(argc, argv);
     try {
-        TAppForm form(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
+        const AppWindow window(QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath());
         // The autostart entry passes "/auto"; only then may "Minimize at Startup" apply.
-        form.showAtStart(QCoreApplication::arguments().contains(QStringLiteral("/auto")));
-        form.startUpdateCheck();
+        window->showAtStart(QCoreApplication::arguments().contains(QStringLiteral("/auto")));
+        window->startUpdateCheck();
         return app.exec();
     } catch (const std::exception &error) {
         PromptwrightApplication::showException(error);

@@ -14,10 +14,7 @@
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
-#include "queue/failurehook.h"
-#include "queue/queuemodel.h"
-#include "queue/queuerunner.h"
-#include "queue/runqueue.h"
+#include "queue/runcore.h"
 
 #include <algorithm>
 #include <functional>
@@ -178,11 +175,9 @@ RunPlan prepareRun(const Arguments &arguments)
     plan.errorsBeside = arguments.errorsBeside;
     plan.system = arguments.system;
     plan.origin = RunOrigin::Cli;
-    {
-        const Settings settings(plan.folder + QStringLiteral("settings.ini"));
-        plan.retries = settings.retries();
-        plan.onFailure = settings.onFailureCommand();
-    }
+    plan.core = std::make_unique<RunCore>(plan.folder);
+    plan.retries = plan.core->settings().retries();
+    plan.onFailure = plan.core->settings().onFailureCommand();
     if (arguments.has("retries")) {
         bool ok = false;
         plan.retries = arguments.retries.trimmed().toInt(&ok);
@@ -198,8 +193,7 @@ RunPlan prepareRun(const Arguments &arguments)
     QString input = arguments.input == QLatin1StringView("-") ? arguments.input : absoluteInput(arguments.input);
     QString output = arguments.output == QLatin1StringView("-") ? QString() : absoluteOutput(arguments.output);
     if (arguments.has("task")) {
-        TaskStore tasks(plan.folder + QStringLiteral("tasks.json"));
-        const TTaskConfig &task = findTask(tasks, arguments.task);
+        const TTaskConfig &task = findTask(plan.core->tasks(), arguments.task);
         plan.origin = RunOrigin::Task;
         plan.taskName = task.Name;
         plan.prompt = task.Prompt;
@@ -222,13 +216,13 @@ RunPlan prepareRun(const Arguments &arguments)
                                         "--default NAME)")};
     }
 
-    plan.models = std::make_unique<ModelStore>(plan.folder + QStringLiteral("models.json"));
-    loadModelsOrFail(*plan.models);
-    const int index = plan.models->FindModelIndex(modelName);
+    ModelStore &models = plan.core->models();
+    loadModelsOrFail(models);
+    const int index = models.FindModelIndex(modelName);
     if (index < 0) {
         throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(modelName)};
     }
-    plan.model = plan.models->ModelList().at(index);
+    plan.model = models.ModelList().at(index);
     if (arguments.has("temperature")) {
         try {
             plan.model.Temperature = NormalizedTemperature(arguments.temperature);
@@ -302,18 +296,14 @@ RunPlan prepareRun(const Arguments &arguments)
 int runCommand(RunPlan &plan)
 {
     const QString &command = plan.command;
+    RunCore &core = *plan.core;
     if (plan.origin == RunOrigin::Task) {
-        // Stamped as "Run Task" stamps it, just before the run is queued.
-        TaskStore tasks(plan.folder + QStringLiteral("tasks.json"));
-        tasks.LoadTasks();
-        for (int i = 0; i < tasks.TaskList().size(); ++i) {
-            if (tasks.TaskList().at(i).Name == plan.taskName) {
-                TTaskConfig task = tasks.TaskList().at(i);
-                task.LastRun = FormatLastRun(QDateTime::currentDateTime());
-                task.Paused = false; // a run by hand resumes a task paused after its failures
-                task.FailuresInRow = 0;
-                tasks.UpdateTask(i, task);
-                tasks.SaveTasks();
+        // Stamped as "Run Task" stamps it (which also resumes a task paused after its failures), just
+        // before the run is queued.
+        core.tasks().LoadTasks();
+        for (int i = 0; i < core.tasks().TaskList().size(); ++i) {
+            if (core.tasks().TaskList().at(i).Name == plan.taskName) {
+                core.stampTaskRunByHand(i, QDateTime::currentDateTime());
                 break;
             }
         }
@@ -322,8 +312,8 @@ int runCommand(RunPlan &plan)
         plan.model.Stream = true; // for this run only; models.json is not written
     }
 
-    QueueModel rows;
-    RunQueue queue(rows);
+    QueueModel &rows = core.rows();
+    RunQueue &queue = core.queue();
     const int row =
         queue.AddQueueEntry(plan.model.Name, plan.prompt, plan.input, plan.output, plan.origin, plan.taskName);
     QueueEntry entry = rows.entry(row);
@@ -332,21 +322,24 @@ int runCommand(RunPlan &plan)
     CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
     host.setWindowModule(plan.widgets);
     host.setErrorsBeside(plan.errorsBeside);
-    QueueRunner runner(queue, &host, &host, plan.folder, QCoreApplication::applicationDirPath());
+    QueueRunner &runner = core.attachHost(&host, &host);
     ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end
+    core.applyRunSettings(core.settings(), plan.onFailure);
     runner.retryPolicy.retries = plan.retries;
-    FailureHook hook;
-    hook.setCommand(plan.onFailure);
+    FailureHook &hook = core.failureHook();
     hook.failed = [&](const QString &message) { reportError(command, message); };
     runner.outcome = [&](const RunOutcome &outcome) {
-        if (outcome.status == QueueStatus::Failed) {
-            hook.run(outcome);
+        // "run --task" leaves the task's last result as "Run Task" does.
+        try {
+            core.recordOutcome(outcome);
+        } catch (const AppError &error) {
+            reportError(command, error.message());
         }
     };
     // The model was found and given the run's own settings; the row starts with that copy.
     const auto startRow = [&] {
         return queue.dispatch(
-            *plan.models, [](int, const QString &) {},
+            core.models(), [](int, const QString &) {},
             [&](int started, const TModelConfig &) { runner.start(started, plan.model); });
     };
     // The one row waits for its next attempt, then starts again (a timer may end a little early, so
@@ -444,6 +437,7 @@ int runCommand(RunPlan &plan)
     startRow();
     QCoreApplication::exec();
     hook.waitForAll();
+    core.detachHost();
     return status;
 }
 

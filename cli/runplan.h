@@ -5,6 +5,7 @@
 
 #include "cli/options.h"
 #include "config/modelstore.h"
+#include "queue/runcore.h"
 
 #include <memory>
 #include <QString>
@@ -18,7 +19,7 @@ struct RunPlan
 {
     QString command = QStringLiteral("run"); // for the messages
     QString folder;                          // the data folder, ending with a separator
-    std::unique_ptr<ModelStore> models;      // models.json as loaded
+    std::unique_ptr<RunCore> core;           // the data folder's, with models.json loaded
     TModelConfig model;                      // with --temperature, --max-tokens and --timeout applied
     QString prompt;
     QString system;

@@ -4,12 +4,10 @@
 #include "cli/commandline.h"
 #include "config/settings.h"
 #include "i18n/language.h"
-#include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
+#include "jobs/runstatus.h"
 #include "platform/stopsignals.h"
-#include "queue/scheduler.h"
-#include "queue/taskoutcome.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +29,8 @@ QString orDash(const QString &text)
 
 } // namespace
 
-Server::Server(const QString &dataFolder, bool once, std::optional<QString> onFailure)
-    : m_dataFolder(dataFolder), m_models(dataFolder + QStringLiteral("models.json")),
-      m_tasks(dataFolder + QStringLiteral("tasks.json")), m_queue(m_rows), m_host(m_queue, dataFolder, false),
-      m_runner(m_queue, &m_host, &m_host, dataFolder, QCoreApplication::applicationDirPath()),
+Server::Server(RunCore &core, bool once, std::optional<QString> onFailure)
+    : m_core(core), m_host(core.queue(), core.dataFolder(), false), m_runner(core.attachHost(&m_host, &m_host)),
       m_onFailure(std::move(onFailure)), m_once(once)
 {
     m_timer.setInterval(1000);
@@ -46,7 +42,7 @@ Server::Server(const QString &dataFolder, bool once, std::optional<QString> onFa
         }
     });
     m_runner.runEnded = [this](TRunnerThread &runner) { runEnded(runner); };
-    m_hook.failed = [](const QString &message) { reportError(Serve, message); };
+    m_core.failureHook().failed = [](const QString &message) { reportError(Serve, message); };
     m_runner.outcome = [this](const RunOutcome &outcome) {
         try {
             runOutcome(outcome);
@@ -58,46 +54,34 @@ Server::Server(const QString &dataFolder, bool once, std::optional<QString> onFa
 
 void Server::readRunSettings()
 {
-    const Settings settings(m_dataFolder + QStringLiteral("settings.ini"));
-    m_runner.retryPolicy.retries = settings.retries();
-    m_hook.setCommand(m_onFailure.value_or(settings.onFailureCommand()));
-    m_pauseAfterFailures = settings.pauseAfterFailures();
+    // Read again for every run: the window or a hand edit may have changed the file meanwhile.
+    m_core.applyRunSettings(Settings(m_core.dataFolder() + QStringLiteral("settings.ini")), m_onFailure);
 }
 
 void Server::runOutcome(const RunOutcome &outcome)
 {
-    if (outcome.status == QueueStatus::Failed) {
-        m_hook.run(outcome);
+    std::optional<TaskOutcomeChange> change;
+    try {
+        change = m_core.recordOutcome(outcome);
+    } catch (const AppError &error) {
+        reportError(Serve, error.message());
     }
     if (outcome.origin != RunOrigin::Task) {
         return;
     }
-    TaskOutcomeChange change;
-    try {
-        change = recordTaskOutcome(m_tasks, outcome, m_pauseAfterFailures);
-    } catch (const AppError &error) {
-        reportError(Serve, error.message());
-    }
     // Our own save is no hand edit.
-    m_tasksStamp = stampOf(m_tasks.TasksFile());
-    if (change.paused) {
+    m_tasksStamp = stampOf(m_core.tasks().TasksFile());
+    if (change && change->paused) {
         reportError(Serve, Tr("task \"%1\" is paused after %2 failures in a row; running it by hand resumes it")
                                .arg(outcome.task)
-                               .arg(m_tasks.TaskList().at(change.index).FailuresInRow));
+                               .arg(m_core.tasks().TaskList().at(change->index).FailuresInRow));
     }
 }
 
-bool Server::anyRowRetrying() const
+Server::~Server()
 {
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
-        if (m_rows.entry(row).Status == QueueStatus::Retrying) {
-            return true;
-        }
-    }
-    return false;
+    m_core.detachHost();
 }
-
-Server::~Server() = default;
 
 Server::FileStamp Server::stampOf(const QString &path)
 {
@@ -107,21 +91,21 @@ Server::FileStamp Server::stampOf(const QString &path)
 
 void Server::open()
 {
-    if (!m_lock.tryAcquire(m_dataFolder)) {
+    if (!m_lock.tryAcquire(m_core.dataFolder())) {
         throw UsageError{QStringLiteral("another scheduler already serves %1 (%2 is held)")
-                             .arg(m_dataFolder, SchedulerLock::lockFile(m_dataFolder))};
+                             .arg(m_core.dataFolder(), SchedulerLock::lockFile(m_core.dataFolder()))};
     }
     // From here on a stop request waits for the event loop instead of ending the program halfway
     // through its start (the recovery below already writes runs.jsonl).
     stopSignalDescriptor();
     try {
-        RunJournal::recoverInterrupted(m_dataFolder);
+        m_core.recordInterruptedRuns();
     } catch (const AppError &error) {
         reportError(Serve, error.message()); // the runs stay in the journal for the next start
     }
-    loadModelsOrFail(m_models);
+    loadModelsOrFail(m_core.models());
     readRunSettings();
-    m_modelsStamp = stampOf(m_models.ModelsFile());
+    m_modelsStamp = stampOf(m_core.models().ModelsFile());
     m_tasksStamp = FileStamp{-2, {}}; // read at the first tick
 }
 
@@ -151,9 +135,9 @@ void Server::stopRequested()
             QCoreApplication::exit(ExitOk);
             return;
         }
-        const int row = m_queue.workingRow();
+        const int row = m_core.queue().workingRow();
         reportError(Serve, Tr("stopping after run %1 (stop again to stop at once)")
-                               .arg(row >= 0 ? m_rows.entry(row).ID : QString()));
+                               .arg(row >= 0 ? m_core.rows().entry(row).ID : QString()));
         if (requests < 2) {
             return;
         }
@@ -165,12 +149,12 @@ void Server::stopRequested()
 
 void Server::stopAtOnce()
 {
-    const int row = m_queue.workingRow();
+    const int row = m_core.queue().workingRow();
     m_runner.abandon(QStringLiteral("serve was stopped at once while the run was in progress"), 0);
     if (row >= 0) {
-        m_queue.setOutcome(row, RunStatus::Abandoned);
-        reportError(Serve, Tr("run %1 abandoned: stopped at once").arg(m_rows.entry(row).ID));
-        printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
+        m_core.queue().setOutcome(row, RunStatus::Abandoned);
+        reportError(Serve, Tr("run %1 abandoned: stopped at once").arg(m_core.rows().entry(row).ID));
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_core.rows().entry(row).OutputFile));
     }
     // The request still in progress is not waited for: its thread ends with the process, here.
     std::fflush(stdout);
@@ -180,21 +164,23 @@ void Server::stopAtOnce()
 
 void Server::reloadChangedFiles()
 {
-    if (const FileStamp stamp = stampOf(m_models.ModelsFile()); stamp != m_modelsStamp) {
+    if (const FileStamp stamp = stampOf(m_core.models().ModelsFile()); stamp != m_modelsStamp) {
         m_modelsStamp = stamp;
         // A file caught half-written or broken by hand keeps the last good list until it is fixed.
-        if (m_models.ModelsFileState() == datafile::FileState::Unreadable) {
-            reportError(Serve, Tr("%1 cannot be read; the models read before stay in use").arg(m_models.ModelsFile()));
+        if (m_core.models().ModelsFileState() == datafile::FileState::Unreadable) {
+            reportError(Serve,
+                        Tr("%1 cannot be read; the models read before stay in use").arg(m_core.models().ModelsFile()));
         } else {
-            m_models.LoadModels();
+            m_core.models().LoadModels();
         }
     }
-    if (const FileStamp stamp = stampOf(m_tasks.TasksFile()); stamp != m_tasksStamp) {
+    if (const FileStamp stamp = stampOf(m_core.tasks().TasksFile()); stamp != m_tasksStamp) {
         m_tasksStamp = stamp;
-        if (m_tasks.TasksFileState() == datafile::FileState::Unreadable) {
-            reportError(Serve, Tr("%1 cannot be read; no task is due until it is fixed").arg(m_tasks.TasksFile()));
+        if (m_core.tasks().TasksFileState() == datafile::FileState::Unreadable) {
+            reportError(Serve,
+                        Tr("%1 cannot be read; no task is due until it is fixed").arg(m_core.tasks().TasksFile()));
         }
-        m_tasks.LoadTasks();
+        m_core.tasks().LoadTasks();
     }
 }
 
@@ -206,14 +192,14 @@ void Server::tick()
     reloadChangedFiles();
     const auto modelNotFound = [this](int row, const QString &name) {
         m_anyFailed = true;
-        reportError(Serve, Tr("run %1: model not found: %2").arg(m_rows.entry(row).ID, name));
-        printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
+        reportError(Serve, Tr("run %1: model not found: %2").arg(m_core.rows().entry(row).ID, name));
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_core.rows().entry(row).OutputFile));
     };
-    if (m_runner.dispatch(m_models, modelNotFound, [this](int) { readRunSettings(); })) {
+    if (m_core.dispatch(modelNotFound, [this](int) { readRunSettings(); })) {
         m_running = true;
         return;
     }
-    if (m_once && m_scheduled && anyRowRetrying()) {
+    if (m_once && m_scheduled && m_core.anyRowRetrying()) {
         return; // a run waits for its next attempt; the timer's next tick looks again
     }
     if (m_once && m_scheduled) {
@@ -221,18 +207,18 @@ void Server::tick()
         return;
     }
     m_scheduled = true;
-    const int before = m_rows.rowCount();
+    const int before = m_core.rows().rowCount();
     try {
-        runSchedulerPhase(m_tasks, m_queue, QDateTime::currentDateTime(), [] {}, &m_schedulerMemory);
+        m_core.queueDueTasks(QDateTime::currentDateTime());
     } catch (const AppError &error) {
         reportError(Serve, error.message());
     }
     // Our own save is no hand edit.
-    m_tasksStamp = stampOf(m_tasks.TasksFile());
-    for (int row = before; row < m_rows.rowCount(); ++row) {
-        printRow(row, QStringLiteral("-"), plainOutputPath(m_rows.entry(row).OutputFile));
+    m_tasksStamp = stampOf(m_core.tasks().TasksFile());
+    for (int row = before; row < m_core.rows().rowCount(); ++row) {
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_core.rows().entry(row).OutputFile));
     }
-    if (m_rows.rowCount() > before || m_once) {
+    if (m_core.rows().rowCount() > before || m_once) {
         tick(); // the first of them starts now rather than a second later
     }
 }
@@ -240,9 +226,9 @@ void Server::tick()
 void Server::runEnded(TRunnerThread &runner)
 {
     m_running = false;
-    const int row = m_queue.findRow(runner.ThreadQueueID);
-    if (row >= 0 && runner.retryWaitMs() && m_rows.entry(row).Status == QueueStatus::Retrying) {
-        const QueueEntry &entry = m_rows.entry(row);
+    const int row = m_core.queue().findRow(runner.ThreadQueueID);
+    if (row >= 0 && runner.retryWaitMs() && m_core.rows().entry(row).Status == QueueStatus::Retrying) {
+        const QueueEntry &entry = m_core.rows().entry(row);
         reportError(Serve, Tr("run %1: attempt %2 of %3 failed: %4; trying again in %5 s")
                                .arg(runner.ThreadQueueID)
                                .arg(entry.Attempt - 1)
@@ -254,10 +240,10 @@ void Server::runEnded(TRunnerThread &runner)
         if (runner.failed()) {
             reportError(Serve, Tr("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
         }
-        if (m_rows.entry(row).Status == QueueStatus::Failed) {
+        if (m_core.rows().entry(row).Status == QueueStatus::Failed) {
             m_anyFailed = true;
         }
-        if (!runner.failed() && m_rows.entry(row).Status == QueueStatus::Failed && runner.response()) {
+        if (!runner.failed() && m_core.rows().entry(row).Status == QueueStatus::Failed && runner.response()) {
             reportError(Serve, Tr("run %1: %2")
                                    .arg(runner.ThreadQueueID,
                                         serviceErrorLine(runner.response()->FResponse, runner.ThreadKey)));
@@ -281,7 +267,7 @@ void Server::runEnded(TRunnerThread &runner)
 
 void Server::printRow(int row, const QString &elapsed, const QString &output)
 {
-    const QueueEntry &entry = m_rows.entry(row);
+    const QueueEntry &entry = m_core.rows().entry(row);
     QStringList fields{isoWithOffset(QDateTime::currentDateTime()),
                        entry.ID,
                        orDash(entry.TaskName),
@@ -297,7 +283,8 @@ void Server::printRow(int row, const QString &elapsed, const QString &output)
 
 int serveCommand(const Arguments &arguments, const WindowModule *widgets)
 {
-    Server server(dataFolder(arguments), arguments.once,
+    RunCore core(dataFolder(arguments));
+    Server server(core, arguments.once,
                   arguments.has("on-failure") ? std::optional<QString>(arguments.onFailure) : std::nullopt);
     server.setWindowModule(widgets);
     server.open();

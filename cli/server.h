@@ -4,14 +4,8 @@
 #pragma once
 
 #include "cli/clirunhost.h"
-#include "config/modelstore.h"
-#include "config/taskstore.h"
 #include "platform/schedulerlock.h"
-#include "queue/failurehook.h"
-#include "queue/queuemodel.h"
-#include "queue/queuerunner.h"
-#include "queue/runqueue.h"
-#include "queue/taskschedule.h"
+#include "queue/runcore.h"
 
 #include <optional>
 #include <QDateTime>
@@ -20,6 +14,7 @@
 
 class QSocketNotifier;
 class TRunnerThread;
+struct RunOutcome;
 
 namespace cli {
 
@@ -28,9 +23,10 @@ class Server final : public QObject
     Q_OBJECT
 
 public:
-    // once: run the tasks due at the start, then end (exit status 1 when any run failed).
-    // onFailure: the command for failed runs given on the command line; absent: settings.ini's.
-    Server(const QString &dataFolder, bool once = false, std::optional<QString> onFailure = std::nullopt);
+    // core: the data folder's, which the server drives and which outlives it. once: run the tasks due
+    // at the start, then end (exit status 1 when any run failed). onFailure: the command for failed
+    // runs given on the command line; absent: settings.ini's.
+    explicit Server(RunCore &core, bool once = false, std::optional<QString> onFailure = std::nullopt);
     ~Server() override;
 
     // Takes the data folder's scheduler lock and loads the stores. Throws UsageError when another
@@ -62,26 +58,18 @@ private:
     void runOutcome(const RunOutcome &outcome);
     // settings.ini as it is now: the retries and the on-failure command of the next run.
     void readRunSettings();
-    bool anyRowRetrying() const;
     // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.
     void printRow(int row, const QString &elapsed, const QString &output);
 
-    QString m_dataFolder;
+    RunCore &m_core;
     SchedulerLock m_lock;
-    ModelStore m_models;
-    TaskStore m_tasks;
-    QueueModel m_rows;
-    RunQueue m_queue;
     CliRunHost m_host;
-    QueueRunner m_runner;
-    FailureHook m_hook;
+    QueueRunner &m_runner;
     std::optional<QString> m_onFailure;
-    int m_pauseAfterFailures = 0;
     QTimer m_timer;
     QSocketNotifier *m_stopNotifier = nullptr;
     FileStamp m_modelsStamp;
     FileStamp m_tasksStamp;
-    SchedulerMemory m_schedulerMemory;
     bool m_running = false; // from a row's start until its runEnded
     bool m_stopping = false;
     bool m_once = false;

@@ -84,7 +84,7 @@ QLabel *meterIcon(const QString &name, QWidget *parent)
 
 } // namespace
 
-QueueTab::QueueTab(QWidget *parent) : QWidget(parent), m_model(new QueueModel(this))
+QueueTab::QueueTab(QueueModel &rows, QWidget *parent) : QWidget(parent), m_model(&rows)
 {
     auto *layout = new QVBoxLayout(this);
     buildList();

@@ -18,7 +18,8 @@ class QueueTab final : public QWidget
     Q_OBJECT
 
 public:
-    explicit QueueTab(QWidget *parent = nullptr);
+    // rows belong to the run core and outlive the tab.
+    explicit QueueTab(QueueModel &rows, QWidget *parent = nullptr);
 
     QueueModel *model() const { return m_model; }
     // Positions of the selected rows, first to last.

@@ -4,7 +4,7 @@
 // body to a file, timed from start to exit. Both medians minus the delay are printed side by side.
 // The one-second tick between rows is the design and is not counted: the bench calls the tick itself.
 // Usage: run_overhead <program file> [runs] [delay ms]   (the program file carries the version block)
-#include "app/appform.h"
+#include "app/appwindow.h"
 #include "config/modelstore.h"
 #include "queue/runqueue.h"
 #include "ui/hometab.h"
@@ -86,7 +86,8 @@ int main(int argc, char **argv)
     }
     std::vector<double> window;
     {
-        TAppForm form(QString::fromLocal8Bit(argv[1]), folder.path());
+        AppWindow appWindow(QString::fromLocal8Bit(argv[1]), folder.path());
+        TAppForm &form = *appWindow;
         form.Timer1->stop();
         form.homeTab->Memo1->setPlainText(QStringLiteral("Say hello."));
         for (int i = 0; i <= runs; ++i) {

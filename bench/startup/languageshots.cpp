@@ -3,7 +3,7 @@
 // language and grabs the tabs off screen.
 //
 //   languageshots PROGRAM_FILE OUTPUT_FOLDER      (run with QT_QPA_PLATFORM=offscreen)
-#include "app/appform.h"
+#include "app/appwindow.h"
 #include "i18n/language.h"
 #include "queue/queuemodel.h"
 #include "ui/hometab.h"
@@ -43,7 +43,9 @@ bool shoot(const QString &programFile, const QString &language, const QDir &outp
                    ".lang.txt\r\nOutputFile=/home/user/Desktop/result.txt\r\n");
     settings.close();
 
-    TAppForm form(programFile, folder.path());
+    AppWindow window(programFile, folder.path());
+
+    TAppForm &form = *window;
     form.Timer1->stop(); // the sample rows below only show their states
     const struct
     {
@@ -59,7 +61,7 @@ bool shoot(const QString &programFile, const QString &language, const QDir &outp
         {QueueStatus::Working, QueueImage::Gear, "12", "Translate the report", "/home/user/Desktop/report.txt"},
         {QueueStatus::Waiting, QueueImage::Hourglass, "", "Check the weekly figures", "/home/user/Desktop/figures.txt"},
     };
-    QueueModel &rows = *form.queueTab->model();
+    QueueModel &rows = window.core().rows();
     for (const auto &sample : samples) {
         QueueEntry entry;
         entry.Status = sample.status;

@@ -3,8 +3,8 @@
 // optionally "--report": then, before it ends, it tells on standard error whether the browser
 // engine was loaded or started. That look through /proc takes milliseconds of its own, so the timed
 // runs leave it out.
-#include "app/appform.h"
 #include "app/application.h"
+#include "app/appwindow.h"
 #include "bench/startup/firstexpose.h"
 #include "platform/instancemarker.h"
 
@@ -55,7 +55,8 @@ int main(int argc, char **argv)
     createInstanceMarker(QStringLiteral("BRALMEN_Promptwright"));
     prepareProcess();
     PromptwrightApplication app(argc, argv);
-    TAppForm form(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    AppWindow window(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    TAppForm &form = *window;
     form.showAtStart(false);
     std::function<void()> reportEngine;
     if (report) {

@@ -3,7 +3,7 @@
 // Arguments: the program file (it carries the version block), the output folder, a name prefix, and
 // optionally "--dark" for a dark palette. The screen size and scale come from the platform
 // (scripts/screenshot.sh runs it offscreen with a configured screen and QT_SCALE_FACTOR).
-#include "app/appform.h"
+#include "app/appwindow.h"
 #include "config/taskstore.h"
 #include "queue/queuemodel.h"
 #include "queue/runqueue.h"
@@ -76,7 +76,8 @@ int main(int argc, char **argv)
                        QStringLiteral("2026-12-15 07:00")});
         tasks.SaveTasks();
     }
-    TAppForm form(QString::fromLocal8Bit(argv[1]), folder.path());
+    AppWindow window(QString::fromLocal8Bit(argv[1]), folder.path());
+    TAppForm &form = *window;
     form.Timer1->stop();
     form.homeTab->Memo1->setPlainText(QStringLiteral("Write a short, friendly reply to this customer e-mail:\n\n"
                                                      "[FILE=/home/user/Documents/mail.txt]"));

@@ -2,7 +2,7 @@
 // autostart folder, the dialogs and the desktop hand-overs all kept inside the test.
 #pragma once
 
-#include "app/appform.h"
+#include "app/appwindow.h"
 #include "platform/shell.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
@@ -34,10 +34,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
     }
 
-    std::unique_ptr<TAppForm> start()
-    {
-        return std::make_unique<TAppForm>(QString::fromUtf8(PW_PROGRAM_FILE), m_folder.path());
-    }
+    AppWindow start() { return AppWindow(QString::fromUtf8(PW_PROGRAM_FILE), m_folder.path()); }
 
     template <typename T> static T *find(const QObject *form, const char *name)
     {

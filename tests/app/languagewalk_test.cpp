@@ -240,13 +240,13 @@ protected:
 
 TEST_P(LanguageWalkTest, EveryWindowTabMenuAndMessageIsTranslatedAndUncut)
 {
-    std::unique_ptr<TAppForm> form = start();
+    AppWindow form = start();
     ASSERT_EQ(CurrentLanguage(), QString::fromUtf8(GetParam()));
     form->Timer1->stop(); // nothing runs: the rows below only show their states
     Walk walk(LanguageFilePath());
 
     // A row in each state, as the queue shows them.
-    QueueModel &rows = *form->queueTab->model();
+    QueueModel &rows = form.core().rows();
     for (const QString &status :
          {QueueStatus::Waiting, QueueStatus::Working, QueueStatus::Finished, QueueStatus::Failed}) {
         QueueEntry entry;

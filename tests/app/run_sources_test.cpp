@@ -38,7 +38,7 @@ protected:
         store.SaveModels();
     }
 
-    std::unique_ptr<TAppForm> startStopped()
+    AppWindow startStopped()
     {
         auto form = start();
         form->Timer1->stop();

@@ -43,7 +43,7 @@ protected:
     }
 
     // A window whose first model is "Local", served by the loopback server; the tick is driven by hand.
-    std::unique_ptr<TAppForm> startWithModel(const QString &apiUrl = {})
+    AppWindow startWithModel(const QString &apiUrl = {})
     {
         ModelStore store(dataFile("models.json"));
         TModelConfig model;

@@ -59,7 +59,7 @@ protected:
         AppFormTest::TearDown();
     }
 
-    std::unique_ptr<TAppForm> startWithModel(const QString &apiUrl = {})
+    AppWindow startWithModel(const QString &apiUrl = {})
     {
         ModelStore store(dataFile("models.json"));
         store.AddModel(TModelConfig{QStringLiteral("Local"), apiUrl.isEmpty() ? m_server.url() : apiUrl,
@@ -283,8 +283,8 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
 
     runAll(*form);
     ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
-    const QString tip = form->queueTab->model()
-                            ->data(form->queueTab->model()->index(0, QueueModel::StatusColumn), Qt::ToolTipRole)
+    const QString tip = (&form.core().rows())
+                            ->data((&form.core().rows())->index(0, QueueModel::StatusColumn), Qt::ToolTipRole)
                             .toString();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("Failed: "))) << tip.toStdString();
     // The summary comes first; notes about the run (such as a late start) follow it.
@@ -338,7 +338,7 @@ TEST_F(RunReportsTest, TheOnFailureCommandRunsOnceAfterTheLastAttemptWithTheFact
     EXPECT_EQ(row(*form, 0).Status, QueueStatus::Failed);
     EXPECT_EQ(row(*form, 0).Attempt, 3);
     EXPECT_EQ(m_server.requests().size(), 3u);
-    const QString tip = form->queueTab->model()->data(form->queueTab->model()->index(0, 0), Qt::ToolTipRole).toString();
+    const QString tip = (&form.core().rows())->data((&form.core().rows())->index(0, 0), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("Failed after 3 attempts: The service answered with an error")))
         << tip.toStdString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral("Written to ") + out("r.txt"))) << tip.toStdString();

@@ -46,7 +46,7 @@ protected:
         store.SaveModels();
     }
 
-    std::unique_ptr<TAppForm> startStopped()
+    AppWindow startStopped()
     {
         auto form = start();
         form->Timer1->stop();

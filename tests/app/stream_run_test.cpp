@@ -30,7 +30,7 @@ const std::string LastDelta =
 class StreamRunTest : public AppFormTest
 {
 protected:
-    std::unique_ptr<TAppForm> startWithStreamedModel(const QString &url)
+    AppWindow startWithStreamedModel(const QString &url)
     {
         ModelStore store(dataFile("models.json"));
         TModelConfig model{QStringLiteral("Streamed"), url, QStringLiteral("key"), QStringLiteral("tiny"),

@@ -134,7 +134,7 @@ protected:
     }
 
     // A shown, active window whose queue tick is driven by hand.
-    std::unique_ptr<TAppForm> startShown()
+    AppWindow startShown()
     {
         auto form = start();
         form->Timer1->stop();

@@ -366,6 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(t.sentPrompt(), QStringLiteral("Summarise the day"));
                         EXPECT_EQ(testsupport::readFile(t.file(QStringLiteral("digest.txt"))), "Hello there\r\n");
                         EXPECT_FALSE(t.tasks().first().LastRun.isEmpty()); // stamped as Run Task stamps
+                        EXPECT_EQ(t.tasks().first().LastResult, QStringLiteral("Finished"));
                         const QList<QJsonObject> lines = t.records();
                         ASSERT_EQ(lines.size(), 1);
                         EXPECT_EQ(lines[0].value(QStringLiteral("origin")).toString(), QStringLiteral("task"));

@@ -48,7 +48,8 @@ QStringList ids(const QueueTab &tab)
 
 TEST(QueueTab, List_HasTheEightColumnsWithTheirWidthsAndAHiddenLog)
 {
-    QueueTab tab;
+    QueueModel rows;
+    QueueTab tab(rows);
     const QStringList captions{QStringLiteral("Status"),
                                QStringLiteral("ID"),
                                QStringLiteral("Elapsed"),
@@ -84,7 +85,8 @@ TEST(QueueTab, List_HasTheEightColumnsWithTheirWidthsAndAHiddenLog)
 
 TEST(QueueTab, RemoveFromList_RemovesSelectedRowsExceptTheRunningOne)
 {
-    QueueTab tab;
+    QueueModel rows;
+    QueueTab tab(rows);
     for (const auto &[status, id] : {std::pair{QueueStatus::Finished, "1"},
                                      {QueueStatus::Working, "2"},
                                      {QueueStatus::Failed, "3"},
@@ -109,7 +111,8 @@ TEST(QueueTab, OpenOutputFile_OpensExistingFilesOfTheSelectedRowsWithoutTheMark)
         return true;
     });
 
-    QueueTab tab;
+    QueueModel rows;
+    QueueTab tab(rows);
     tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("1"), QLatin1Char('!') + second));
     tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("2"), folder.file(QStringLiteral("gone.txt"))));
     tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("3"), first));
@@ -138,7 +141,8 @@ TEST(QueueTab, CpuMeter_FirstSamplePrimesThenShowsTheBusyShareRoundedHalfToEven)
         {{452, 800, 440}, QStringLiteral("32%")}, // idle 27 of 40: 32.5 goes to 32
         {{458, 804, 444}, QStringLiteral("25%")}, // idle 6 of 8
     };
-    QueueTab tab;
+    QueueModel rows;
+    QueueTab tab(rows);
     for (const auto &step : steps) {
         tab.applyCpuSample(step.sample);
         EXPECT_EQ(tab.Label19->text(), step.label);
@@ -150,7 +154,8 @@ TEST(QueueTab, CpuMeter_FirstSamplePrimesThenShowsTheBusyShareRoundedHalfToEven)
 
 TEST(QueueTab, Meters_ReadTheSystem)
 {
-    QueueTab tab;
+    QueueModel rows;
+    QueueTab tab(rows);
     EXPECT_EQ(tab.Label19->text(), QStringLiteral("CPU"));
     EXPECT_EQ(tab.Label17->text(), QStringLiteral("RAM"));
     tab.RamGoster();

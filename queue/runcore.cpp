@@ -1,0 +1,92 @@
+#include "queue/runcore.h"
+
+#include "jobs/runjournal.h"
+#include "jobs/runrecord.h"
+#include "jobs/runstatus.h"
+#include "queue/scheduler.h"
+
+#include <QCoreApplication>
+
+RunCore::RunCore(QString dataFolder, QObject *parent)
+    : QObject(parent), m_dataFolder(std::move(dataFolder)), m_settings(m_dataFolder + QStringLiteral("settings.ini")),
+      m_models(m_dataFolder + QStringLiteral("models.json")), m_tasks(m_dataFolder + QStringLiteral("tasks.json")),
+      m_queue(m_rows)
+{
+}
+
+RunCore::~RunCore() = default;
+
+QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
+{
+    Q_ASSERT(!m_runner);
+    m_runner =
+        std::make_unique<QueueRunner>(m_queue, host, hostObject, m_dataFolder, QCoreApplication::applicationDirPath());
+    return *m_runner;
+}
+
+void RunCore::detachHost()
+{
+    if (m_runner) {
+        m_runner->runEnded = {};
+        m_runner->prepareRunner = {};
+        m_runner->outcome = {};
+    }
+    m_failureHook.failed = {};
+}
+
+void RunCore::recordInterruptedRuns()
+{
+    RunJournal::recoverInterrupted(m_dataFolder);
+}
+
+void RunCore::applyRunSettings(const Settings &settings, const std::optional<QString> &onFailure)
+{
+    if (m_runner) {
+        m_runner->retryPolicy.retries = settings.retries();
+    }
+    m_failureHook.setCommand(onFailure.value_or(settings.onFailureCommand()));
+    m_pauseAfterFailures = settings.pauseAfterFailures();
+}
+
+std::optional<TaskOutcomeChange> RunCore::recordOutcome(const RunOutcome &outcome)
+{
+    if (outcome.status == QueueStatus::Failed) {
+        m_failureHook.run(outcome);
+    }
+    if (outcome.origin != RunOrigin::Task) {
+        return std::nullopt;
+    }
+    return recordTaskOutcome(m_tasks, outcome, m_pauseAfterFailures);
+}
+
+bool RunCore::dispatch(const std::function<void(int row, const QString &model)> &modelNotFound,
+                       const std::function<void(int row)> &beforeStart)
+{
+    return m_runner->dispatch(m_models, modelNotFound, beforeStart);
+}
+
+int RunCore::queueDueTasks(const QDateTime &now, const std::function<void()> &tasksChanged)
+{
+    return runSchedulerPhase(
+        m_tasks, m_queue, now, tasksChanged ? tasksChanged : [] {}, &m_schedulerMemory);
+}
+
+void RunCore::stampTaskRunByHand(int index, const QDateTime &now)
+{
+    m_tasks.StampTask(index, FormatLastRun(now));
+    m_tasks.ModifyTask(index, [](TTaskConfig &resumed) {
+        resumed.Paused = false;
+        resumed.FailuresInRow = 0;
+    });
+    m_tasks.SaveTasks();
+}
+
+bool RunCore::anyRowRetrying() const
+{
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        if (m_rows.entry(row).Status == QueueStatus::Retrying) {
+            return true;
+        }
+    }
+    return false;
+}

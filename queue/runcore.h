@@ -1,0 +1,92 @@
+// The part of the program both of its faces drive: for one data folder, the settings, the model and
+// task stores, the run queue with its rows, the runner that starts them, the scheduler's memory and
+// the command run after a failed run. The window and "promptwright serve" and "run" each own one
+// and differ only in how they show what it does.
+#pragma once
+
+#include "config/modelstore.h"
+#include "config/settings.h"
+#include "config/taskstore.h"
+#include "queue/failurehook.h"
+#include "queue/queuemodel.h"
+#include "queue/queuerunner.h"
+#include "queue/runqueue.h"
+#include "queue/taskoutcome.h"
+#include "queue/taskschedule.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+class RunHost;
+
+class RunCore final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // dataFolder ends with a separator. Nothing is read but settings.ini; the stores load when asked.
+    explicit RunCore(QString dataFolder, QObject *parent = nullptr);
+    ~RunCore() override;
+
+    const QString &dataFolder() const { return m_dataFolder; }
+    Settings &settings() { return m_settings; }
+    ModelStore &models() { return m_models; }
+    TaskStore &tasks() { return m_tasks; }
+    QueueModel &rows() { return m_rows; }
+    RunQueue &queue() { return m_queue; }
+    FailureHook &failureHook() { return m_failureHook; }
+    SchedulerMemory &schedulerMemory() { return m_schedulerMemory; }
+
+    // The face that carries out a run's steps that need it (a browser page, a question): set once,
+    // before the first run starts. The runner lives as long as the core.
+    QueueRunner &attachHost(RunHost *host, QObject *hostObject);
+    // For a face going away: its callbacks are dropped and no further run reaches its host.
+    void detachHost();
+    // After attachHost.
+    QueueRunner &runner() { return *m_runner; }
+
+    // Runs whose program ended without recording them get their line in runs.jsonl. Throws AppError
+    // when the journal cannot be read or the lines cannot be written; the runs then stay for the next start.
+    void recordInterruptedRuns();
+
+    // How the next runs recover and report, from settings as they are now: the retries, the failure
+    // command (unless one was given for this process) and the failures that pause a task.
+    void applyRunSettings(const Settings &settings, const std::optional<QString> &onFailure = std::nullopt);
+
+    // After an attempt: a run that failed for the last time starts the failure command, and a task's
+    // run leaves its last result (and maybe its pause) in tasks.json. Answers the task's change, or
+    // nothing for a run of no task. Throws AppError when tasks.json cannot be saved; the command has
+    // been started all the same.
+    std::optional<TaskOutcomeChange> recordOutcome(const RunOutcome &outcome);
+
+    // One dispatch step over the models as loaded; see QueueRunner::dispatch.
+    bool dispatch(const std::function<void(int row, const QString &model)> &modelNotFound,
+                  const std::function<void(int row)> &beforeStart = {});
+
+    // Queues the tasks due at now and stamps them; tasksChanged follows the stamp. Returns how many
+    // were queued; a failed save of tasks.json throws AppError after the runs were queued.
+    int queueDueTasks(const QDateTime &now, const std::function<void()> &tasksChanged = {});
+
+    // A task run by hand ("Run Task", "run --task"): stamped with now, and resumed when its failures had
+    // paused it. Saves tasks.json (throws AppError when that fails).
+    void stampTaskRunByHand(int index, const QDateTime &now);
+
+    // Whether a row waits for its next attempt.
+    bool anyRowRetrying() const;
+
+private:
+    QString m_dataFolder;
+    Settings m_settings;
+    ModelStore m_models;
+    TaskStore m_tasks;
+    QueueModel m_rows;
+    RunQueue m_queue;
+    FailureHook m_failureHook;
+    SchedulerMemory m_schedulerMemory;
+    std::unique_ptr<QueueRunner> m_runner;
+    int m_pauseAfterFailures = 0;
+};
