@@ -12,6 +12,7 @@
 #include "ui/datafilewatcher.h"
 #include "ui/hometab.h"
 #include "ui/icons.h"
+#include "ui/modelnames.h"
 #include "ui/modelstab.h"
 #include "ui/queuetab.h"
 #include "ui/screenfit.h"
@@ -19,14 +20,13 @@
 #include "ui/taskstab.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -152,9 +152,10 @@ void TAppForm::buildTabs()
     captionFont.setPointSize(12);
     PageControl1->tabBar()->setFont(captionFont);
 
-    homeTab = new HomeTab(m_core.settings());
-    modelsTab = new ModelsTab(m_core.models());
-    tasksTab = new TasksTab(m_core.tasks());
+    m_modelNames = new ModelNames(m_core.models(), this);
+    homeTab = new HomeTab(m_core.settings(), *m_modelNames);
+    modelsTab = new ModelsTab(m_core.models(), *m_modelNames);
+    tasksTab = new TasksTab(m_core.tasks(), *m_modelNames);
     tasksTab->setScheduleContext(&m_core.schedulerMemory(), [this] { return m_clock(); });
     queueTab = new QueueTab(m_core.rows());
     browserTab = new BrowserTab;
@@ -189,8 +190,11 @@ void TAppForm::buildTabs()
     connect(homeTab, &HomeTab::scheduleRequested, this, SlotGuard::slot(this, &TAppForm::ButtonScheduleClick));
     connect(tasksTab, &TasksTab::runTaskRequested, this, SlotGuard::slot(this, &TAppForm::ButtonRunTaskClick));
 
-    modelsTab->linkModelBoxes(homeTab->ComboBox1, tasksTab->ComboBox2);
-    tasksTab->linkHome(homeTab->ComboBox1, homeTab->EditDest);
+    // The Home tab's model box follows the model editor; both boxes follow a saved model.
+    connect(modelsTab, &ModelsTab::modelOpened, homeTab, &HomeTab::selectModel);
+    connect(modelsTab, &ModelsTab::modelChosen, homeTab, &HomeTab::selectModel);
+    connect(modelsTab, &ModelsTab::modelChosen, tasksTab, &TasksTab::selectModel);
+    tasksTab->setNewTaskDefaults([home = QPointer(homeTab)] { return home ? home->draft() : PromptDraft{}; });
     connect(homeTab, &HomeTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
     connect(tasksTab, &TasksTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
 }
@@ -222,28 +226,17 @@ void TAppForm::loadModels()
 {
     m_core.models().LoadModels();
     modelsTab->RefreshModelList();
-    if (homeTab->ComboBox1->count() > 0) {
-        homeTab->ComboBox1->setCurrentIndex(0);
-    }
-    if (tasksTab->ComboBox2->count() > 0) {
-        tasksTab->ComboBox2->setCurrentIndex(0);
-    }
+    homeTab->selectModel(0);
+    tasksTab->selectModel(0);
     modelsTab->selectFirstModel();
 }
 
 void TAppForm::applyLastModel()
 {
     const QString lastModel = m_core.settings().lastModel();
-    if (lastModel.isEmpty()) {
-        return;
-    }
-    // With repeated names the last match stays selected.
-    for (QComboBox *box : {homeTab->ComboBox1, tasksTab->ComboBox2}) {
-        for (int i = 0; i < box->count(); ++i) {
-            if (box->itemText(i) == lastModel) {
-                box->setCurrentIndex(i);
-            }
-        }
+    if (!lastModel.isEmpty()) {
+        homeTab->selectModelNamed(lastModel);
+        tasksTab->selectModelNamed(lastModel);
     }
 }
 
@@ -279,9 +272,8 @@ void TAppForm::watchDataFiles()
 
 void TAppForm::applyOutputFile()
 {
-    // Runs EditDestChange, which writes the key back and sets the Overwrite box.
-    homeTab->EditDest->setText(m_core.settings().outputFile());
-    tasksTab->EditDest2->setText(homeTab->EditDest->text());
+    homeTab->setOutputFile(m_core.settings().outputFile());
+    tasksTab->setOutputFile(homeTab->draft().output);
 }
 
 void TAppForm::HistoryEkle(const QString &address)

@@ -22,6 +22,7 @@ class RunNotifier;
 struct RunOutcome;
 class BrowserTab;
 class HomeTab;
+class ModelNames;
 class ModelStore;
 class ModelsTab;
 class QLabel;
@@ -96,6 +97,14 @@ public:
     // Looks for a newer release in the background, unless "Update Notifications" is off.
     void startUpdateCheck();
 
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The run host carries out the steps of the window's runs on its tabs and switches.
+    friend class WindowRunHost;
+
     QTabWidget *PageControl1 = nullptr;
     HomeTab *homeTab = nullptr;
     ModelsTab *modelsTab = nullptr;
@@ -112,11 +121,6 @@ public:
 
     quint64 WorkStart = 0; // tick count at the start of the running queue row
 
-protected:
-    void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     // Start-up steps, in the order the constructor runs them.
     void EnableFileDrop();
     void buildWindow();
@@ -182,6 +186,7 @@ private:
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     qint64 m_nextRunsMinute = -1; // the minute the task list's Next Run column was last brought up to date
     UpdateCheck *m_updateCheck = nullptr;
+    ModelNames *m_modelNames = nullptr; // the names every model box shows
     RunErrorBox *m_errorBox = nullptr;
     RunNotifier *m_notifier = nullptr;
     bool m_failedCountPending = false;

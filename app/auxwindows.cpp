@@ -6,12 +6,13 @@
 #include "config/settings.h"
 #include "i18n/language.h"
 #include "i18n/qttranslations.h"
-#include "windows/translateform.h"
 #include "platform/userpreferences.h"
+#include "queue/runcore.h"
 #include "ui/slotguard.h"
 #include "windows/aboutbox.h"
 #include "windows/feedbackform.h"
 #include "windows/newversion.h"
+#include "windows/translateform.h"
 #include "windows/updateinfo.h"
 
 #include <QAction>

@@ -64,7 +64,7 @@ void TAppForm::WMDropFiles(const QList<QUrl> &urls)
         }
         const QString name = QDir::toNativeSeparators(url.toLocalFile()).left(MaxDroppedName);
         if (PageControl1->currentWidget() == homeTab) {
-            homeTab->Memo1->setPlainText(QStringLiteral("[FILE=") + name + QLatin1Char(']'));
+            homeTab->setPrompt(QStringLiteral("[FILE=") + name + QLatin1Char(']'));
         }
     }
 }

@@ -7,29 +7,22 @@
 #include "config/taskstore.h"
 #include "i18n/language.h"
 #include "jobs/runnerthread.h"
+#include "jobs/runrecord.h"
 #include "platform/schedulerlock.h"
 #include "queue/queuerunner.h"
 #include "queue/runcore.h"
 #include "queue/runqueue.h"
 #include "ui/dialogs.h"
 #include "ui/hometab.h"
-#include "ui/memotext.h"
 #include "ui/queuetab.h"
 #include "ui/slotguard.h"
 #include "ui/taskstab.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 
 void TAppForm::Timer1Timer()
 {
@@ -113,17 +106,15 @@ void TAppForm::abandonRun()
 void TAppForm::selectQueueRow(int row)
 {
     PageControl1->setCurrentWidget(queueTab);
-    QTableView *list = queueTab->ListViewQ;
-    list->selectionModel()->select(list->model()->index(row, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    queueTab->selectRow(row);
 }
 
 void TAppForm::ButtonAddToQClick()
 {
     PageControl1->setCurrentWidget(queueTab);
-    queueTab->ListViewQ->clearSelection();
-    const int row = m_core.queue().AddQueueEntry(homeTab->ComboBox1->currentText(), homeTab->promptText(),
-                                                 homeTab->EditVision->text(), homeTab->EditDest->text());
+    queueTab->clearSelection();
+    const PromptDraft draft = homeTab->draft();
+    const int row = m_core.queue().AddQueueEntry(draft.model, draft.prompt, draft.input, draft.output);
     selectQueueRow(row);
 }
 
@@ -134,10 +125,10 @@ void TAppForm::ButtonRunTaskClick(int task)
     tasksTab->refreshKeepingSelection(); // the save may bring other programs' changes in
 
     PageControl1->setCurrentWidget(queueTab);
-    queueTab->ListViewQ->clearSelection();
-    const int row = m_core.queue().AddQueueEntry(tasksTab->ComboBox2->currentText(), memoText(tasksTab->Memo2),
-                                                 tasksTab->EditVision2->text(), tasksTab->EditDest2->text(),
-                                                 QStringLiteral("task"), tasksTab->EditTaskName->text());
+    queueTab->clearSelection();
+    const PromptDraft draft = tasksTab->editorDraft();
+    const int row = m_core.queue().AddQueueEntry(draft.model, draft.prompt, draft.input, draft.output, RunOrigin::Task,
+                                                 tasksTab->editorTaskName());
     QueueEntry entry = m_core.queue().rows().entry(row);
     entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
     m_core.queue().rows().setEntry(row, entry);
@@ -147,12 +138,5 @@ void TAppForm::ButtonRunTaskClick(int task)
 void TAppForm::ButtonScheduleClick()
 {
     PageControl1->setCurrentWidget(tasksTab);
-    tasksTab->ListViewS->clearSelection();
-    tasksTab->NewTaskOlustur(); // the new task is appended, whatever task the editor held
-    tasksTab->EditTaskName->setText(Tr("New Task"));
-    tasksTab->ComboBox2->setCurrentIndex(homeTab->ComboBox1->currentIndex());
-    tasksTab->Memo2->setPlainText(homeTab->Memo1->toPlainText());
-    tasksTab->EditVision2->setText(homeTab->EditVision->text());
-    tasksTab->EditDest2->setText(homeTab->EditDest->text());
-    tasksTab->ButtonSaveTask->click();
+    tasksTab->scheduleFrom(homeTab->draft());
 }

@@ -18,11 +18,8 @@
 #include "ui/taskstab.h"
 
 #include <QAction>
-#include <QItemSelection>
-#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -127,20 +124,5 @@ void TAppForm::updateFailedCount()
 void TAppForm::showFailedRows()
 {
     PageControl1->setCurrentWidget(queueTab);
-    QTableView *list = queueTab->ListViewQ;
-    list->clearSelection();
-    QItemSelection failed;
-    const QueueModel &rows = m_core.rows();
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.entry(row).Status == QueueStatus::Failed) {
-            failed.select(rows.index(row, 0), rows.index(row, QueueModel::ColumnCount - 1));
-        }
-    }
-    list->selectionModel()->select(failed, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.entry(row).Status == QueueStatus::Failed) {
-            list->scrollTo(rows.index(row, 0));
-            break;
-        }
-    }
+    queueTab->selectFailedRows();
 }

@@ -75,7 +75,7 @@ void WindowRunHost::runStarted()
 
 void WindowRunHost::showBrowserAddress(const QString &address)
 {
-    m_form.browserTab->ComboBoxBrowser->setEditText(address);
+    m_form.browserTab->showAddress(address);
     m_form.HistoryEkle(address);
 }
 
@@ -96,20 +96,7 @@ bool WindowRunHost::convertAudioFiles()
 
 ConsoleLog WindowRunHost::consoleLog()
 {
-    // Queued calls keep their order, so the log reads as the program printed it.
-    QPointer<QPlainTextEdit> memo = m_form.queueTab->MemoCMD;
-    return [memo](const QString &text) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [memo, text] {
-                if (memo) {
-                    QTextCursor end(memo->document());
-                    end.movePosition(QTextCursor::End);
-                    end.insertText(text);
-                }
-            },
-            Qt::QueuedConnection);
-    };
+    return m_form.queueTab->consoleLog();
 }
 
 std::optional<QString> WindowRunHost::outputFile(const QString &queueId)

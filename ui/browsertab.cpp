@@ -218,3 +218,8 @@ void BrowserTab::ClearURLList1Click()
     }
     HistoryEkle(QString());
 }
+
+void BrowserTab::showAddress(const QString &address)
+{
+    ComboBoxBrowser->setEditText(address);
+}

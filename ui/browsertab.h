@@ -48,8 +48,18 @@ public:
     // throws AppError, with the reason, when the browser engine is not available.
     BrowserCaptureSteps captureSteps();
     void EdgeBrowser1ExecuteScript(const QString &jsonResult);
-    QString CapturedPage;
+    // The markup the last capture script brought back.
+    const QString &capturedPage() const { return CapturedPage; }
+    void clearCapturedPage() { CapturedPage.clear(); }
+    // Shows address in the address box, as a run that opens a page does.
+    void showAddress(const QString &address);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString CapturedPage;
     QComboBox *ComboBoxBrowser;
     QPushButton *ButtonGo;
     QToolButton *Button4;
@@ -57,11 +67,6 @@ public:
     QAction *ClearURLList1;
     QWidget *EdgeBrowser1 = nullptr; // the web view's widget once it exists
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void ButtonGoClick();
     void Button4Click();
     void ClearURLList1Click();

@@ -8,6 +8,7 @@
 #include "ui/filefilters.h"
 #include "ui/icons.h"
 #include "ui/memotext.h"
+#include "ui/modelnames.h"
 #include "ui/outputpath.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
@@ -34,9 +35,10 @@ QPushButton *iconButton(const char *name, const QString &text, const QString &ic
 
 } // namespace
 
-HomeTab::HomeTab(Settings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidget(parent), m_settings(settings)
 {
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    names.feed(ComboBox1);
     ReportList::capList(ComboBox1, 20);
     ReportList::fitToLayout(ComboBox1);
     ButtonEditModel = named(new QToolButton(this), "ButtonEditModel");
@@ -151,6 +153,37 @@ void HomeTab::connectHandlers()
 QString HomeTab::promptText() const
 {
     return memoText(Memo1);
+}
+
+PromptDraft HomeTab::draft() const
+{
+    return PromptDraft{ComboBox1->currentIndex(), ComboBox1->currentText(), promptText(), EditVision->text(),
+                       EditDest->text()};
+}
+
+void HomeTab::setPrompt(const QString &text)
+{
+    Memo1->setPlainText(text);
+}
+
+void HomeTab::selectModel(int index)
+{
+    ComboBox1->setCurrentIndex(index < ComboBox1->count() ? index : -1);
+}
+
+void HomeTab::selectModelNamed(const QString &name)
+{
+    // With repeated names the last match stays selected.
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (ComboBox1->itemText(i) == name) {
+            ComboBox1->setCurrentIndex(i);
+        }
+    }
+}
+
+void HomeTab::setOutputFile(const QString &path)
+{
+    EditDest->setText(path); // EditDestChange writes the key back and sets the Overwrite box
 }
 
 void HomeTab::ComboBox1Change()

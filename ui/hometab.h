@@ -2,6 +2,8 @@
 // overwrite switch) and the buttons that queue it or turn it into a scheduled task.
 #pragma once
 
+#include "ui/promptdraft.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -11,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class ModelNames;
 class Settings;
 
 class HomeTab final : public QWidget
@@ -18,11 +21,23 @@ class HomeTab final : public QWidget
     Q_OBJECT
 
 public:
-    explicit HomeTab(Settings &settings, QWidget *parent = nullptr);
+    // names: the model list every model box of the window shows.
+    HomeTab(Settings &settings, ModelNames &names, QWidget *parent = nullptr);
 
     // The prompt as the program hands it on: the box's text with CR LF line breaks.
     QString promptText() const;
+    // Everything "Run" queues: the model, the prompt, the input and the output file.
+    PromptDraft draft() const;
+    // Replaces the prompt, as a dropped file's marker does.
+    void setPrompt(const QString &text);
+    // Chooses the model at index in the model box (-1: none).
+    void selectModel(int index);
+    // Chooses the last model of that name, when there is one.
+    void selectModelNamed(const QString &name);
+    // Puts a path into the output box, which also sets the Overwrite and Append boxes from its mark.
+    void setOutputFile(const QString &path);
 
+private:
     QComboBox *ComboBox1;
     QToolButton *ButtonEditModel;
     QLabel *Label16;

@@ -4,6 +4,7 @@
 #include "base/translation.h"
 #include "config/keyreference.h"
 #include "config/modelstore.h"
+#include "ui/modelnames.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
@@ -24,7 +25,8 @@
 using ReportList::named;
 using ReportList::textButton;
 
-ModelsTab::ModelsTab(ModelStore &store, QWidget *parent) : QWidget(parent), m_store(store)
+ModelsTab::ModelsTab(ModelStore &store, ModelNames &names, QWidget *parent)
+    : QWidget(parent), m_store(store), m_names(names)
 {
     auto *layout = new QHBoxLayout(this);
     auto *editorSide = new QWidget(this);
@@ -140,35 +142,20 @@ void ModelsTab::connectHandlers()
     }
 }
 
-void ModelsTab::linkModelBoxes(QComboBox *homeModelBox, QComboBox *taskModelBox)
+void ModelsTab::RefreshModelList()
 {
-    m_homeModelBox = homeModelBox;
-    m_taskModelBox = taskModelBox;
+    refillList({});
 }
 
-void ModelsTab::RefreshModelList()
+void ModelsTab::refillList(const QList<int> &newRowOfOld)
 {
     // Emptying the list is not a change of the user's selection: the editor keeps what it shows.
     m_refreshing = true;
-    for (QComboBox *box : {m_homeModelBox, m_taskModelBox}) {
-        if (box) {
-            box->clear();
-        }
-    }
+    // The model boxes show no model afterwards, or the one they showed when it is kept; the callers choose.
+    m_names.reloadKeepingChoices(newRowOfOld);
     ListView1->clear();
     for (const TModelConfig &model : m_store.ModelList()) {
-        for (QComboBox *box : {m_homeModelBox, m_taskModelBox}) {
-            if (box) {
-                box->addItem(model.Name);
-            }
-        }
         ListView1->addTopLevelItem(new QTreeWidgetItem(QStringList{model.Name}));
-    }
-    // A selection-only box selects its first item by itself when filled; the callers choose instead.
-    for (QComboBox *box : {m_homeModelBox, m_taskModelBox}) {
-        if (box) {
-            box->setCurrentIndex(-1);
-        }
     }
     ListView1->setCurrentItem(nullptr);
     ListView1->clearSelection();
@@ -245,9 +232,7 @@ void ModelsTab::loadEditor(int index)
     for (QLineEdit *field : {edtName, edtAPIURL, cmbModel->lineEdit()}) {
         ReportList::showStart(field);
     }
-    if (m_homeModelBox) {
-        m_homeModelBox->setCurrentIndex(index);
-    }
+    Q_EMIT modelOpened(index);
 }
 
 void ModelsTab::clearEditor()
@@ -267,9 +252,5 @@ void ModelsTab::clearEditor()
 
 void ModelsTab::selectInModelBoxes(int index)
 {
-    for (QComboBox *box : {m_homeModelBox, m_taskModelBox}) {
-        if (box) {
-            box->setCurrentIndex(index);
-        }
-    }
+    Q_EMIT modelChosen(index);
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ModelNames;
 class ModelStore;
 class NumberField;
 class QAction;
@@ -23,12 +24,10 @@ class ModelsTab final : public QWidget
     Q_OBJECT
 
 public:
-    explicit ModelsTab(ModelStore &store, QWidget *parent = nullptr);
+    // names: the list model of the window's model boxes, which this tab reloads with the list.
+    ModelsTab(ModelStore &store, ModelNames &names, QWidget *parent = nullptr);
 
-    // The Home tab's model box (ComboBox1) and the task editor's (ComboBox2), both filled from the list.
-    void linkModelBoxes(QComboBox *homeModelBox, QComboBox *taskModelBox);
-
-    // Empties ComboBox1, ComboBox2 and ListView1 and refills all three; nothing is selected afterwards.
+    // Empties ListView1 and the window's model boxes and refills them; nothing is selected afterwards.
     void RefreshModelList();
     // The "Edit" icons: clears the list's selection, then selects row index, loading it into the editor.
     void editModel(int index);
@@ -40,9 +39,17 @@ public:
     // it holds. True when the file had changed.
     bool reloadIfChanged();
 
-    // One attempt at listing a service's models; true when cmbModel was filled.
+    // ModelListesiAlmayiDene: "try to get the model list". One attempt at listing a service's models;
+    // true when cmbModel was filled.
     bool ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGoster);
 
+Q_SIGNALS:
+    // The editor shows the model at index: the Home tab's model box follows.
+    void modelOpened(int index);
+    // A model was saved or the list refreshed on request: every model box shows the model at index.
+    void modelChosen(int index);
+
+private:
     QTreeWidget *ListView1;
     QAction *DeleteModel1;
     QPushButton *ButtonEditModelsJson;
@@ -68,7 +75,8 @@ public:
     QCheckBox *chkKeyringKey;       // "Keep key in the system keyring"
     QPushButton *ButtonSaveModel;
 
-private:
+    // RefreshModelList, with the model boxes keeping their models at newRowOfOld (empty: none).
+    void refillList(const QList<int> &newRowOfOld);
     void buildListSide();
     void buildEditorSide(QWidget *side);
     void connectHandlers();
@@ -96,10 +104,8 @@ private:
     void modelMoved(int newRow);
 
     ModelStore &m_store;
+    ModelNames &m_names;
     ReorderableList *m_listSide = nullptr;
-    // Boxes of other tabs: they may go first when the window is taken down.
-    QPointer<QComboBox> m_homeModelBox;
-    QPointer<QComboBox> m_taskModelBox;
     bool m_refreshing = false;
     QString m_loadedName; // the name of the model in the editor as it was loaded (its keyring entry's name)
     bool m_loadedFromKeyring = false;

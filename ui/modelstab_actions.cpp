@@ -8,6 +8,7 @@
 #include "platform/editor.h"
 #include "platform/keyring.h"
 #include "ui/dialogs.h"
+#include "ui/modelnames.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"
 #include "ui/reportlist.h"
@@ -102,22 +103,19 @@ bool ModelsTab::reloadIfChanged()
         return row >= 0 && row < before.size() ? std::optional(datafile::keyAt(before, row)) : std::nullopt;
     };
     const std::optional<datafile::EntryKey> listed = keyOf(ReportList::selectedRow(ListView1));
-    const std::optional<datafile::EntryKey> home = keyOf(m_homeModelBox ? m_homeModelBox->currentIndex() : -1);
-    const std::optional<datafile::EntryKey> task = keyOf(m_taskModelBox ? m_taskModelBox->currentIndex() : -1);
     if (!m_store.ReloadIfChanged()) {
         return false;
     }
     const auto rowOf = [this](const std::optional<datafile::EntryKey> &key) {
         return key ? datafile::findEntry(m_store.ModelList(), *key) : -1;
     };
-    RefreshModelList();
+    // Every model box keeps its model where it is now, or shows none when it is gone.
+    QList<int> newRowOfOld;
+    for (int row = 0; row < before.size(); ++row) {
+        newRowOfOld.append(rowOf(keyOf(row)));
+    }
+    refillList(newRowOfOld);
     const QScopedValueRollback quiet(m_refreshing, true); // the editor keeps what it shows
-    if (m_homeModelBox) {
-        m_homeModelBox->setCurrentIndex(rowOf(home));
-    }
-    if (m_taskModelBox) {
-        m_taskModelBox->setCurrentIndex(rowOf(task));
-    }
     ReportList::selectRow(ListView1, rowOf(listed));
     return true;
 }

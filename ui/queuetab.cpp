@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/translation.h"
 #include "jobs/outputpath.h"
+#include "jobs/runstatus.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
@@ -10,18 +11,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTimer>
-#include <QApplication>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -297,4 +301,57 @@ void QueueTab::Delete1Click()
 void QueueTab::ListViewQDblClick()
 {
     OpenOutputFile1Click();
+}
+
+SystemTimes QueueTab::previousCpuSample() const
+{
+    return SystemTimes{FPrevIdleTime, FPrevKernelTime, FPrevUserTime};
+}
+
+void QueueTab::selectRow(int row)
+{
+    ListViewQ->selectionModel()->select(ListViewQ->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void QueueTab::clearSelection()
+{
+    ListViewQ->clearSelection();
+}
+
+void QueueTab::selectFailedRows()
+{
+    ListViewQ->clearSelection();
+    // The view shows the rows through a proxy of the same rows and columns.
+    const QAbstractItemModel *shown = ListViewQ->model();
+    QItemSelection failed;
+    int first = -1;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->entry(row).Status == QueueStatus::Failed) {
+            failed.select(shown->index(row, 0), shown->index(row, QueueModel::ColumnCount - 1));
+            first = first < 0 ? row : first;
+        }
+    }
+    ListViewQ->selectionModel()->select(failed, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (first >= 0) {
+        ListViewQ->scrollTo(shown->index(first, 0));
+    }
+}
+
+ConsoleLog QueueTab::consoleLog()
+{
+    // Queued calls keep their order, so the log reads as the program printed it.
+    QPointer<QPlainTextEdit> memo = MemoCMD;
+    return [memo](const QString &text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [memo, text] {
+                if (memo) {
+                    QTextCursor end(memo->document());
+                    end.movePosition(QTextCursor::End);
+                    end.insertText(text);
+                }
+            },
+            Qt::QueuedConnection);
+    };
 }

@@ -2,6 +2,7 @@
 // small meters for processor and memory load.
 #pragma once
 
+#include "jobs/audioconversion.h"
 #include "platform/meters.h"
 
 #include <QWidget>
@@ -31,7 +32,21 @@ public:
     void RamGoster();
     // One processor sample, as CpuGoster takes it from the system; the first sample only primes.
     void applyCpuSample(const SystemTimes &times);
+    // The sample the next one is measured against.
+    SystemTimes previousCpuSample() const;
 
+    // Selects row in addition to the rows already selected, and shows it.
+    void selectRow(int row);
+    void clearSelection();
+    // Selects the failed rows only and shows the first of them.
+    void selectFailedRows();
+    // Appends to the console box from any thread, in the order of the calls.
+    ConsoleLog consoleLog();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
     QTableView *ListViewQ;
     QMenu *PopupMenuQ;
     QAction *OpenOutputFile1;
@@ -44,10 +59,6 @@ public:
     qint64 FPrevKernelTime = 0;
     qint64 FPrevUserTime = 0;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
     void buildList();
     void buildMeters(QWidget *bar);
     // Widens the Status column, never narrows it, so that its word shows whole beside its picture.

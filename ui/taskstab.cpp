@@ -4,6 +4,8 @@
 #include "base/translation.h"
 #include "config/taskstore.h"
 #include "queue/taskschedule.h"
+#include "ui/memotext.h"
+#include "ui/modelnames.h"
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
@@ -26,7 +28,7 @@
 using ReportList::named;
 using ReportList::textButton;
 
-TasksTab::TasksTab(TaskStore &store, QWidget *parent) : QWidget(parent), m_store(store)
+TasksTab::TasksTab(TaskStore &store, ModelNames &names, QWidget *parent) : QWidget(parent), m_store(store)
 {
     auto *layout = new QHBoxLayout(this);
     auto *editorSide = new QWidget(this);
@@ -35,6 +37,7 @@ TasksTab::TasksTab(TaskStore &store, QWidget *parent) : QWidget(parent), m_store
     layout->addWidget(m_listSide, 1);
     layout->addWidget(editorSide, 1);
     buildEditorSide(editorSide);
+    names.feed(ComboBox2);
     connectHandlers();
 }
 
@@ -142,10 +145,52 @@ void TasksTab::connectHandlers()
     connectScheduleEditor();
 }
 
-void TasksTab::linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox)
+void TasksTab::setNewTaskDefaults(std::function<PromptDraft()> defaults)
 {
-    m_homeModelBox = homeModelBox;
-    m_homeOutputBox = homeOutputBox;
+    m_newTaskDefaults = std::move(defaults);
+}
+
+void TasksTab::scheduleFrom(const PromptDraft &draft)
+{
+    ListViewS->clearSelection();
+    NewTaskOlustur(); // the new task is appended, whatever task the editor held
+    EditTaskName->setText(Tr("New Task"));
+    ComboBox2->setCurrentIndex(draft.modelIndex);
+    Memo2->setPlainText(draft.prompt);
+    EditVision2->setText(draft.input);
+    EditDest2->setText(draft.output);
+    ButtonSaveTask->click();
+}
+
+PromptDraft TasksTab::editorDraft() const
+{
+    return PromptDraft{ComboBox2->currentIndex(), ComboBox2->currentText(), memoText(Memo2), EditVision2->text(),
+                       EditDest2->text()};
+}
+
+QString TasksTab::editorTaskName() const
+{
+    return EditTaskName->text();
+}
+
+void TasksTab::selectModel(int index)
+{
+    ComboBox2->setCurrentIndex(index < ComboBox2->count() ? index : -1);
+}
+
+void TasksTab::selectModelNamed(const QString &name)
+{
+    // With repeated names the last match stays selected.
+    for (int i = 0; i < ComboBox2->count(); ++i) {
+        if (ComboBox2->itemText(i) == name) {
+            ComboBox2->setCurrentIndex(i);
+        }
+    }
+}
+
+void TasksTab::setOutputFile(const QString &path)
+{
+    EditDest2->setText(path);
 }
 
 int TasksTab::selectedTask() const
@@ -213,10 +258,11 @@ void TasksTab::NewTaskOlustur()
     bindEditor(-1);
     EditTaskName->clear();
     SpinEdit1->setValue(30);
-    ComboBox2->setCurrentIndex(m_homeModelBox ? m_homeModelBox->currentIndex() : -1);
+    const PromptDraft home = m_newTaskDefaults ? m_newTaskDefaults() : PromptDraft{};
+    ComboBox2->setCurrentIndex(home.modelIndex);
     Memo2->clear();
     EditVision2->clear();
-    EditDest2->setText(m_homeOutputBox ? m_homeOutputBox->text() : QString());
+    EditDest2->setText(home.output);
     resetSchedule();
 }
 

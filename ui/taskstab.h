@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/taskstore.h"
+#include "ui/promptdraft.h"
 
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ModelNames;
 class NumberField;
 struct SchedulerMemory;
 struct TTaskConfig;
@@ -32,11 +34,23 @@ class TasksTab final : public QWidget
     Q_OBJECT
 
 public:
-    explicit TasksTab(TaskStore &store, QWidget *parent = nullptr);
+    // names: the model list every model box of the window shows.
+    TasksTab(TaskStore &store, ModelNames &names, QWidget *parent = nullptr);
     ~TasksTab() override;
 
-    // The Home tab's model box (ComboBox1) and output box (EditDest), read when a new task is prepared.
-    void linkHome(QComboBox *homeModelBox, QLineEdit *homeOutputBox);
+    // Where a new task takes its model and output file from (the Home tab).
+    void setNewTaskDefaults(std::function<PromptDraft()> defaults);
+    // "Schedule" on the Home tab: a new task made of draft, named "New Task", saved at the end of the list.
+    void scheduleFrom(const PromptDraft &draft);
+    // What the editor holds, as "Run Task" queues it, and the task's name.
+    PromptDraft editorDraft() const;
+    QString editorTaskName() const;
+    // Chooses the model at index in the editor's model box (-1: none).
+    void selectModel(int index);
+    // Chooses the last model of that name, when there is one.
+    void selectModelNamed(const QString &name);
+    // Puts a path into the editor's output box.
+    void setOutputFile(const QString &path);
 
     // Empties ListViewS and refills it from the task list. The task the editor is bound to, when it
     // is still in the list, is selected again (without loading it); otherwise nothing is selected.
@@ -46,7 +60,8 @@ public:
     // The same for one row, after a run of its task.
     void showLastResult(int row);
 
-    // Prepares the editor for a new task from the Home tab's model and output file.
+    // NewTaskOlustur: "create a new task". Prepares the editor for a new task from the Home tab's
+    // model and output file.
     void NewTaskOlustur();
     // Selects the first row, when there is one, and loads it into the editor.
     void selectFirstTask();
@@ -72,6 +87,13 @@ public:
     // The editor's "Only when the source changed", for a run started with "Run Task".
     bool onlyWhenChangedChecked() const;
 
+Q_SIGNALS:
+    // Button1 "Edit": show this model (an index of the model list, -1 for none) in the model editor.
+    void editModelRequested(int index);
+    // "Run Task" passed its check: the task at row is to be stamped and queued with the editor's contents.
+    void runTaskRequested(int row);
+
+private:
     QTreeWidget *ListViewS;
     QAction *DeleteTask1;
     QPushButton *ButtonRunTask;
@@ -104,13 +126,6 @@ public:
     QCheckBox *CheckBoxEnabled;
     QCheckBox *CheckBoxOnlyWhenChanged;
 
-Q_SIGNALS:
-    // Button1 "Edit": show this model (an index of the model list, -1 for none) in the model editor.
-    void editModelRequested(int index);
-    // "Run Task" passed its check: the task at row is to be stamped and queued with the editor's contents.
-    void runTaskRequested(int row);
-
-private:
     void buildListSide();
     void buildEditorSide(QWidget *side);
     void connectHandlers();
@@ -165,9 +180,7 @@ private:
     // or restamp tasks (the scheduler stamps LastRun), so the task is found again by its contents.
     int m_editedRow = -1;
     TTaskConfig m_editedTask;
-    // Boxes of the Home tab: they may go first when the window is taken down.
-    QPointer<QComboBox> m_homeModelBox;
-    QPointer<QLineEdit> m_homeOutputBox;
+    std::function<PromptDraft()> m_newTaskDefaults; // the Home tab's model and output file
     QLabel *m_scheduleFieldLabel = nullptr; // "Execution Interval:", "At:" or "Cron:"
     class QStackedWidget *m_scheduleFields = nullptr;
     // Gives the Schedule, Next Run and Last Executed columns what the name leaves them.

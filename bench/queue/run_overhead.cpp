@@ -28,6 +28,12 @@
 
 namespace {
 
+// The window's widget of that object name (the window keeps its widgets to itself).
+template <typename T> T *child(const QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1StringView(name));
+}
+
 const char *const Answer =
     R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "Hello from the loopback service.\nSecond line."}]}]})";
 
@@ -88,12 +94,12 @@ int main(int argc, char **argv)
     {
         AppWindow appWindow(QString::fromLocal8Bit(argv[1]), folder.path());
         TAppForm &form = *appWindow;
-        form.Timer1->stop();
-        form.homeTab->Memo1->setPlainText(QStringLiteral("Say hello."));
+        child<QTimer>(&form, "Timer1")->stop();
+        child<QPlainTextEdit>(&form, "Memo1")->setPlainText(QStringLiteral("Say hello."));
         for (int i = 0; i <= runs; ++i) {
             const QString output = folder.filePath(QStringLiteral("out/r%1.txt").arg(i));
-            form.homeTab->EditDest->setText(QLatin1Char('!') + output);
-            form.homeTab->ButtonAddToQ->click();
+            child<QLineEdit>(&form, "EditDest")->setText(QLatin1Char('!') + output);
+            child<QPushButton>(&form, "ButtonAddToQ")->click();
             QElapsedTimer timer;
             timer.start();
             form.Timer1Timer();

@@ -20,6 +20,12 @@
 
 namespace {
 
+// The window's widget of that object name (the window keeps its widgets to itself).
+template <typename T> T *child(const QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1StringView(name));
+}
+
 void settle()
 {
     for (int i = 0; i < 10; ++i) {
@@ -46,7 +52,7 @@ bool shoot(const QString &programFile, const QString &language, const QDir &outp
     AppWindow window(programFile, folder.path());
 
     TAppForm &form = *window;
-    form.Timer1->stop(); // the sample rows below only show their states
+    child<QTimer>(&form, "Timer1")->stop(); // the sample rows below only show their states
     const struct
     {
         const QString &status;
@@ -80,9 +86,9 @@ bool shoot(const QString &programFile, const QString &language, const QDir &outp
     {
         QWidget *tab;
         const char *name;
-    } tabs[] = {{form.homeTab, "home"}, {form.queueTab, "queue"}};
+    } tabs[] = {{child<HomeTab>(&form, "TabSheetHome"), "home"}, {child<QueueTab>(&form, "TabSheetQueue"), "queue"}};
     for (const auto &tab : tabs) {
-        form.PageControl1->setCurrentWidget(tab.tab);
+        child<QTabWidget>(&form, "PageControl1")->setCurrentWidget(tab.tab);
         settle();
         const QString path = output.filePath(QStringLiteral("%1-%2.png").arg(QLatin1StringView(tab.name), language));
         written = form.grab().save(path) && written;

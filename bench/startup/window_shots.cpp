@@ -27,6 +27,12 @@
 
 namespace {
 
+// The window's widget of that object name (the window keeps its widgets to itself).
+template <typename T> T *child(const QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1StringView(name));
+}
+
 QPalette darkPalette()
 {
     QPalette dark;
@@ -78,12 +84,13 @@ int main(int argc, char **argv)
     }
     AppWindow window(QString::fromLocal8Bit(argv[1]), folder.path());
     TAppForm &form = *window;
-    form.Timer1->stop();
-    form.homeTab->Memo1->setPlainText(QStringLiteral("Write a short, friendly reply to this customer e-mail:\n\n"
-                                                     "[FILE=/home/user/Documents/mail.txt]"));
-    form.homeTab->EditDest->setText(QStringLiteral("/home/user/Documents/reply.txt"));
+    child<QTimer>(&form, "Timer1")->stop();
+    child<QPlainTextEdit>(&form, "Memo1")
+        ->setPlainText(QStringLiteral("Write a short, friendly reply to this customer e-mail:\n\n"
+                                      "[FILE=/home/user/Documents/mail.txt]"));
+    child<QLineEdit>(&form, "EditDest")->setText(QStringLiteral("/home/user/Documents/reply.txt"));
     RunQueue &queue = form.runQueue();
-    const QString model = form.homeTab->ComboBox1->currentText();
+    const QString model = child<QComboBox>(&form, "ComboBox1")->currentText();
     queue.AddQueueEntry(model, QStringLiteral("Translate the attached letter into German"), {},
                         QStringLiteral("/home/user/Documents/letters/translated/letter-to-the-landlord.txt"));
     queue.AddQueueEntry(model, QStringLiteral("Summarize the main headlines"), {},
@@ -100,10 +107,12 @@ int main(int argc, char **argv)
     {
         QWidget *page;
         const char *name;
-    } pages[] = {
-        {form.homeTab, "home"}, {form.modelsTab, "models"}, {form.tasksTab, "tasks"}, {form.queueTab, "queue"}};
+    } pages[] = {{child<HomeTab>(&form, "TabSheetHome"), "home"},
+                 {child<ModelsTab>(&form, "TabSheetModels"), "models"},
+                 {child<TasksTab>(&form, "TabSheetTasks"), "tasks"},
+                 {child<QueueTab>(&form, "TabSheetQueue"), "queue"}};
     for (const auto &page : pages) {
-        form.PageControl1->setCurrentWidget(page.page);
+        child<QTabWidget>(&form, "PageControl1")->setCurrentWidget(page.page);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
         }

@@ -23,6 +23,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::readFile;
 
 TEST_F(AppFormTest, Start_FreshFolder_SeedsPresetsSelectsFirstModelAndLeavesBrowserUnstarted)
@@ -335,13 +337,13 @@ TEST_F(AppFormTest, Tray_HidingShowsTheIconWithTheTitleAndAClickBringsTheWindowB
     form->show();
     form->SistemTepsisineKucult();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->TrayIcon1->isVisible());
-    EXPECT_EQ(form->TrayIcon1->toolTip(), QStringLiteral("BRALMEN - Promptwright"));
+    EXPECT_TRUE(child<QSystemTrayIcon>(form, "TrayIcon1")->isVisible());
+    EXPECT_EQ(child<QSystemTrayIcon>(form, "TrayIcon1")->toolTip(), QStringLiteral("BRALMEN - Promptwright"));
 
-    Q_EMIT form->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    Q_EMIT child<QSystemTrayIcon>(form, "TrayIcon1")->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->isMinimized());
-    EXPECT_FALSE(form->TrayIcon1->isVisible());
+    EXPECT_FALSE(child<QSystemTrayIcon>(form, "TrayIcon1")->isVisible());
 }
 
 TEST_F(AppFormTest, Tray_MinimizingWithTheSwitchOnGoesIntoTheTray)
@@ -354,7 +356,7 @@ TEST_F(AppFormTest, Tray_MinimizingWithTheSwitchOnGoesIntoTheTray)
     form->show();
     form->showMinimized();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !form->isVisible(); }));
-    EXPECT_TRUE(form->TrayIcon1->isVisible());
+    EXPECT_TRUE(child<QSystemTrayIcon>(form, "TrayIcon1")->isVisible());
 }
 
 } // namespace
@@ -364,8 +366,8 @@ namespace {
 TEST_F(AppFormTest, Exit_EndsTheRunningEventLoopAtOnce)
 {
     auto form = start();
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_TRUE(child<QTimer>(form, "Timer1")->isActive());
+    EXPECT_EQ(child<QTimer>(form, "Timer1")->interval(), 1000);
     QTimer::singleShot(0, form.get(), [&form] { find<QAction>(form.get(), "Exit1")->trigger(); });
     // The application's own loop, which also clears the exit request for the tests that follow.
     QTimer::singleShot(10000, form.get(), [] { QCoreApplication::exit(99); }); // in case Exit does nothing

@@ -2,13 +2,13 @@
 // German user, a language choice that survives the restart, and the update notice at start-up.
 #include "config/settings.h"
 #include "i18n/language.h"
-#include "windows/translateform.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/app/appfixture.h"
 #include "ui/linklabel.h"
 #include "windows/aboutbox.h"
 #include "windows/feedbackform.h"
 #include "windows/newversion.h"
+#include "windows/translateform.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,6 +18,8 @@
 #include <QSettings>
 
 namespace {
+
+using testsupport::child;
 
 using testsupport::CannedReply;
 using testsupport::LoopbackServer;
@@ -77,7 +79,7 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
     EXPECT_EQ(CurrentLanguage(), QStringLiteral("German"));
 
     Dialogs::setNextAnswer(Dialogs::mrNo);
-    form->menu.ResettoDefaults1->trigger();
+    child<QAction>(form, "ResettoDefaults1")->trigger();
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_TRUE(Dialogs::shownDialogs()[0].message.endsWith(QStringLiteral("\n\nAnwendung neu starten?")))
         << Dialogs::shownDialogs()[0].message.toStdString();
@@ -86,7 +88,7 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
 
     TTranslateForm language([](const QString &) {}, form->DataFolder(), form->programFile());
     EXPECT_EQ(language.windowTitle(), QStringLiteral("Sprache"));
-    EXPECT_EQ(language.ComboBox1->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(child<QComboBox>(&language, "ComboBox1")->currentText(), QStringLiteral("German"));
     TAboutBox about(form->identity(), m_folder.path());
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Promptwright"));
     TFeedbackForm feedback(form->identity());
@@ -115,10 +117,11 @@ TEST_F(AuxWindowsTest, UpdateCheck_NewerReleaseShowsTheNoticeAndEnablesTheSwitch
                    {200, R"({"version": "9.1", "url": "https://127.0.0.1/download/"})", "application/json"});
     auto form = start();
     form->startUpdateCheck();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return form->NewVer != nullptr; }));
-    EXPECT_TRUE(form->menu.UpdateNotifications1->isEnabled());
-    EXPECT_TRUE(form->menu.UpdateNotifications1->isChecked());
-    EXPECT_EQ(form->NewVer->Label2->text(), QStringLiteral("Click to download Promptwright 9.1"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return form->findChild<TNewVer *>(QStringLiteral("NewVer")) != nullptr; }));
+    EXPECT_TRUE(child<QAction>(form, "UpdateNotifications1")->isEnabled());
+    EXPECT_TRUE(child<QAction>(form, "UpdateNotifications1")->isChecked());
+    EXPECT_EQ(child<TNewVer>(form, "NewVer")->Label2->text(), QStringLiteral("Click to download Promptwright 9.1"));
 }
 
 TEST_F(AuxWindowsTest, UpdateCheck_NothingNewerOrNoAnswer_ShowsNothing)
@@ -128,23 +131,24 @@ TEST_F(AuxWindowsTest, UpdateCheck_NothingNewerOrNoAnswer_ShowsNothing)
         m_server.reply("/promptwright/latest.json", reply);
         auto form = start();
         form->startUpdateCheck();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return form->menu.UpdateNotifications1->isEnabled(); })) << reply.body;
-        EXPECT_EQ(form->NewVer, nullptr) << reply.body;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return child<QAction>(form, "UpdateNotifications1")->isEnabled(); }))
+            << reply.body;
+        EXPECT_EQ(form->findChild<TNewVer *>(QStringLiteral("NewVer")), nullptr) << reply.body;
     }
 }
 
 TEST_F(AuxWindowsTest, UpdateNotifications_SwitchStoresItsStateAndOffSeeksNothing)
 {
     auto form = start();
-    form->menu.UpdateNotifications1->setEnabled(true);
-    form->menu.UpdateNotifications1->trigger();
+    child<QAction>(form, "UpdateNotifications1")->setEnabled(true);
+    child<QAction>(form, "UpdateNotifications1")->trigger();
     EXPECT_EQ(userStore().value(QStringLiteral("Settings/ShowUpdate")).toInt(), 0);
 
     auto next = start();
     next->startUpdateCheck();
-    EXPECT_TRUE(next->menu.UpdateNotifications1->isEnabled());
-    EXPECT_FALSE(next->menu.UpdateNotifications1->isChecked());
-    next->menu.UpdateNotifications1->trigger();
+    EXPECT_TRUE(child<QAction>(next, "UpdateNotifications1")->isEnabled());
+    EXPECT_FALSE(child<QAction>(next, "UpdateNotifications1")->isChecked());
+    child<QAction>(next, "UpdateNotifications1")->trigger();
     EXPECT_EQ(userStore().value(QStringLiteral("Settings/ShowUpdate")).toInt(), 1);
     EXPECT_TRUE(m_server.requests().empty());
 }

@@ -6,13 +6,13 @@
 #include "i18n/language.h"
 #include "i18n/languagecheck.h"
 #include "i18n/programtexts.h"
-#include "windows/translateform.h"
 #include "queue/queuemodel.h"
 #include "tests/app/appfixture.h"
 #include "ui/queuetab.h"
 #include "windows/aboutbox.h"
 #include "windows/feedbackform.h"
 #include "windows/newversion.h"
+#include "windows/translateform.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -35,6 +35,8 @@
 #include <QTimer>
 
 namespace {
+
+using testsupport::child;
 
 // The texts of the active language file, the program's texts, and what the walk found wrong.
 class Walk
@@ -242,7 +244,7 @@ TEST_P(LanguageWalkTest, EveryWindowTabMenuAndMessageIsTranslatedAndUncut)
 {
     AppWindow form = start();
     ASSERT_EQ(CurrentLanguage(), QString::fromUtf8(GetParam()));
-    form->Timer1->stop(); // nothing runs: the rows below only show their states
+    child<QTimer>(form, "Timer1")->stop(); // nothing runs: the rows below only show their states
     Walk walk(LanguageFilePath());
 
     // A row in each state, as the queue shows them.
@@ -255,16 +257,16 @@ TEST_P(LanguageWalkTest, EveryWindowTabMenuAndMessageIsTranslatedAndUncut)
         rows.appendEntry(entry);
     }
     form->setStatusText(Tr("Finished (%1)").arg(QStringLiteral("12:00:00")));
-    form->StatusBarSchedulerPanel->show();
+    child<QLabel>(form, "StatusBarSchedulerPanel")->show();
 
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    for (int tab = 0; tab < form->PageControl1->count(); ++tab) {
-        form->PageControl1->setCurrentIndex(tab);
+    for (int tab = 0; tab < child<QTabWidget>(form, "PageControl1")->count(); ++tab) {
+        child<QTabWidget>(form, "PageControl1")->setCurrentIndex(tab);
         settle();
         walk.window(form.get());
     }
-    form->PageControl1->setCurrentIndex(0);
+    child<QTabWidget>(form, "PageControl1")->setCurrentIndex(0);
 
     // The messages of the window's checks and questions, answered by the test.
     Dialogs::clearShownDialogs();

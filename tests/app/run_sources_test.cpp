@@ -19,6 +19,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::CannedReply;
 using testsupport::readFile;
 using testsupport::waitUntil;
@@ -41,17 +43,17 @@ protected:
     AppWindow startStopped()
     {
         auto form = start();
-        form->Timer1->stop();
+        child<QTimer>(form, "Timer1")->stop();
         return form;
     }
 
     // Runs one prompt from the Home tab and answers the body the service received.
     std::string runPrompt(TAppForm &form, const QString &prompt, const QString &input = {})
     {
-        form.homeTab->Memo1->setPlainText(prompt);
-        form.homeTab->EditVision->setText(input);
-        form.homeTab->EditDest->setText(m_folder.file(QStringLiteral("out/r.txt")));
-        form.homeTab->ButtonAddToQ->click();
+        child<QPlainTextEdit>(&form, "Memo1")->setPlainText(prompt);
+        child<QLineEdit>(&form, "EditVision")->setText(input);
+        child<QLineEdit>(&form, "EditDest")->setText(m_folder.file(QStringLiteral("out/r.txt")));
+        child<QPushButton>(&form, "ButtonAddToQ")->click();
         form.Timer1Timer();
         EXPECT_TRUE(waitUntil([&] { return form.runner() == nullptr; }, 60000));
         EXPECT_EQ(form.runQueue().rows().entry(0).Status, QStringLiteral("Finished"));
@@ -83,8 +85,8 @@ TEST_F(RunSourcesTest, BrowserMarkerSendsThePageMarkupAndHeadsTheHistory)
     const QString address = m_server.url() + QStringLiteral("/page");
     const std::string body = runPrompt(*form, QStringLiteral("[BROWSER=%1]").arg(address));
     EXPECT_NE(body.find("<html><head></head><body><p>1+1=2</p></body></html>"), std::string::npos) << body;
-    EXPECT_EQ(form->browserTab->ComboBoxBrowser->itemText(0), address);
-    EXPECT_EQ(form->browserTab->ComboBoxBrowser->currentText(), address);
+    EXPECT_EQ(child<QComboBox>(form, "ComboBoxBrowser")->itemText(0), address);
+    EXPECT_EQ(child<QComboBox>(form, "ComboBoxBrowser")->currentText(), address);
 }
 
 TEST_F(RunSourcesTest, Mp3InputReachesTheServiceAsSixteenKilohertzMonoWav)
@@ -106,7 +108,9 @@ TEST_F(RunSourcesTest, Mp3InputReachesTheServiceAsSixteenKilohertzMonoWav)
     EXPECT_EQ(wav.mid(22, 2), QByteArray("\x01\x00", 2));         // one channel
     EXPECT_EQ(wav.mid(24, 4), QByteArray("\x80\x3e\x00\x00", 4)); // 16000 Hz
     EXPECT_NE(body.find(wav.left(30).toBase64().left(36).toStdString()), std::string::npos);
-    EXPECT_TRUE(form->queueTab->MemoCMD->toPlainText().contains(QStringLiteral("Processing completed successfully.")));
+    EXPECT_TRUE(child<QPlainTextEdit>(form, "MemoCMD")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Processing completed successfully.")));
 }
 
 TEST_F(RunSourcesTest, DueTaskWithAnUrlMarkerRunsByItselfWithThePage)

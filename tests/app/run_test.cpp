@@ -25,6 +25,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::CannedReply;
 using testsupport::readFile;
 using testsupport::waitUntil;
@@ -58,15 +60,15 @@ protected:
         store.AddModel(model);
         store.SaveModels();
         auto form = start();
-        form->Timer1->stop();
+        child<QTimer>(form, "Timer1")->stop();
         return form;
     }
 
     void run(TAppForm &form, const QString &prompt, const QString &output)
     {
-        form.homeTab->Memo1->setPlainText(prompt);
-        form.homeTab->EditDest->setText(output);
-        form.homeTab->ButtonAddToQ->click();
+        child<QPlainTextEdit>(&form, "Memo1")->setPlainText(prompt);
+        child<QLineEdit>(&form, "EditDest")->setText(output);
+        child<QPushButton>(&form, "ButtonAddToQ")->click();
     }
 
     // One tick, then the wait for the run it started.
@@ -91,7 +93,7 @@ protected:
     }
 
     static const QueueEntry &row(TAppForm &form, int index) { return form.runQueue().rows().entry(index); }
-    static QString status(TAppForm &form) { return form.StatusBar1Panel->text(); }
+    static QString status(TAppForm &form) { return child<QLabel>(&form, "StatusBar1Panel")->text(); }
 
     QString out(const char *name) const { return m_folder.file(QStringLiteral("out/") + QLatin1StringView(name)); }
 
@@ -110,7 +112,7 @@ TEST_F(RunTest, RunQueuesRowsThatStartOneAfterAnotherAndWriteFreshFiles)
         EXPECT_EQ(row(*form, i).Status, QStringLiteral("Waiting"));
         EXPECT_EQ(row(*form, i).ImageName, QStringLiteral("hourglass"));
     }
-    EXPECT_EQ(form->queueTab->selectedRows(), QList<int>{2});
+    EXPECT_EQ(child<QueueTab>(form, "TabSheetQueue")->selectedRows(), QList<int>{2});
 
     form->Timer1Timer();
     EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Working"));
@@ -226,11 +228,11 @@ TEST_F(RunTest, RelativeOutputPathIsRefusedBeforeAnythingIsQueuedOrPaidFor)
     EXPECT_TRUE(m_server.requests().empty());
 
     // "Run Task" and "Save Task" refuse it too, before stamping or saving anything.
-    form->tasksTab->EditTaskName->setText(QStringLiteral("Relative"));
-    form->tasksTab->Memo2->setPlainText(QStringLiteral("hi"));
-    form->tasksTab->EditDest2->setText(QStringLiteral("out.txt"));
+    child<QLineEdit>(form, "EditTaskName")->setText(QStringLiteral("Relative"));
+    child<QPlainTextEdit>(form, "Memo2")->setPlainText(QStringLiteral("hi"));
+    child<QLineEdit>(form, "EditDest2")->setText(QStringLiteral("out.txt"));
     Dialogs::clearShownDialogs();
-    form->tasksTab->ButtonSaveTask->click();
+    child<QPushButton>(form, "ButtonSaveTask")->click();
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("\"out.txt\"")));
     EXPECT_TRUE(form->tasks().TaskList().isEmpty());
@@ -267,7 +269,7 @@ TEST_F(RunTest, RemovingFinishedRowsAboveARunningRowLeavesItsRunAlone)
     form->Timer1Timer();
     ASSERT_EQ(row(*form, 1).Status, QStringLiteral("Working"));
 
-    QTableView *list = form->queueTab->ListViewQ;
+    QTableView *list = child<QTableView>(form, "ListViewQ");
     list->selectAll();
     form->findChild<QAction *>(QStringLiteral("Delete1"))->trigger();
     ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
@@ -312,9 +314,9 @@ TEST_F(RunTest, RunTaskStampsAndQueuesTheEditorAndScheduleMakesANewTask)
 {
     auto form = startWithModel();
     form->setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4)); });
-    form->homeTab->Memo1->setPlainText(QStringLiteral("line 1\nline 2"));
-    form->homeTab->EditDest->setText(out("s.txt"));
-    form->homeTab->ButtonSchedule->click();
+    child<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("line 1\nline 2"));
+    child<QLineEdit>(form, "EditDest")->setText(out("s.txt"));
+    child<QPushButton>(form, "ButtonSchedule")->click();
     ASSERT_EQ(form->tasks().TaskList().size(), 1);
     const TTaskConfig task = form->tasks().TaskList().at(0);
     EXPECT_EQ(task.Name, QStringLiteral("New Task"));
@@ -322,14 +324,14 @@ TEST_F(RunTest, RunTaskStampsAndQueuesTheEditorAndScheduleMakesANewTask)
     EXPECT_EQ(task.LastRun, QString());
     EXPECT_EQ(form->runQueue().rows().rowCount(), 0);
 
-    form->tasksTab->ButtonRunTask->click();
+    child<QPushButton>(form, "ButtonRunTask")->click();
     EXPECT_EQ(form->tasks().TaskList().at(0).LastRun, QStringLiteral("2026-01-02 03:04"));
     ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
     EXPECT_EQ(row(*form, 0).Prompt, QStringLiteral("line 1\r\nline 2"));
     EXPECT_EQ(row(*form, 0).OutputFile, out("s.txt"));
 
-    form->tasksTab->ListViewS->clearSelection();
-    form->tasksTab->ButtonRunTask->click();
+    child<QTreeWidget>(form, "ListViewS")->clearSelection();
+    child<QPushButton>(form, "ButtonRunTask")->click();
     EXPECT_EQ(Dialogs::shownDialogs().constLast().message, QStringLiteral("Please select a task to run."));
     EXPECT_EQ(form->runQueue().rows().rowCount(), 1);
 }
@@ -367,8 +369,9 @@ TEST_F(RunTest, WhileServeHoldsTheFolderTheWindowRunsOnlyHandQueuedRowsAndSaysSo
 
     form->Timer1Timer();
     EXPECT_EQ(form->runQueue().rows().rowCount(), 0);
-    EXPECT_FALSE(form->StatusBarSchedulerPanel->isHidden());
-    EXPECT_EQ(form->StatusBarSchedulerPanel->text(), QStringLiteral("Scheduled tasks are run by promptwright serve"));
+    EXPECT_FALSE(child<QLabel>(form, "StatusBarSchedulerPanel")->isHidden());
+    EXPECT_EQ(child<QLabel>(form, "StatusBarSchedulerPanel")->text(),
+              QStringLiteral("Scheduled tasks are run by promptwright serve"));
     EXPECT_EQ(form->tasks().TaskList().at(0).LastRun, QStringLiteral("2001-01-01 00:00"));
 
     run(*form, QStringLiteral("Say hello"), out("r.txt"));
@@ -377,7 +380,7 @@ TEST_F(RunTest, WhileServeHoldsTheFolderTheWindowRunsOnlyHandQueuedRowsAndSaysSo
 
     lock.reset();
     form->Timer1Timer();
-    EXPECT_TRUE(form->StatusBarSchedulerPanel->isHidden());
+    EXPECT_TRUE(child<QLabel>(form, "StatusBarSchedulerPanel")->isHidden());
     ASSERT_EQ(form->runQueue().rows().rowCount(), 2);
     EXPECT_EQ(row(*form, 1).TaskName, QStringLiteral("Daily"));
 }

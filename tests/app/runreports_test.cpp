@@ -31,6 +31,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::CannedReply;
 using testsupport::readFile;
 using testsupport::waitUntil;
@@ -66,7 +68,7 @@ protected:
                                     QStringLiteral("key"), QStringLiteral("tiny"), QStringLiteral("0.5"), 100, 5, 5});
         store.SaveModels();
         auto form = start();
-        form->Timer1->stop();
+        child<QTimer>(form, "Timer1")->stop();
         form->setRetryBackoff([](int) { return qint64(10); });
         return form;
     }
@@ -78,9 +80,9 @@ protected:
 
     void run(TAppForm &form, const QString &prompt, const QString &output)
     {
-        form.homeTab->Memo1->setPlainText(prompt);
-        form.homeTab->EditDest->setText(output);
-        form.homeTab->ButtonAddToQ->click();
+        child<QPlainTextEdit>(&form, "Memo1")->setPlainText(prompt);
+        child<QLineEdit>(&form, "EditDest")->setText(output);
+        child<QPushButton>(&form, "ButtonAddToQ")->click();
     }
 
     // Ticks until no row is waiting, running or waiting for its next attempt; at most one ERROR box may
@@ -232,9 +234,10 @@ TEST_P(FailureBurstTest, ThreeHundredFailuresOpenOneBoxAtMostAndAreCountedInTheS
     ASSERT_EQ(form->runQueue().rows().rowCount(), Runs);
     EXPECT_EQ(form->runQueue().failedCount(), Runs);
     EXPECT_LE(m_mostBoxes, 1);
-    ASSERT_TRUE(waitUntil([&] { return form->StatusBarFailedPanel->text() == QStringLiteral("300 failed runs"); }))
-        << form->StatusBarFailedPanel->text().toStdString();
-    EXPECT_TRUE(form->StatusBarFailedPanel->isVisibleTo(form.get()));
+    ASSERT_TRUE(waitUntil([&] {
+        return child<QPushButton>(form, "StatusBarFailedPanel")->text() == QStringLiteral("300 failed runs");
+    })) << child<QPushButton>(form, "StatusBarFailedPanel")->text().toStdString();
+    EXPECT_TRUE(child<QPushButton>(form, "StatusBarFailedPanel")->isVisibleTo(form.get()));
 
     if (c.showErrors) {
         ASSERT_NE(form->runErrorBox().box(), nullptr);
@@ -259,10 +262,10 @@ TEST_P(FailureBurstTest, ThreeHundredFailuresOpenOneBoxAtMostAndAreCountedInTheS
         EXPECT_TRUE(m_notifications.isEmpty()); // rows queued by hand are the user's to watch
     }
 
-    form->PageControl1->setCurrentWidget(form->homeTab);
-    form->StatusBarFailedPanel->click();
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->queueTab);
-    EXPECT_EQ(form->queueTab->selectedRows().size(), Runs);
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<HomeTab>(form, "TabSheetHome"));
+    child<QPushButton>(form, "StatusBarFailedPanel")->click();
+    EXPECT_EQ(child<QTabWidget>(form, "PageControl1")->currentWidget(), child<QueueTab>(form, "TabSheetQueue"));
+    EXPECT_EQ(child<QueueTab>(form, "TabSheetQueue")->selectedRows().size(), Runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(OriginAndShowErrors, FailureBurstTest,
@@ -277,7 +280,7 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
     writeSettings("Retries=0\r\nShowErrors=OFF\r\nPauseAfterFailures=2\r\n");
     addTasks(1, QStringLiteral("Daily"));
     auto form = startWithModel(closedService());
-    QTreeWidget *list = form->tasksTab->ListViewS;
+    QTreeWidget *list = child<QTreeWidget>(form, "ListViewS");
     ASSERT_EQ(list->columnCount(), 5);
     EXPECT_EQ(list->headerItem()->text(4), QStringLiteral("Last result"));
 
@@ -310,8 +313,8 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
 
     // Run Task resumes it.
     list->setCurrentItem(list->topLevelItem(0));
-    form->tasksTab->EditDest2->setText(out("t.txt"));
-    form->tasksTab->ButtonRunTask->click();
+    child<QLineEdit>(form, "EditDest2")->setText(out("t.txt"));
+    child<QPushButton>(form, "ButtonRunTask")->click();
     EXPECT_FALSE(form->tasks().TaskList().at(0).Paused);
     EXPECT_EQ(form->tasks().TaskList().at(0).FailuresInRow, 0);
     EXPECT_EQ(form->runQueue().rows().rowCount(), 3);
@@ -329,10 +332,10 @@ TEST_F(RunReportsTest, TheOnFailureCommandRunsOnceAfterTheLastAttemptWithTheFact
     tasks.SaveTasks();
     m_server.replyFirst({busy(), busy(), busy()});
     auto form = startWithModel();
-    form->tasksTab->ListViewS->setCurrentItem(form->tasksTab->ListViewS->topLevelItem(0));
+    child<QTreeWidget>(form, "ListViewS")->setCurrentItem(child<QTreeWidget>(form, "ListViewS")->topLevelItem(0));
     // Run Task queues what the editor holds, and the start filled its output box from the Home tab.
-    form->tasksTab->EditDest2->setText(out("r.txt"));
-    form->tasksTab->ButtonRunTask->click();
+    child<QLineEdit>(form, "EditDest2")->setText(out("r.txt"));
+    child<QPushButton>(form, "ButtonRunTask")->click();
 
     runAll(*form);
     EXPECT_EQ(row(*form, 0).Status, QueueStatus::Failed);
@@ -354,11 +357,11 @@ TEST_F(RunReportsTest, TheSettingsMenuSetsTheNumberOfRetries)
 {
     auto form = startWithModel();
     Dialogs::setNextInput(QStringLiteral("5"));
-    form->menu.Retries1->trigger();
+    child<QAction>(form, "Retries1")->trigger();
     EXPECT_TRUE(settingsText().contains("Retries=5\r\n")) << settingsText().constData();
 
     Dialogs::setNextInput(QStringLiteral("11"));
-    form->menu.Retries1->trigger();
+    child<QAction>(form, "Retries1")->trigger();
     ASSERT_FALSE(Dialogs::shownDialogs().isEmpty());
     EXPECT_EQ(Dialogs::shownDialogs().constLast().message, QStringLiteral("Please enter a whole number from 0 to 10."));
     EXPECT_TRUE(settingsText().contains("Retries=5\r\n"));

@@ -24,6 +24,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::CannedReply;
 using testsupport::readFile;
 using testsupport::waitUntil;
@@ -49,7 +51,7 @@ protected:
     AppWindow startStopped()
     {
         auto form = start();
-        form->Timer1->stop();
+        child<QTimer>(form, "Timer1")->stop();
         form->setClock([this] { return m_now; });
         return form;
     }
@@ -141,9 +143,9 @@ TEST_F(SchedulesTest, ADatePlaceholderNamesTodaysFileAndTheRowShowsIt)
 {
     auto form = startStopped();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    form->homeTab->Memo1->setPlainText(QStringLiteral("Hello on {{weekday}}"));
-    form->homeTab->EditDest->setText(QLatin1Char('!') + out("report-{date}.txt"));
-    form->homeTab->ButtonAddToQ->click();
+    child<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("Hello on {{weekday}}"));
+    child<QLineEdit>(form, "EditDest")->setText(QLatin1Char('!') + out("report-{date}.txt"));
+    child<QPushButton>(form, "ButtonAddToQ")->click();
     form->Timer1Timer();
     ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
 
@@ -192,7 +194,7 @@ TEST_F(SchedulesTest, AWeekdayTaskMissedWhileClosedRunsOnceLateAndTheListShowsIt
     writeTask(weekday);
     m_now = QDateTime(QDate(2026, 12, 14), QTime(9, 42)); // Monday
     auto form = startStopped();
-    const QTreeWidget *list = form->tasksTab->ListViewS;
+    const QTreeWidget *list = child<QTreeWidget>(form, "ListViewS");
     const QTreeWidgetItem *header = list->headerItem();
     ASSERT_EQ(header->columnCount(), 5);
     EXPECT_EQ(header->text(0), QStringLiteral("Name"));
@@ -217,57 +219,57 @@ TEST_F(SchedulesTest, TheEditorOffersTheScheduleKindsWithAPreviewAndSavesTheRule
 {
     m_now = QDateTime(QDate(2026, 12, 18), QTime(10, 0)); // Friday
     auto form = startStopped();
-    TasksTab *tab = form->tasksTab;
-    tab->ButtonNewTask->click();
-    tab->EditTaskName->setText(QStringLiteral("Morning"));
-    tab->Memo2->setPlainText(QStringLiteral("news of {{date}}"));
-    tab->EditDest2->setText(QStringLiteral("+~/news-{date}.txt"));
-    EXPECT_FALSE(tab->TimeEditAt->isVisible() && tab->isVisible());
-    tab->ComboScheduleKind->setCurrentIndex(1);
-    tab->TimeEditAt->setTime(QTime(9, 0));
-    tab->CheckBoxWeekdays[5]->setChecked(false);
-    tab->CheckBoxWeekdays[6]->setChecked(false);
-    EXPECT_EQ(tab->LabelNextRuns->text(),
+    TasksTab *tab = child<TasksTab>(form, "TabSheetTasks");
+    child<QPushButton>(tab, "ButtonNewTask")->click();
+    child<QLineEdit>(tab, "EditTaskName")->setText(QStringLiteral("Morning"));
+    child<QPlainTextEdit>(tab, "Memo2")->setPlainText(QStringLiteral("news of {{date}}"));
+    child<QLineEdit>(tab, "EditDest2")->setText(QStringLiteral("+~/news-{date}.txt"));
+    EXPECT_FALSE(child<QTimeEdit>(tab, "TimeEditAt")->isVisible() && tab->isVisible());
+    child<QComboBox>(tab, "ComboScheduleKind")->setCurrentIndex(1);
+    child<QTimeEdit>(tab, "TimeEditAt")->setTime(QTime(9, 0));
+    child<QToolButton>(tab, "CheckBoxSat")->setChecked(false);
+    child<QToolButton>(tab, "CheckBoxSun")->setChecked(false);
+    EXPECT_EQ(child<QLabel>(tab, "LabelNextRuns")->text(),
               QStringLiteral("Mon 2026-12-21 09:00, Tue 2026-12-22 09:00, Wed 2026-12-23 09:00"));
-    tab->ButtonSaveTask->click();
+    child<QPushButton>(tab, "ButtonSaveTask")->click();
 
     ASSERT_EQ(form->tasks().TaskList().size(), 1);
     const TTaskConfig saved = form->tasks().TaskList().at(0);
     EXPECT_EQ(saved.Schedule, QStringLiteral("at 09:00 mon-fri"));
     EXPECT_EQ(saved.Enabled, std::optional<bool>(true));
-    EXPECT_EQ(tab->ListViewS->topLevelItem(0)->text(1), QStringLiteral("09:00 Mon–Fri"));
-    EXPECT_EQ(tab->ListViewS->topLevelItem(0)->text(2), QStringLiteral("2026-12-21 09:00"));
+    EXPECT_EQ(child<QTreeWidget>(tab, "ListViewS")->topLevelItem(0)->text(1), QStringLiteral("09:00 Mon–Fri"));
+    EXPECT_EQ(child<QTreeWidget>(tab, "ListViewS")->topLevelItem(0)->text(2), QStringLiteral("2026-12-21 09:00"));
     EXPECT_TRUE(readFile(dataFile("tasks.json")).contains("\"schedule\": \"at 09:00 mon-fri\""));
 
-    tab->ComboScheduleKind->setCurrentIndex(2);
-    tab->EditCron->setText(QStringLiteral("0 25 * * *"));
-    EXPECT_TRUE(tab->LabelNextRuns->text().contains(QStringLiteral("hour")));
-    tab->ButtonSaveTask->click();
+    child<QComboBox>(tab, "ComboScheduleKind")->setCurrentIndex(2);
+    child<QLineEdit>(tab, "EditCron")->setText(QStringLiteral("0 25 * * *"));
+    EXPECT_TRUE(child<QLabel>(tab, "LabelNextRuns")->text().contains(QStringLiteral("hour")));
+    child<QPushButton>(tab, "ButtonSaveTask")->click();
     EXPECT_EQ(Dialogs::shownDialogs().constLast().windowCaption, QStringLiteral("Warning"));
     EXPECT_EQ(form->tasks().TaskList().at(0).Schedule, QStringLiteral("at 09:00 mon-fri"));
 
     // Loading the task again shows its rule in the editor.
-    tab->ButtonNewTask->click();
-    EXPECT_EQ(tab->ComboScheduleKind->currentIndex(), 0);
-    tab->ListViewS->setCurrentItem(tab->ListViewS->topLevelItem(0));
-    EXPECT_EQ(tab->ComboScheduleKind->currentIndex(), 1);
-    EXPECT_FALSE(tab->CheckBoxWeekdays[6]->isChecked());
-    EXPECT_TRUE(tab->CheckBoxWeekdays[0]->isChecked());
-    EXPECT_TRUE(tab->CheckBoxEnabled->isChecked());
+    child<QPushButton>(tab, "ButtonNewTask")->click();
+    EXPECT_EQ(child<QComboBox>(tab, "ComboScheduleKind")->currentIndex(), 0);
+    child<QTreeWidget>(tab, "ListViewS")->setCurrentItem(child<QTreeWidget>(tab, "ListViewS")->topLevelItem(0));
+    EXPECT_EQ(child<QComboBox>(tab, "ComboScheduleKind")->currentIndex(), 1);
+    EXPECT_FALSE(child<QToolButton>(tab, "CheckBoxSun")->isChecked());
+    EXPECT_TRUE(child<QToolButton>(tab, "CheckBoxMon")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(tab, "CheckBoxEnabled")->isChecked());
 }
 
 TEST_F(SchedulesTest, TheHomeTabsAppendChoiceWritesAPlusAndExcludesOverwrite)
 {
     auto form = startStopped();
-    HomeTab *home = form->homeTab;
-    home->EditDest->setText(out("a.txt"));
-    home->CheckBoxOverwrite->click();
-    EXPECT_EQ(home->EditDest->text(), QLatin1Char('!') + out("a.txt"));
-    home->CheckBoxAppend->click();
-    EXPECT_EQ(home->EditDest->text(), QLatin1Char('+') + out("a.txt"));
-    EXPECT_FALSE(home->CheckBoxOverwrite->isChecked());
-    home->CheckBoxAppend->click();
-    EXPECT_EQ(home->EditDest->text(), out("a.txt"));
+    HomeTab *home = child<HomeTab>(form, "TabSheetHome");
+    child<QLineEdit>(home, "EditDest")->setText(out("a.txt"));
+    child<QCheckBox>(home, "CheckBoxOverwrite")->click();
+    EXPECT_EQ(child<QLineEdit>(home, "EditDest")->text(), QLatin1Char('!') + out("a.txt"));
+    child<QCheckBox>(home, "CheckBoxAppend")->click();
+    EXPECT_EQ(child<QLineEdit>(home, "EditDest")->text(), QLatin1Char('+') + out("a.txt"));
+    EXPECT_FALSE(child<QCheckBox>(home, "CheckBoxOverwrite")->isChecked());
+    child<QCheckBox>(home, "CheckBoxAppend")->click();
+    EXPECT_EQ(child<QLineEdit>(home, "EditDest")->text(), out("a.txt"));
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::CannedReply;
 using testsupport::readFile;
 using testsupport::waitUntil;
@@ -106,11 +108,11 @@ TEST_F(SharedDataTest, ChangesByAnotherProgram_ShowUpKeepingTheSelectionAndTheUn
     addTask(QStringLiteral("A"), QStringLiteral("2030-01-01 10:00"));
     addTask(QStringLiteral("B"), QStringLiteral("2030-01-01 10:00"));
     auto form = start();
-    form->Timer1->stop();
-    TasksTab *tasks = form->tasksTab;
-    ReportList::selectRow(tasks->ListViewS, 1);
-    tasks->Memo2->setPlainText(QStringLiteral("an edit not saved yet"));
-    const QString homeModel = form->modelsTab->ListView1->topLevelItem(0)->text(0);
+    child<QTimer>(form, "Timer1")->stop();
+    TasksTab *tasks = child<TasksTab>(form, "TabSheetTasks");
+    ReportList::selectRow(child<QTreeWidget>(tasks, "ListViewS"), 1);
+    child<QPlainTextEdit>(tasks, "Memo2")->setPlainText(QStringLiteral("an edit not saved yet"));
+    const QString homeModel = child<QTreeWidget>(form, "ListView1")->topLevelItem(0)->text(0);
 
     // Another program puts a task before B and a model before Local.
     {
@@ -129,16 +131,17 @@ TEST_F(SharedDataTest, ChangesByAnotherProgram_ShowUpKeepingTheSelectionAndTheUn
         other.SaveModels();
     }
 
-    ASSERT_TRUE(waitUntil([&] { return listed(tasks->ListViewS).size() == 3; }, 10000));
-    EXPECT_EQ(listed(tasks->ListViewS), (QStringList{QStringLiteral("New"), QStringLiteral("A"), QStringLiteral("B")}));
+    ASSERT_TRUE(waitUntil([&] { return listed(child<QTreeWidget>(tasks, "ListViewS")).size() == 3; }, 10000));
+    EXPECT_EQ(listed(child<QTreeWidget>(tasks, "ListViewS")),
+              (QStringList{QStringLiteral("New"), QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(tasks->selectedTask(), 2); // still B
-    EXPECT_EQ(tasks->Memo2->toPlainText(), QStringLiteral("an edit not saved yet"));
-    ASSERT_TRUE(waitUntil([&] { return form->modelsTab->ListView1->topLevelItemCount() == 2; }, 10000));
-    EXPECT_EQ(listed(form->modelsTab->ListView1), (QStringList{QStringLiteral("Other"), homeModel}));
-    EXPECT_EQ(tasks->ComboBox2->currentText(), homeModel); // the editor's model choice is kept
+    EXPECT_EQ(child<QPlainTextEdit>(tasks, "Memo2")->toPlainText(), QStringLiteral("an edit not saved yet"));
+    ASSERT_TRUE(waitUntil([&] { return child<QTreeWidget>(form, "ListView1")->topLevelItemCount() == 2; }, 10000));
+    EXPECT_EQ(listed(child<QTreeWidget>(form, "ListView1")), (QStringList{QStringLiteral("Other"), homeModel}));
+    EXPECT_EQ(child<QComboBox>(tasks, "ComboBox2")->currentText(), homeModel); // the editor's model choice is kept
 
     // Saving now writes the edit into B, and leaves the other program's task alone.
-    tasks->ButtonSaveTask->click();
+    child<QPushButton>(tasks, "ButtonSaveTask")->click();
     const QList<TTaskConfig> saved = tasksOnDisk();
     ASSERT_EQ(saved.size(), 3);
     EXPECT_EQ(saved[0].Name, QStringLiteral("New"));
@@ -151,8 +154,8 @@ TEST_F(SharedDataTest, WindowSavingBesideARealServe_RunsEachDueTaskOnce)
     addTask(QStringLiteral("Hourly"), QStringLiteral("2020-01-01 00:00"), QStringLiteral("hourly.txt"));
     addTask(QStringLiteral("Other"), QStringLiteral("2030-01-01 10:00"), QStringLiteral("other.txt"));
     auto form = start();
-    form->Timer1->stop();
-    TasksTab *tasks = form->tasksTab;
+    child<QTimer>(form, "Timer1")->stop();
+    TasksTab *tasks = child<TasksTab>(form, "TabSheetTasks");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -162,12 +165,16 @@ TEST_F(SharedDataTest, WindowSavingBesideARealServe_RunsEachDueTaskOnce)
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_folder.file(QStringLiteral("hourly.txt"))); }, 30000));
     // The window learns of serve's stamp...
     ASSERT_TRUE(waitUntil(
-        [&] { return tasks->ListViewS->topLevelItem(0)->text(1) != QStringLiteral("2020-01-01 00:00"); }, 10000));
+        [&] {
+            return child<QTreeWidget>(tasks, "ListViewS")->topLevelItem(0)->text(1) !=
+                   QStringLiteral("2020-01-01 00:00");
+        },
+        10000));
 
     // ...and its save of another task keeps it.
-    ReportList::selectRow(tasks->ListViewS, 1);
-    tasks->Memo2->setPlainText(QStringLiteral("edited in the window"));
-    tasks->ButtonSaveTask->click();
+    ReportList::selectRow(child<QTreeWidget>(tasks, "ListViewS"), 1);
+    child<QPlainTextEdit>(tasks, "Memo2")->setPlainText(QStringLiteral("edited in the window"));
+    child<QPushButton>(tasks, "ButtonSaveTask")->click();
     EXPECT_NE(tasksOnDisk().at(0).LastRun, QStringLiteral("2020-01-01 00:00"));
 
     // A task due at once, added after the save, marks a tick of serve that came after it.
@@ -189,7 +196,7 @@ TEST_F(SharedDataTest, ClosingTheWindow_RecordsTheRunningRowAbandonedAndTheWaiti
     testsupport::SilentListener silent;
     addModel(QStringLiteral("Silent"), silent.url());
     auto form = start();
-    form->Timer1->stop();
+    child<QTimer>(form, "Timer1")->stop();
     for (const char *output : {"a.txt", "b.txt", "c.txt"}) {
         form->runQueue().AddQueueEntry(QStringLiteral("Silent"), QStringLiteral("p"), QString(),
                                        m_folder.file(QLatin1StringView(output)));

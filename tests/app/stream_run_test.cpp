@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using testsupport::child;
+
 const std::string FirstDelta =
     "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"first \"},\"finish_reason\":null}]}\n\n";
 const std::string LastDelta =
@@ -40,15 +42,15 @@ protected:
         store.AddModel(model);
         store.SaveModels();
         auto form = start();
-        form->Timer1->stop();
+        child<QTimer>(form, "Timer1")->stop();
         return form;
     }
 
     void run(TAppForm &form, const QString &output)
     {
-        form.homeTab->Memo1->setPlainText(QStringLiteral("Say hello"));
-        form.homeTab->EditDest->setText(output);
-        form.homeTab->ButtonAddToQ->click();
+        child<QPlainTextEdit>(&form, "Memo1")->setPlainText(QStringLiteral("Say hello"));
+        child<QLineEdit>(&form, "EditDest")->setText(output);
+        child<QPushButton>(&form, "ButtonAddToQ")->click();
         form.Timer1Timer();
     }
 

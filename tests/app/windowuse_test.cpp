@@ -48,6 +48,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::readFile;
 using testsupport::waitUntil;
 
@@ -137,7 +139,7 @@ protected:
     AppWindow startShown()
     {
         auto form = start();
-        form->Timer1->stop();
+        child<QTimer>(form, "Timer1")->stop();
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -171,17 +173,17 @@ TEST_F(WindowUseTest, TaskEditor_StaysOnItsTaskWhenATickStampsTheList_AndSaveUpd
                  QStringLiteral("2001-01-01 00:00")}});
     auto form = startShown();
     form->setClock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 41)); });
-    form->PageControl1->setCurrentWidget(form->tasksTab);
-    clickRow(form->tasksTab->ListViewS, 1);
-    form->tasksTab->Memo2->setPlainText(QStringLiteral("hourly, reworded"));
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
+    clickRow(child<QTreeWidget>(form, "ListViewS"), 1);
+    child<QPlainTextEdit>(form, "Memo2")->setPlainText(QStringLiteral("hourly, reworded"));
 
     form->Timer1Timer(); // the scheduler stamps "Hourly" and queues it
     ASSERT_EQ(form->tasks().TaskList().at(1).LastRun, QStringLiteral("2026-12-15 09:41"));
-    EXPECT_EQ(form->tasksTab->ListViewS->selectedItems().size(), 1);
-    EXPECT_EQ(form->tasksTab->selectedTask(), 1);
-    EXPECT_EQ(form->tasksTab->editedTask(), 1);
+    EXPECT_EQ(child<QTreeWidget>(form, "ListViewS")->selectedItems().size(), 1);
+    EXPECT_EQ(child<TasksTab>(form, "TabSheetTasks")->selectedTask(), 1);
+    EXPECT_EQ(child<TasksTab>(form, "TabSheetTasks")->editedTask(), 1);
 
-    form->tasksTab->ButtonSaveTask->click();
+    child<QPushButton>(form, "ButtonSaveTask")->click();
     TaskStore saved(dataFile("tasks.json"));
     saved.LoadTasks();
     ASSERT_EQ(saved.TaskList().size(), 2) << readFile(dataFile("tasks.json")).toStdString();
@@ -209,8 +211,8 @@ TEST_F(WindowUseTest, TaskEditor_FollowsItsTaskToAnotherRowAfterAReload)
                         QStringLiteral("2099-01-01 00:00")};
     writeTasks({a, b});
     auto form = startShown();
-    form->PageControl1->setCurrentWidget(form->tasksTab);
-    clickRow(form->tasksTab->ListViewS, 1);
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
+    clickRow(child<QTreeWidget>(form, "ListViewS"), 1);
     // Another program puts a task in front of it.
     TaskStore other(dataFile("tasks.json"));
     other.LoadTasks();
@@ -223,11 +225,11 @@ TEST_F(WindowUseTest, TaskEditor_FollowsItsTaskToAnotherRowAfterAReload)
                    {}});
     other.MoveTaskToTop(2);
     other.SaveTasks();
-    form->tasksTab->ButtonRefreshTasks->click();
+    child<QPushButton>(form, "ButtonRefreshTasks")->click();
 
-    EXPECT_EQ(form->tasksTab->editedTask(), 2);
-    form->tasksTab->Memo2->setPlainText(QStringLiteral("b2"));
-    form->tasksTab->ButtonSaveTask->click();
+    EXPECT_EQ(child<TasksTab>(form, "TabSheetTasks")->editedTask(), 2);
+    child<QPlainTextEdit>(form, "Memo2")->setPlainText(QStringLiteral("b2"));
+    child<QPushButton>(form, "ButtonSaveTask")->click();
     ASSERT_EQ(form->tasks().TaskList().size(), 3);
     EXPECT_EQ(form->tasks().TaskList().at(2).Name, QStringLiteral("B"));
     EXPECT_EQ(form->tasks().TaskList().at(2).Prompt, QStringLiteral("b2"));
@@ -239,13 +241,13 @@ TEST_F(WindowUseTest, OpenOutputFile_WithoutAProgramToOpenIt_SaysSo)
     const QString answer = m_folder.file(QStringLiteral("answer.txt"));
     testsupport::writeFile(answer, "hello");
     form->runQueue().AddQueueEntry(QStringLiteral("M"), QStringLiteral("p"), {}, QLatin1Char('!') + answer);
-    form->queueTab->ListViewQ->selectRow(0);
+    child<QTableView>(form, "ListViewQ")->selectRow(0);
     Shell::setHook([this](const Shell::Request &request) {
         m_shell.append(request);
         return false; // no program could be started
     });
 
-    form->queueTab->OpenOutputFile1->trigger();
+    child<QAction>(form, "OpenOutputFile1")->trigger();
     ASSERT_EQ(m_shell.size(), 1);
     EXPECT_EQ(m_shell.constFirst().target, QUrl::fromLocalFile(answer).toString());
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
@@ -256,26 +258,26 @@ TEST_F(WindowUseTest, OpenOutputFile_WithoutAProgramToOpenIt_SaysSo)
 TEST_F(WindowUseTest, Menus_HaveMnemonicsAndF10OpensTheMenuBar)
 {
     auto form = startShown();
-    EXPECT_EQ(form->menu.File1->title(), QStringLiteral("&File"));
-    EXPECT_EQ(form->menu.Settings1->title(), QStringLiteral("&Settings"));
-    EXPECT_EQ(form->menu.Help1->title(), QStringLiteral("&Help"));
+    EXPECT_EQ(child<QMenu>(form, "File1")->title(), QStringLiteral("&File"));
+    EXPECT_EQ(child<QMenu>(form, "Settings1")->title(), QStringLiteral("&Settings"));
+    EXPECT_EQ(child<QMenu>(form, "Help1")->title(), QStringLiteral("&Help"));
 
-    QTest::keyClick(form->homeTab->Memo1, Qt::Key_F10);
-    ASSERT_TRUE(waitUntil([&] { return form->menu.File1->isVisible(); }));
-    QTest::keyClick(form->menu.File1, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !form->menu.File1->isVisible(); }));
+    QTest::keyClick(child<QPlainTextEdit>(form, "Memo1"), Qt::Key_F10);
+    ASSERT_TRUE(waitUntil([&] { return child<QMenu>(form, "File1")->isVisible(); }));
+    QTest::keyClick(child<QMenu>(form, "File1"), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !child<QMenu>(form, "File1")->isVisible(); }));
 
-    QTest::keyClick(form->homeTab->EditDest, Qt::Key_S, Qt::AltModifier);
-    EXPECT_TRUE(waitUntil([&] { return form->menu.Settings1->isVisible(); }));
-    form->menu.Settings1->close();
+    QTest::keyClick(child<QLineEdit>(form, "EditDest"), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return child<QMenu>(form, "Settings1")->isVisible(); }));
+    child<QMenu>(form, "Settings1")->close();
 }
 
 TEST_F(WindowUseTest, Tab_FollowsTheHomePageAsItReadsAndLeavesThePromptBoxes)
 {
     auto form = startShown();
-    HomeTab *home = form->homeTab;
-    home->ComboBox1->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(waitUntil([&] { return home->ComboBox1->hasFocus(); }));
+    HomeTab *home = child<HomeTab>(form, "TabSheetHome");
+    child<QComboBox>(home, "ComboBox1")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return child<QComboBox>(home, "ComboBox1")->hasFocus(); }));
     QStringList order;
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -287,23 +289,24 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomePageAsItReadsAndLeavesThePromptBoxes)
                                   QStringLiteral("EditDest"), QStringLiteral("CheckBoxOverwrite"),
                                   QStringLiteral("ButtonBrowseOutputFile"), QStringLiteral("ButtonAddToQ"),
                                   QStringLiteral("ButtonSchedule")}));
-    EXPECT_FALSE(home->Memo1->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_FALSE(child<QPlainTextEdit>(home, "Memo1")->toPlainText().contains(QLatin1Char('\t')));
 
-    form->PageControl1->setCurrentWidget(form->tasksTab);
-    form->tasksTab->Memo2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(form->tasksTab->Memo2, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form->tasksTab->EditVision2);
-    EXPECT_TRUE(form->tasksTab->Memo2->toPlainText().isEmpty());
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
+    child<QPlainTextEdit>(form, "Memo2")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(child<QPlainTextEdit>(form, "Memo2"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(form, "EditVision2"));
+    EXPECT_TRUE(child<QPlainTextEdit>(form, "Memo2")->toPlainText().isEmpty());
 }
 
 TEST_F(WindowUseTest, EveryTabStopShowsThatItHasTheFocus)
 {
     writeModels(2);
     auto form = startShown();
-    for (QWidget *page : {static_cast<QWidget *>(form->homeTab), static_cast<QWidget *>(form->modelsTab),
-                          static_cast<QWidget *>(form->tasksTab)}) {
-        form->PageControl1->setCurrentWidget(page);
-        form->PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
+    for (QWidget *page : {static_cast<QWidget *>(child<HomeTab>(form, "TabSheetHome")),
+                          static_cast<QWidget *>(child<ModelsTab>(form, "TabSheetModels")),
+                          static_cast<QWidget *>(child<TasksTab>(form, "TabSheetTasks"))}) {
+        child<QTabWidget>(form, "PageControl1")->setCurrentWidget(page);
+        child<QTabWidget>(form, "PageControl1")->tabBar()->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         // Tab through the page as a user does; each stop is drawn once with the focus and once after
         // the focus moved on, and the two pictures must differ.
@@ -370,30 +373,30 @@ TEST_F(WindowUseTest, LongNames_ShowTheirStartAndTheModelBoxesScrollAfterTwentyR
                  {}}});
     auto form = startShown();
 
-    form->PageControl1->setCurrentWidget(form->tasksTab);
-    clickRow(form->tasksTab->ListViewS, 0);
-    for (QLineEdit *field : {form->tasksTab->EditTaskName, form->tasksTab->EditDest2}) {
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
+    clickRow(child<QTreeWidget>(form, "ListViewS"), 0);
+    for (QLineEdit *field : {child<QLineEdit>(form, "EditTaskName"), child<QLineEdit>(form, "EditDest2")}) {
         EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
     }
     // The Name column has the room the fixed "Last Executed" column leaves.
-    QHeaderView *header = form->tasksTab->ListViewS->header();
+    QHeaderView *header = child<QTreeWidget>(form, "ListViewS")->header();
     EXPECT_GE(header->sectionSize(0), header->sectionSize(1));
 
-    form->PageControl1->setCurrentWidget(form->modelsTab);
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
     QTreeWidget *models = form->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
     clickRow(models, 3);
     EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("edtName"))->cursorPosition(), 0);
 
-    form->PageControl1->setCurrentWidget(form->homeTab);
-    for (QComboBox *box : {form->homeTab->ComboBox1, form->tasksTab->ComboBox2,
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<HomeTab>(form, "TabSheetHome"));
+    for (QComboBox *box : {child<QComboBox>(form, "ComboBox1"), child<QComboBox>(form, "ComboBox2"),
                            form->findChild<QComboBox *>(QStringLiteral("cmbModel"))}) {
         box->window()->activateWindow();
-        if (box == form->tasksTab->ComboBox2) {
-            form->PageControl1->setCurrentWidget(form->tasksTab);
+        if (box == child<QComboBox>(form, "ComboBox2")) {
+            child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
         } else if (!box->isEditable()) {
-            form->PageControl1->setCurrentWidget(form->homeTab);
+            child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<HomeTab>(form, "TabSheetHome"));
         } else {
-            form->PageControl1->setCurrentWidget(form->modelsTab);
+            child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
             for (int i = 0; i < 45; ++i) {
                 box->addItem(longPrefix + QString::number(i));
             }
@@ -412,8 +415,8 @@ TEST_F(WindowUseTest, LongNames_ShowTheirStartAndTheModelBoxesScrollAfterTwentyR
 TEST_F(WindowUseTest, Queue_StatusWordsShowWholeNewRowsComeIntoViewAndTheOutputNameShows)
 {
     auto form = startShown();
-    form->PageControl1->setCurrentWidget(form->queueTab);
-    QTableView *list = form->queueTab->ListViewQ;
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<QueueTab>(form, "TabSheetQueue"));
+    QTableView *list = child<QTableView>(form, "ListViewQ");
     const QString output = QStringLiteral("/home/user/a/deep/folder/with/many/levels/and/more/levels/answer-2026.txt");
     for (int i = 0; i < 60; ++i) {
         form->runQueue().AddQueueEntry(QStringLiteral("M"), QStringLiteral("p"), {}, output);
@@ -466,7 +469,7 @@ TEST_F(WindowUseTest, QtsOwnTextsFollowTheChosenLanguage)
     QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("m"),
                     QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Abbrechen"));
-    std::unique_ptr<QMenu> menu(form->homeTab->EditDest->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(child<QLineEdit>(form, "EditDest")->createStandardContextMenu());
     QStringList items;
     for (const QAction *action : menu->actions()) {
         items.append(action->text());
@@ -523,7 +526,7 @@ TEST_F(WindowUseTest, Window_FirstAndLaterGeometryStayOnTheScreen)
     // Run at several screen sizes and scales by the test list (QT_SCALE_FACTOR and the offscreen
     // screen's size); every run checks the screen it gets.
     auto form = start();
-    form->Timer1->stop();
+    child<QTimer>(form, "Timer1")->stop();
     form->showAtStart(false);
     QCoreApplication::processEvents();
     const QRect available = form->screen()->availableGeometry();

@@ -2,9 +2,11 @@
 // Models tab's "Keep key in the system keyring", moved with a renamed model, read by the built
 // program's run and sent to the service, never written anywhere else; a locked keyring fails the run,
 // saying it may be locked and naming env: as the way out.
+#include "config/modelstore.h"
 #include "tests/cli/clifixture.h"
 #include "tests/support/secretservice.h"
 #include "ui/dialogs.h"
+#include "ui/modelnames.h"
 #include "ui/modelstab.h"
 
 #include <QCheckBox>
@@ -77,7 +79,8 @@ protected:
     testsupport::PrivateSecretService *m_service = nullptr;
     QByteArray m_userBus;
     ModelStore m_store{file(QStringLiteral("models.json"))};
-    ModelsTab m_tab{m_store};
+    ModelNames m_modelNames{m_store};
+    ModelsTab m_tab{m_store, m_modelNames};
 };
 
 TEST_F(KeyringTest, KeyKeptFromTheModelsTab_IsOnlyInTheStoreAndRunSendsIt)

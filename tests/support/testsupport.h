@@ -1,11 +1,12 @@
 // Helpers shared by the tests: temporary folders and whole-file reads and writes.
 #pragma once
 
+#include <functional>
 #include <QByteArray>
+#include <QLatin1StringView>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <functional>
 
 namespace testsupport {
 
@@ -14,6 +15,18 @@ namespace testsupport {
 // never looks up the maker's host. The test programs call it first thing.
 void keepMakerAddressesOnLoopback();
 inline constexpr char ClosedLoopbackSite[] = "http://127.0.0.1:9";
+
+// The child with that object name of a window part (given as a pointer, a reference to a pointer or
+// a window holder), which keeps its widgets private: a missing one ends the test program with its name.
+template <typename T, typename Owner> T *child(const Owner &owner, const char *name)
+{
+    const QObject *parent = &*owner;
+    T *found = parent->findChild<T *>(QLatin1StringView(name));
+    if (found == nullptr) {
+        qFatal("%s has no %s named %s", parent->metaObject()->className(), T::staticMetaObject.className(), name);
+    }
+    return found;
+}
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);

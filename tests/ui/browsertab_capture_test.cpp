@@ -72,11 +72,11 @@ protected:
     {
         BrowserTab *tab = m_tab.get();
         return {[tab](const QString &address) { runUiStep(tab, [&] { tab->navigate(address); }); },
-                [tab] { runUiStep(tab, [&] { tab->CapturedPage.clear(); }); },
+                [tab] { runUiStep(tab, [&] { tab->clearCapturedPage(); }); },
                 [tab] { runUiStep(tab, [&] { tab->runCaptureScript(); }); },
                 [tab] {
                     QString page;
-                    runUiStep(tab, [&] { page = tab->CapturedPage; });
+                    runUiStep(tab, [&] { page = tab->capturedPage(); });
                     return page;
                 }};
     }
@@ -103,14 +103,15 @@ protected:
 
 TEST_F(BrowserCaptureTest, ScriptResults_FillTheCapturedPageOnlyWithAPage)
 {
-    m_tab->CapturedPage = QStringLiteral("before");
+    m_tab->EdgeBrowser1ExecuteScript(QStringLiteral("\"before\""));
+    ASSERT_EQ(m_tab->capturedPage(), QStringLiteral("before"));
     m_tab->runCaptureScript(); // no web view yet: nothing happens, and none is created
     EXPECT_FALSE(m_tab->hasBrowser());
     m_tab->EdgeBrowser1ExecuteScript(QStringLiteral("null"));
     m_tab->EdgeBrowser1ExecuteScript(QStringLiteral("\"%E0%A4%\""));
-    EXPECT_EQ(m_tab->CapturedPage, QStringLiteral("before"));
+    EXPECT_EQ(m_tab->capturedPage(), QStringLiteral("before"));
     m_tab->EdgeBrowser1ExecuteScript(QStringLiteral("\"%3Chtml%3Ea+b%3C/html%3E\""));
-    EXPECT_EQ(m_tab->CapturedPage, QStringLiteral("<html>a+b</html>"));
+    EXPECT_EQ(m_tab->capturedPage(), QStringLiteral("<html>a+b</html>"));
 }
 
 TEST_F(BrowserCaptureTest, Capture_GivesTheMarkupFromTheHtmlElementWithPlusSignsKept)
@@ -131,7 +132,7 @@ TEST_F(BrowserCaptureTest, Capture_OfAPageThatNeverGivesItsMarkupEndsEmptyAfterT
     } pages[] = {{"/null", QStringLiteral("null")}, {"/malformed", QStringLiteral("malformed")}};
     for (const auto &p : pages) {
         ASSERT_TRUE(showPage(address(p.path), p.title)) << p.path;
-        m_tab->CapturedPage = QStringLiteral("an earlier capture");
+        m_tab->EdgeBrowser1ExecuteScript(QStringLiteral("\"an earlier capture\""));
         EXPECT_EQ(captureOnWorker(address(p.path), 4, 150ms), QString()) << p.path;
     }
 }

@@ -20,6 +20,8 @@
 
 namespace {
 
+using testsupport::child;
+
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -44,8 +46,8 @@ protected:
     QStringList items() const
     {
         QStringList list;
-        for (int i = 0; i < m_tab->ComboBoxBrowser->count(); ++i) {
-            list.append(m_tab->ComboBoxBrowser->itemText(i));
+        for (int i = 0; i < child<QComboBox>(m_tab, "ComboBoxBrowser")->count(); ++i) {
+            list.append(child<QComboBox>(m_tab, "ComboBoxBrowser")->itemText(i));
         }
         return list;
     }
@@ -56,12 +58,12 @@ protected:
 
 TEST_F(BrowserTabTest, Start_ShowsTheHomeAddressWithoutAWebView)
 {
-    EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), BrowserHomeUrl);
-    EXPECT_EQ(m_tab->ComboBoxBrowser->maxVisibleItems(), 20);
+    EXPECT_EQ(child<QComboBox>(m_tab, "ComboBoxBrowser")->currentText(), BrowserHomeUrl);
+    EXPECT_EQ(child<QComboBox>(m_tab, "ComboBoxBrowser")->maxVisibleItems(), 20);
     EXPECT_FALSE(m_tab->hasBrowser());
     m_tab->HistoryEkle(QString());
     EXPECT_TRUE(items().isEmpty());
-    EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), BrowserHomeUrl);
+    EXPECT_EQ(child<QComboBox>(m_tab, "ComboBoxBrowser")->currentText(), BrowserHomeUrl);
     EXPECT_FALSE(QFile::exists(historyFile()));
 }
 
@@ -73,7 +75,7 @@ TEST_F(BrowserTabTest, HistoryEkle_MovesAnExistingAddressToTheTopOfFileAndList)
               Bom + "http://c.test/\r\nhttp://a.test/\r\nhttp://b.test/\r\nhttp://d.test/\r\n");
     EXPECT_EQ(items(), (QStringList{QStringLiteral("http://c.test/"), QStringLiteral("http://a.test/"),
                                     QStringLiteral("http://b.test/"), QStringLiteral("http://d.test/")}));
-    EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), BrowserHomeUrl);
+    EXPECT_EQ(child<QComboBox>(m_tab, "ComboBoxBrowser")->currentText(), BrowserHomeUrl);
 }
 
 TEST_F(BrowserTabTest, HistoryEkle_ReadsAnsiFilesAndAnyLineBreakAndWritesUtf8)
@@ -89,22 +91,22 @@ TEST_F(BrowserTabTest, Go_AddsTheAddressAndNavigatesTheNewlyCreatedView)
 {
     writeFile(historyFile(), Bom + "http://127.0.0.1:9/\r\nhttp://[::1]:9/\r\nabout:blank\r\n");
     m_tab->HistoryEkle(QString());
-    m_tab->ComboBoxBrowser->setEditText(QStringLiteral("about:blank"));
-    QTest::mouseClick(m_tab->ButtonGo, Qt::LeftButton);
+    child<QComboBox>(m_tab, "ComboBoxBrowser")->setEditText(QStringLiteral("about:blank"));
+    QTest::mouseClick(child<QPushButton>(m_tab, "ButtonGo"), Qt::LeftButton);
 
     EXPECT_EQ(readFile(historyFile()), Bom + "about:blank\r\nhttp://127.0.0.1:9/\r\nhttp://[::1]:9/\r\n");
-    EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), QStringLiteral("about:blank"));
+    EXPECT_EQ(child<QComboBox>(m_tab, "ComboBoxBrowser")->currentText(), QStringLiteral("about:blank"));
     ASSERT_TRUE(m_tab->hasBrowser());
     EXPECT_EQ(m_tab->browser()->url(), QUrl(QStringLiteral("about:blank")));
-    EXPECT_EQ(m_tab->EdgeBrowser1->objectName(), QStringLiteral("EdgeBrowser1"));
-    EXPECT_TRUE(m_tab->EdgeBrowser1->isVisibleTo(m_tab.get()));
+    EXPECT_EQ(child<QWidget>(m_tab, "EdgeBrowser1")->objectName(), QStringLiteral("EdgeBrowser1"));
+    EXPECT_TRUE(child<QWidget>(m_tab, "EdgeBrowser1")->isVisibleTo(m_tab.get()));
     // The fixture's end waits for the profile's state to land in the data folder.
 }
 
 TEST_F(BrowserTabTest, EnterInTheAddressBox_GoesLikeTheButton)
 {
-    m_tab->ComboBoxBrowser->setEditText(QStringLiteral("about:blank"));
-    QTest::keyClick(m_tab->ComboBoxBrowser, Qt::Key_Return);
+    child<QComboBox>(m_tab, "ComboBoxBrowser")->setEditText(QStringLiteral("about:blank"));
+    QTest::keyClick(child<QComboBox>(m_tab, "ComboBoxBrowser"), Qt::Key_Return);
     EXPECT_EQ(readFile(historyFile()), Bom + "about:blank\r\n");
     ASSERT_TRUE(m_tab->hasBrowser());
     EXPECT_EQ(m_tab->browser()->url(), QUrl(QStringLiteral("about:blank")));
@@ -114,11 +116,11 @@ TEST_F(BrowserTabTest, ClearUrlList_DeletesTheFileAndEmptiesTheListKeepingTheTex
 {
     writeFile(historyFile(), Bom + "http://a.test/\r\n");
     m_tab->HistoryEkle(QString());
-    m_tab->ComboBoxBrowser->setEditText(QStringLiteral("http://typed.test/"));
-    m_tab->ClearURLList1->trigger();
+    child<QComboBox>(m_tab, "ComboBoxBrowser")->setEditText(QStringLiteral("http://typed.test/"));
+    child<QAction>(m_tab, "ClearURLList1")->trigger();
     EXPECT_FALSE(QFile::exists(historyFile()));
     EXPECT_TRUE(items().isEmpty());
-    EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), QStringLiteral("http://typed.test/"));
+    EXPECT_EQ(child<QComboBox>(m_tab, "ComboBoxBrowser")->currentText(), QStringLiteral("http://typed.test/"));
 }
 
 QStringList &capturedWarnings()
@@ -154,8 +156,8 @@ TEST_F(BrowserTabTest, GoWithAHistoryThatCannotBeWritten_ReportsItAndStillNaviga
 {
     Dialogs::clearShownDialogs();
     ASSERT_TRUE(QDir().mkpath(historyFile() + QStringLiteral("/inside"))); // history.txt is a folder
-    m_tab->ComboBoxBrowser->setEditText(QStringLiteral("about:blank"));
-    QTest::mouseClick(m_tab->ButtonGo, Qt::LeftButton);
+    child<QComboBox>(m_tab, "ComboBoxBrowser")->setEditText(QStringLiteral("about:blank"));
+    QTest::mouseClick(child<QPushButton>(m_tab, "ButtonGo"), Qt::LeftButton);
 
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Error);
@@ -172,7 +174,7 @@ TEST_F(BrowserTabTest, ClearUrlListThatCannotDeleteTheFile_ReportsItAndKeepsTheL
     ASSERT_TRUE(QDir().mkpath(historyFile() + QStringLiteral("/inside")));
     Dialogs::clearShownDialogs();
 
-    m_tab->ClearURLList1->trigger();
+    child<QAction>(m_tab, "ClearURLList1")->trigger();
 
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("history.txt")));
@@ -183,12 +185,12 @@ TEST_F(BrowserTabTest, TypedAddress_IsNotCompletedFromTheHistory)
 {
     writeFile(historyFile(), Bom + "http://127.0.0.1:9/longer/page\r\n");
     m_tab->HistoryEkle(QString());
-    m_tab->ComboBoxBrowser->clearEditText();
+    child<QComboBox>(m_tab, "ComboBoxBrowser")->clearEditText();
     // The box takes the keyboard (without showing the tab, which would start the browser engine).
     QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(m_tab->ComboBoxBrowser->lineEdit(), &focusIn);
-    QTest::keyClicks(m_tab->ComboBoxBrowser->lineEdit(), QStringLiteral("http://127.0.0.1:9/"));
-    EXPECT_EQ(m_tab->ComboBoxBrowser->currentText(), QStringLiteral("http://127.0.0.1:9/"));
+    QApplication::sendEvent(child<QComboBox>(m_tab, "ComboBoxBrowser")->lineEdit(), &focusIn);
+    QTest::keyClicks(child<QComboBox>(m_tab, "ComboBoxBrowser")->lineEdit(), QStringLiteral("http://127.0.0.1:9/"));
+    EXPECT_EQ(child<QComboBox>(m_tab, "ComboBoxBrowser")->currentText(), QStringLiteral("http://127.0.0.1:9/"));
 }
 
 TEST(WebViewModule, IsLookedForInTheBuildFolderOnlyByProgramsInsideItThenBesideTheProgram)

@@ -1,10 +1,12 @@
 // The "Home" tab on its own: the Overwrite box mirroring the output path, the prompt length label,
 // the output and input "Browse..." buttons, and the input checks of "Run" and "Schedule".
 #include "config/formatcount.h"
+#include "config/modelstore.h"
 #include "config/settings.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
 #include "ui/hometab.h"
+#include "ui/modelnames.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -19,6 +21,8 @@
 
 namespace {
 
+using testsupport::child;
+
 class HomeTabTest : public ::testing::Test
 {
 protected:
@@ -29,13 +33,15 @@ protected:
 
     testsupport::TempFolder m_folder;
     Settings m_settings{m_folder.file(QStringLiteral("settings.ini"))};
-    HomeTab m_tab{m_settings};
+    ModelStore m_models{m_folder.file(QStringLiteral("models.json"))};
+    ModelNames m_modelNames{m_models};
+    HomeTab m_tab{m_settings, m_modelNames};
 };
 
 TEST_F(HomeTabTest, Overwrite_MirrorsTheExclamationMarkBothWays)
 {
-    QLineEdit *dest = m_tab.EditDest;
-    QCheckBox *overwrite = m_tab.CheckBoxOverwrite;
+    QLineEdit *dest = child<QLineEdit>(&m_tab, "EditDest");
+    QCheckBox *overwrite = child<QCheckBox>(&m_tab, "CheckBoxOverwrite");
 
     dest->clear();
     QTest::keyClicks(dest, QStringLiteral("!/tmp/a.txt"));
@@ -68,22 +74,23 @@ TEST_F(HomeTabTest, Overwrite_MirrorsTheExclamationMarkBothWays)
 
 TEST_F(HomeTabTest, OutputBrowse_ReplacesThePathAndClearsOverwrite)
 {
-    m_tab.EditDest->setText(QStringLiteral("!/tmp/a.txt"));
-    ASSERT_TRUE(m_tab.CheckBoxOverwrite->isChecked());
+    child<QLineEdit>(&m_tab, "EditDest")->setText(QStringLiteral("!/tmp/a.txt"));
+    ASSERT_TRUE(child<QCheckBox>(&m_tab, "CheckBoxOverwrite")->isChecked());
     Dialogs::setNextFileName(QStringLiteral("/tmp/b.html"));
-    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton);
-    EXPECT_EQ(m_tab.EditDest->text(), QStringLiteral("/tmp/b.html"));
-    EXPECT_FALSE(m_tab.CheckBoxOverwrite->isChecked());
+    QTest::mouseClick(child<QPushButton>(&m_tab, "ButtonBrowseOutputFile"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(&m_tab, "EditDest")->text(), QStringLiteral("/tmp/b.html"));
+    EXPECT_FALSE(child<QCheckBox>(&m_tab, "CheckBoxOverwrite")->isChecked());
 
-    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton); // cancelled: nothing changes
-    EXPECT_EQ(m_tab.EditDest->text(), QStringLiteral("/tmp/b.html"));
+    QTest::mouseClick(child<QPushButton>(&m_tab, "ButtonBrowseOutputFile"),
+                      Qt::LeftButton); // cancelled: nothing changes
+    EXPECT_EQ(child<QLineEdit>(&m_tab, "EditDest")->text(), QStringLiteral("/tmp/b.html"));
 }
 
 TEST_F(HomeTabTest, InputBrowse_PutsTheChosenPathIntoTheBox)
 {
     Dialogs::setNextFileName(QStringLiteral("/tmp/picture.png"));
-    QTest::mouseClick(m_tab.ButtonBrowseImageAudio, Qt::LeftButton);
-    EXPECT_EQ(m_tab.EditVision->text(), QStringLiteral("/tmp/picture.png"));
+    QTest::mouseClick(child<QPushButton>(&m_tab, "ButtonBrowseImageAudio"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(&m_tab, "EditVision")->text(), QStringLiteral("/tmp/picture.png"));
 }
 
 TEST_F(HomeTabTest, LengthLabel_CountsCharactersWithLineBreaksAsTwo)
@@ -98,27 +105,29 @@ TEST_F(HomeTabTest, LengthLabel_CountsCharactersWithLineBreaksAsTwo)
         {QString(), QString()},
     };
     for (const auto &c : cases) {
-        m_tab.Memo1->setPlainText(c.prompt);
-        EXPECT_EQ(m_tab.Label16->text(), c.label);
+        child<QPlainTextEdit>(&m_tab, "Memo1")->setPlainText(c.prompt);
+        EXPECT_EQ(child<QLabel>(&m_tab, "Label16")->text(), c.label);
     }
 }
 
 TEST_F(HomeTabTest, PromptText_KeepsEveryCharacterAndEndsLinesWithCrLf)
 {
-    m_tab.Memo1->setPlainText(QStringLiteral("a\u00A0b\nc"));
-    m_tab.Memo1->moveCursor(QTextCursor::End);
-    QTest::keyClick(m_tab.Memo1, Qt::Key_Return, Qt::ShiftModifier); // a line break inside the paragraph
-    QTest::keyClicks(m_tab.Memo1, QStringLiteral("d"));
+    child<QPlainTextEdit>(&m_tab, "Memo1")->setPlainText(QStringLiteral("a\u00A0b\nc"));
+    child<QPlainTextEdit>(&m_tab, "Memo1")->moveCursor(QTextCursor::End);
+    QTest::keyClick(child<QPlainTextEdit>(&m_tab, "Memo1"), Qt::Key_Return,
+                    Qt::ShiftModifier); // a line break inside the paragraph
+    QTest::keyClicks(child<QPlainTextEdit>(&m_tab, "Memo1"), QStringLiteral("d"));
 
     EXPECT_EQ(m_tab.promptText(), QStringLiteral("a\u00A0b\r\nc\r\nd"));
-    EXPECT_EQ(m_tab.Label16->text(), QStringLiteral("(Length 9)"));
+    EXPECT_EQ(child<QLabel>(&m_tab, "Label16")->text(), QStringLiteral("(Length 9)"));
 }
 
 TEST_F(HomeTabTest, RunAndSchedule_RefuseMissingInputsWithAWarningAndFocus)
 {
     m_tab.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_tab));
-    for (QPushButton *button : {m_tab.ButtonAddToQ, m_tab.ButtonSchedule}) {
+    for (QPushButton *button :
+         {child<QPushButton>(&m_tab, "ButtonAddToQ"), child<QPushButton>(&m_tab, "ButtonSchedule")}) {
         const struct
         {
             bool model;
@@ -128,21 +137,27 @@ TEST_F(HomeTabTest, RunAndSchedule_RefuseMissingInputsWithAWarningAndFocus)
             QWidget *focus;
         } cases[] = {
             {false, QStringLiteral("text"), QStringLiteral("/tmp/o.txt"), QStringLiteral("No model selected!"),
-             m_tab.ComboBox1},
+             child<QComboBox>(&m_tab, "ComboBox1")},
             {true, QStringLiteral(" \t\n "), QStringLiteral("/tmp/o.txt"), QStringLiteral("No prompt entered!"),
-             m_tab.Memo1},
+             child<QPlainTextEdit>(&m_tab, "Memo1")},
             {true, QStringLiteral("text"), QStringLiteral("  \t"), QStringLiteral("No output file entered!"),
-             m_tab.EditDest},
+             child<QLineEdit>(&m_tab, "EditDest")},
             {true, QStringLiteral("  text"), QStringLiteral("/tmp/o.txt"), QString(), nullptr},
         };
         for (const auto &c : cases) {
-            m_tab.ComboBox1->clear();
-            if (c.model) {
-                m_tab.ComboBox1->addItem(QStringLiteral("Model A"));
+            while (!m_models.ModelList().isEmpty()) {
+                m_models.DeleteModel(0);
             }
-            m_tab.Memo1->setPlainText(c.prompt);
-            m_tab.EditDest->setText(c.output);
-            m_tab.ButtonReadFile->setFocus();
+            if (c.model) {
+                TModelConfig model;
+                model.Name = QStringLiteral("Model A");
+                m_models.AddModel(model);
+            }
+            m_modelNames.reload();
+            m_tab.selectModel(0);
+            child<QPlainTextEdit>(&m_tab, "Memo1")->setPlainText(c.prompt);
+            child<QLineEdit>(&m_tab, "EditDest")->setText(c.output);
+            child<QPushButton>(&m_tab, "ButtonReadFile")->setFocus();
             Dialogs::clearShownDialogs();
             QSignalSpy run(&m_tab, &HomeTab::addToQueueRequested);
             QSignalSpy schedule(&m_tab, &HomeTab::scheduleRequested);
@@ -153,7 +168,7 @@ TEST_F(HomeTabTest, RunAndSchedule_RefuseMissingInputsWithAWarningAndFocus)
             if (c.warning.isEmpty()) {
                 EXPECT_TRUE(Dialogs::shownDialogs().isEmpty()) << label;
                 EXPECT_EQ(run.size() + schedule.size(), 1) << label;
-                EXPECT_EQ(run.size(), button == m_tab.ButtonAddToQ ? 1 : 0) << label;
+                EXPECT_EQ(run.size(), button == child<QPushButton>(&m_tab, "ButtonAddToQ") ? 1 : 0) << label;
                 continue;
             }
             ASSERT_EQ(Dialogs::shownDialogs().size(), 1) << label;
@@ -175,22 +190,22 @@ TEST_F(HomeTabTest, LongPromptCount_LeavesTheBoxesWhereTheyAre)
     m_tab.resize(754, 500);
     m_tab.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tab));
-    const int memoLeft = m_tab.Memo1->x();
-    m_tab.Memo1->setPlainText(QString(123456, QLatin1Char('x')));
+    const int memoLeft = child<QPlainTextEdit>(&m_tab, "Memo1")->x();
+    child<QPlainTextEdit>(&m_tab, "Memo1")->setPlainText(QString(123456, QLatin1Char('x')));
     m_tab.layout()->activate();
-    EXPECT_FALSE(m_tab.Label16->text().isEmpty());
-    EXPECT_EQ(m_tab.Memo1->x(), memoLeft);
-    EXPECT_EQ(m_tab.EditDest->x(), memoLeft);
+    EXPECT_FALSE(child<QLabel>(&m_tab, "Label16")->text().isEmpty());
+    EXPECT_EQ(child<QPlainTextEdit>(&m_tab, "Memo1")->x(), memoLeft);
+    EXPECT_EQ(child<QLineEdit>(&m_tab, "EditDest")->x(), memoLeft);
 }
 
 TEST_F(HomeTabTest, BrowseButtons_OpenTheDialogInTheFolderOfThePathInTheBox)
 {
-    m_tab.EditVision->setText(m_folder.file(QStringLiteral("picture.png")));
-    m_tab.EditDest->setText(QStringLiteral("!") + m_folder.file(QStringLiteral("answer.txt")));
-    QTest::mouseClick(m_tab.ButtonBrowseImageAudio, Qt::LeftButton);
-    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton);
-    m_tab.EditDest->setText(QStringLiteral("/no/such/folder/answer.txt"));
-    QTest::mouseClick(m_tab.ButtonBrowseOutputFile, Qt::LeftButton);
+    child<QLineEdit>(&m_tab, "EditVision")->setText(m_folder.file(QStringLiteral("picture.png")));
+    child<QLineEdit>(&m_tab, "EditDest")->setText(QStringLiteral("!") + m_folder.file(QStringLiteral("answer.txt")));
+    QTest::mouseClick(child<QPushButton>(&m_tab, "ButtonBrowseImageAudio"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&m_tab, "ButtonBrowseOutputFile"), Qt::LeftButton);
+    child<QLineEdit>(&m_tab, "EditDest")->setText(QStringLiteral("/no/such/folder/answer.txt"));
+    QTest::mouseClick(child<QPushButton>(&m_tab, "ButtonBrowseOutputFile"), Qt::LeftButton);
     EXPECT_EQ(Dialogs::fileDialogFolders(), (QStringList{m_folder.path(), m_folder.path(), QString()}));
 }
 

@@ -3,6 +3,7 @@
 #include "config/modelstore.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
+#include "ui/modelnames.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"
 
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::child;
 
 // A service on 127.0.0.1 with fixed answers per path; every other path gets a 404 page.
 class LoopbackService
@@ -107,30 +110,31 @@ protected:
         tab.show();
         tab.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
-        tab.edtConnTimeout->setText(QStringLiteral("5"));
-        tab.edtRespTimeout->setText(QStringLiteral("5"));
-        tab.edtAPIKey->setText(QStringLiteral("sk-local"));
-        tab.cmbModel->addItems({QStringLiteral("old-1"), QStringLiteral("old-2")});
-        tab.cmbModel->setEditText(QStringLiteral("typed"));
+        child<NumberField>(&tab, "edtConnTimeout")->setText(QStringLiteral("5"));
+        child<NumberField>(&tab, "edtRespTimeout")->setText(QStringLiteral("5"));
+        child<QLineEdit>(&tab, "edtAPIKey")->setText(QStringLiteral("sk-local"));
+        child<QComboBox>(&tab, "cmbModel")->addItems({QStringLiteral("old-1"), QStringLiteral("old-2")});
+        child<QComboBox>(&tab, "cmbModel")->setEditText(QStringLiteral("typed"));
     }
 
     void refresh(const QString &apiUrl)
     {
-        tab.edtAPIURL->setText(apiUrl);
+        child<QLineEdit>(&tab, "edtAPIURL")->setText(apiUrl);
         QTest::mouseClick(tab.findChild<QToolButton *>(QStringLiteral("ButtonListModels")), Qt::LeftButton);
     }
     QStringList items() const
     {
         QStringList texts;
-        for (int i = 0; i < tab.cmbModel->count(); ++i) {
-            texts.append(tab.cmbModel->itemText(i));
+        for (int i = 0; i < child<QComboBox>(&tab, "cmbModel")->count(); ++i) {
+            texts.append(child<QComboBox>(&tab, "cmbModel")->itemText(i));
         }
         return texts;
     }
 
     testsupport::TempFolder folder;
     ModelStore store{folder.file(QStringLiteral("models.json"))};
-    ModelsTab tab{store};
+    ModelNames modelNames{store};
+    ModelsTab tab{store, modelNames};
 };
 
 TEST_F(ModelListButtonTest, LocalServerWithDataIds_FillsBoxFromOneRequestAndKeepsTypedText)
@@ -140,7 +144,7 @@ TEST_F(ModelListButtonTest, LocalServerWithDataIds_FillsBoxFromOneRequestAndKeep
     refresh(QStringLiteral("http://127.0.0.1:%1/v1/responses").arg(service.port()));
 
     EXPECT_EQ(items(), (QStringList{QStringLiteral("qwen3"), QStringLiteral("gemma3")}));
-    EXPECT_EQ(tab.cmbModel->currentText(), QStringLiteral("typed"));
+    EXPECT_EQ(child<QComboBox>(&tab, "cmbModel")->currentText(), QStringLiteral("typed"));
     EXPECT_EQ(service.paths(), std::vector<std::string>{"/v1/models"});
     EXPECT_EQ(service.authorizations(), std::vector<std::string>{"Bearer sk-local"});
     EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
@@ -171,7 +175,7 @@ TEST_F(ModelListButtonTest, NeitherAddressHasAList_ShowsSecondBodyAsErrorAndKeep
     EXPECT_EQ(shown.windowCaption, QStringLiteral("ERROR"));
     EXPECT_EQ(shown.type, Dialogs::DialogType::Error);
     EXPECT_EQ(items(), (QStringList{QStringLiteral("old-1"), QStringLiteral("old-2")}));
-    EXPECT_EQ(tab.cmbModel->currentText(), QStringLiteral("typed"));
+    EXPECT_EQ(child<QComboBox>(&tab, "cmbModel")->currentText(), QStringLiteral("typed"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -206,7 +210,7 @@ TEST_F(ModelListButtonTest, BlankApiUrl_WarnsAndFocusesTheUrlBox)
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Please enter API URL!"));
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().windowCaption, QStringLiteral("Warning"));
-    EXPECT_EQ(QApplication::focusWidget(), tab.edtAPIURL);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(&tab, "edtAPIURL"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
+#include "ui/modelnames.h"
 #include "ui/modelstab.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ protected:
 
     TempFolder folder;
     ModelStore store{folder.file(QStringLiteral("models.json"))};
-    ModelsTab tab{store};
+    ModelNames modelNames{store};
+    ModelsTab tab{store, modelNames};
 };
 
 TEST_F(ModelsTabServicesTest, ProtocolAndStreaming_AreSavedAndLoadedBack)

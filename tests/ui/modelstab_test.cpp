@@ -4,6 +4,7 @@
 #include "platform/editor.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
+#include "ui/modelnames.h"
 #include "ui/modelstab.h"
 #include "ui/numberfield.h"
 
@@ -67,7 +68,12 @@ protected:
     void SetUp() override
     {
         Dialogs::clearShownDialogs();
-        tab.linkModelBoxes(&homeBox, &taskBox);
+        // Wired as the window wires the Home and Tasks tabs' boxes.
+        modelNames.feed(&homeBox);
+        modelNames.feed(&taskBox);
+        QObject::connect(&tab, &ModelsTab::modelOpened, &homeBox, &QComboBox::setCurrentIndex);
+        QObject::connect(&tab, &ModelsTab::modelChosen, &homeBox, &QComboBox::setCurrentIndex);
+        QObject::connect(&tab, &ModelsTab::modelChosen, &taskBox, &QComboBox::setCurrentIndex);
         tab.show();
         tab.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
@@ -118,7 +124,8 @@ protected:
     ModelStore store{folder.file(QStringLiteral("models.json"))};
     QComboBox homeBox;
     QComboBox taskBox;
-    ModelsTab tab{store};
+    ModelNames modelNames{store};
+    ModelsTab tab{store, modelNames};
 };
 
 TEST_F(ModelsTabTest, Refresh_FillsListAndBothBoxesWithoutSelection)
@@ -438,14 +445,15 @@ TEST_F(ModelsTabTest, EditModelsJson_WithNoProgramToOpenIt_SaysSo)
 
 TEST_F(ModelsTabTest, Controls_HaveTheirHintsAndStartValues)
 {
-    ModelsTab fresh(store);
-    EXPECT_EQ(fresh.edtTemperature->text(), QStringLiteral("0.1"));
-    EXPECT_EQ(fresh.edtMaxTokens->text(), QStringLiteral("10000"));
-    EXPECT_EQ(fresh.edtConnTimeout->text(), QStringLiteral("10"));
-    EXPECT_EQ(fresh.edtRespTimeout->text(), QStringLiteral("600"));
-    EXPECT_EQ(fresh.edtAPIKey->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(fresh.cmbModel->isEditable());
-    EXPECT_EQ(fresh.cmbModel->maxVisibleItems(), 20); // a service's long model list scrolls after 20 rows
+    ModelsTab fresh(store, modelNames);
+    EXPECT_EQ(testsupport::child<QLineEdit>(&fresh, "edtTemperature")->text(), QStringLiteral("0.1"));
+    EXPECT_EQ(testsupport::child<NumberField>(&fresh, "edtMaxTokens")->text(), QStringLiteral("10000"));
+    EXPECT_EQ(testsupport::child<NumberField>(&fresh, "edtConnTimeout")->text(), QStringLiteral("10"));
+    EXPECT_EQ(testsupport::child<NumberField>(&fresh, "edtRespTimeout")->text(), QStringLiteral("600"));
+    EXPECT_EQ(testsupport::child<QLineEdit>(&fresh, "edtAPIKey")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(testsupport::child<QComboBox>(&fresh, "cmbModel")->isEditable());
+    EXPECT_EQ(testsupport::child<QComboBox>(&fresh, "cmbModel")->maxVisibleItems(),
+              20); // a service's long model list scrolls after 20 rows
     const struct
     {
         const char *button;

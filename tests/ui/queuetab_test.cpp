@@ -16,6 +16,8 @@
 
 namespace {
 
+using testsupport::child;
+
 QueueEntry row(const QString &status, const QString &id, const QString &output = {})
 {
     QueueEntry entry;
@@ -30,10 +32,12 @@ QueueEntry row(const QString &status, const QString &id, const QString &output =
 
 void select(QueueTab &tab, const QList<int> &rows)
 {
-    tab.ListViewQ->clearSelection();
+    child<QTableView>(&tab, "ListViewQ")->clearSelection();
     for (const int r : rows) {
-        tab.ListViewQ->selectionModel()->select(tab.ListViewQ->model()->index(r, 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        child<QTableView>(&tab, "ListViewQ")
+            ->selectionModel()
+            ->select(child<QTableView>(&tab, "ListViewQ")->model()->index(r, 0),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -59,25 +63,26 @@ TEST(QueueTab, List_HasTheEightColumnsWithTheirWidthsAndAHiddenLog)
                                QStringLiteral("Input Image/Audio"),
                                QStringLiteral("Output File")};
     const int widths[] = {75, 75, 75, 75, 120, 75, 120};
-    QAbstractItemModel *model = tab.ListViewQ->model();
+    QAbstractItemModel *model = child<QTableView>(&tab, "ListViewQ")->model();
     ASSERT_EQ(model->columnCount(), 8);
     for (int column = 0; column < 8; ++column) {
         EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), captions[column]);
         if (column == 0) {
             // Status: at least its width, and wide enough for its longest word beside the picture.
-            EXPECT_GE(tab.ListViewQ->columnWidth(column), widths[column]);
-            EXPECT_GE(tab.ListViewQ->columnWidth(column),
-                      tab.ListViewQ->fontMetrics().horizontalAdvance(QStringLiteral("Finished")) + 16);
+            EXPECT_GE(child<QTableView>(&tab, "ListViewQ")->columnWidth(column), widths[column]);
+            EXPECT_GE(
+                child<QTableView>(&tab, "ListViewQ")->columnWidth(column),
+                child<QTableView>(&tab, "ListViewQ")->fontMetrics().horizontalAdvance(QStringLiteral("Finished")) + 16);
         } else if (column < 7) {
-            EXPECT_EQ(tab.ListViewQ->columnWidth(column), widths[column]) << column;
+            EXPECT_EQ(child<QTableView>(&tab, "ListViewQ")->columnWidth(column), widths[column]) << column;
         }
     }
-    EXPECT_TRUE(tab.ListViewQ->horizontalHeader()->stretchLastSection());
-    EXPECT_EQ(tab.ListViewQ->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(tab.ListViewQ->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_TRUE(tab.MemoCMD->isHidden());
-    EXPECT_EQ(tab.MemoCMD->toPlainText(), QStringLiteral("MemoCMD"));
-    EXPECT_EQ(tab.PopupMenuQ->defaultAction(), tab.OpenOutputFile1);
+    EXPECT_TRUE(child<QTableView>(&tab, "ListViewQ")->horizontalHeader()->stretchLastSection());
+    EXPECT_EQ(child<QTableView>(&tab, "ListViewQ")->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(child<QTableView>(&tab, "ListViewQ")->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(child<QPlainTextEdit>(&tab, "MemoCMD")->isHidden());
+    EXPECT_EQ(child<QPlainTextEdit>(&tab, "MemoCMD")->toPlainText(), QStringLiteral("MemoCMD"));
+    EXPECT_EQ(child<QMenu>(&tab, "PopupMenuQ")->defaultAction(), child<QAction>(&tab, "OpenOutputFile1"));
 
     tab.model()->appendEntry(row(QueueStatus::Waiting, QStringLiteral("1")));
     EXPECT_FALSE(model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
@@ -94,7 +99,7 @@ TEST(QueueTab, RemoveFromList_RemovesSelectedRowsExceptTheRunningOne)
         tab.model()->appendEntry(row(status, QLatin1StringView(id)));
     }
     select(tab, {0, 1, 2});
-    tab.Delete1->trigger();
+    child<QAction>(&tab, "Delete1")->trigger();
     EXPECT_EQ(ids(tab), (QStringList{QStringLiteral("2"), QStringLiteral("4")}));
 }
 
@@ -117,7 +122,7 @@ TEST(QueueTab, OpenOutputFile_OpensExistingFilesOfTheSelectedRowsWithoutTheMark)
     tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("2"), folder.file(QStringLiteral("gone.txt"))));
     tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("3"), first));
     select(tab, {2, 0, 1});
-    tab.OpenOutputFile1->trigger();
+    child<QAction>(&tab, "OpenOutputFile1")->trigger();
     Shell::setHook({});
 
     ASSERT_EQ(opened.size(), 2);
@@ -145,23 +150,23 @@ TEST(QueueTab, CpuMeter_FirstSamplePrimesThenShowsTheBusyShareRoundedHalfToEven)
     QueueTab tab(rows);
     for (const auto &step : steps) {
         tab.applyCpuSample(step.sample);
-        EXPECT_EQ(tab.Label19->text(), step.label);
+        EXPECT_EQ(child<QLabel>(&tab, "Label19")->text(), step.label);
     }
-    EXPECT_EQ(tab.FPrevIdleTime, 458);
-    EXPECT_EQ(tab.FPrevKernelTime, 804);
-    EXPECT_EQ(tab.FPrevUserTime, 444);
+    EXPECT_EQ(tab.previousCpuSample().idle, 458);
+    EXPECT_EQ(tab.previousCpuSample().kernel, 804);
+    EXPECT_EQ(tab.previousCpuSample().user, 444);
 }
 
 TEST(QueueTab, Meters_ReadTheSystem)
 {
     QueueModel rows;
     QueueTab tab(rows);
-    EXPECT_EQ(tab.Label19->text(), QStringLiteral("CPU"));
-    EXPECT_EQ(tab.Label17->text(), QStringLiteral("RAM"));
+    EXPECT_EQ(child<QLabel>(&tab, "Label19")->text(), QStringLiteral("CPU"));
+    EXPECT_EQ(child<QLabel>(&tab, "Label17")->text(), QStringLiteral("RAM"));
     tab.RamGoster();
-    EXPECT_TRUE(tab.Label17->text().endsWith(QLatin1Char('%')));
+    EXPECT_TRUE(child<QLabel>(&tab, "Label17")->text().endsWith(QLatin1Char('%')));
     tab.CpuGoster();
-    EXPECT_NE(tab.FPrevKernelTime, 0);
+    EXPECT_NE(tab.previousCpuSample().kernel, 0);
 }
 
 } // namespace

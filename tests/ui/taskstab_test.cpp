@@ -1,9 +1,11 @@
 // The "Scheduled Tasks" tab driven through its widgets: preparing, loading, saving, deleting,
 // reordering and reloading tasks, the editor's file dialogs and its number field.
+#include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "platform/editor.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
+#include "ui/modelnames.h"
 #include "ui/numberfield.h"
 #include "ui/taskstab.h"
 
@@ -58,13 +60,16 @@ protected:
     void SetUp() override
     {
         Dialogs::clearShownDialogs();
-        const QStringList models{QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3")};
-        homeBox.addItems(models);
-        homeBox.setCurrentIndex(1);
-        homeOutput.setText(QStringLiteral("!/home/user/answer.html"));
-        tab.ComboBox2->addItems(models);
-        tab.ComboBox2->setCurrentIndex(-1);
-        tab.linkHome(&homeBox, &homeOutput);
+        for (const char *name : {"M1", "M2", "M3"}) {
+            TModelConfig model;
+            model.Name = QLatin1StringView(name);
+            models.AddModel(model);
+        }
+        modelNames.reload();
+        // The Home tab shows M2 and an output file to overwrite.
+        tab.setNewTaskDefaults([] {
+            return PromptDraft{1, QStringLiteral("M2"), {}, {}, QStringLiteral("!/home/user/answer.html")};
+        });
         tab.show();
         tab.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
@@ -135,9 +140,9 @@ protected:
 
     TempFolder folder;
     TaskStore store{folder.file(QStringLiteral("tasks.json"))};
-    QComboBox homeBox;
-    QLineEdit homeOutput;
-    TasksTab tab{store};
+    ModelStore models{folder.file(QStringLiteral("models.json"))};
+    ModelNames modelNames{models};
+    TasksTab tab{store, modelNames};
 };
 
 TEST_F(TasksTabTest, NewTask_PreparesEditorFromHomeTabWithNothingSelected)

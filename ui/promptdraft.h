@@ -1,0 +1,14 @@
+// A prompt as the Home tab or the task editor holds it: what "Run" queues and "Schedule" turns
+// into a task.
+#pragma once
+
+#include <QString>
+
+struct PromptDraft
+{
+    int modelIndex = -1; // the model box's row; -1 when no model is chosen
+    QString model;       // the model's name
+    QString prompt;      // with CR LF line breaks
+    QString input;       // the image or audio file, or empty
+    QString output;      // as typed, with its leading "!" or "+"
+};
