@@ -8,6 +8,7 @@
 #include "i18n/qttranslations.h"
 #include "windows/translateform.h"
 #include "platform/userpreferences.h"
+#include "queue/runcore.h"
 #include "ui/slotguard.h"
 #include "windows/aboutbox.h"
 #include "windows/feedbackform.h"

@@ -7,6 +7,7 @@
 #include "platform/autostart.h"
 #include "platform/restartscript.h"
 #include "platform/shell.h"
+#include "queue/runcore.h"
 #include "ui/dialogs.h"
 #include "ui/slotguard.h"
 
