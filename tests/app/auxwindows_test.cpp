@@ -90,8 +90,8 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
     TAboutBox about(form->identity(), m_folder.path());
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Promptwright"));
     TFeedbackForm feedback(form->identity());
-    EXPECT_EQ(feedback.BitBtn1->text(), QStringLiteral("Senden"));
-    EXPECT_EQ(feedback.Panel4->caption(), QStringLiteral("Gefällt mir!"));
+    EXPECT_EQ(find<QPushButton>(&feedback, "BitBtn1")->text(), QStringLiteral("Senden"));
+    EXPECT_EQ(find<MoodPanel>(&feedback, "Panel4")->caption(), QStringLiteral("Gefällt mir!"));
     TNewVer notice(QStringLiteral("9.0"), QString(), form->identity().ProductName, form.get());
     EXPECT_EQ(notice.Label1->text(), QStringLiteral("UPDATE VERFÜGBAR"));
 }
