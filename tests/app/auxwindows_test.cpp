@@ -36,7 +36,7 @@ protected:
         qputenv("LANG", "de_DE.UTF-8");
         qputenv("PROMPTWRIGHT_MAKER_URL", m_server.url().toUtf8());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
-        TNewVer::CloseCountdown = 11;
+        TNewVer::restartCloseCountdown();
     }
     void TearDown() override
     {
@@ -93,7 +93,7 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
     EXPECT_EQ(find<QPushButton>(&feedback, "BitBtn1")->text(), QStringLiteral("Senden"));
     EXPECT_EQ(find<MoodPanel>(&feedback, "Panel4")->caption(), QStringLiteral("Gefällt mir!"));
     TNewVer notice(QStringLiteral("9.0"), QString(), form->identity().ProductName, form.get());
-    EXPECT_EQ(notice.Label1->text(), QStringLiteral("UPDATE VERFÜGBAR"));
+    EXPECT_EQ(find<QLabel>(&notice, "Label1")->text(), QStringLiteral("UPDATE VERFÜGBAR"));
 }
 
 TEST_F(AuxWindowsTest, ChosenLanguage_IsStoredAndUsedAtTheNextStart)
@@ -118,7 +118,7 @@ TEST_F(AuxWindowsTest, UpdateCheck_NewerReleaseShowsTheNoticeAndEnablesTheSwitch
     ASSERT_TRUE(testsupport::waitUntil([&] { return form->NewVer != nullptr; }));
     EXPECT_TRUE(form->menu.UpdateNotifications1->isEnabled());
     EXPECT_TRUE(form->menu.UpdateNotifications1->isChecked());
-    EXPECT_EQ(form->NewVer->Label2->text(), QStringLiteral("Click to download Promptwright 9.1"));
+    EXPECT_EQ(find<QLabel>(form->NewVer, "Label2")->text(), QStringLiteral("Click to download Promptwright 9.1"));
 }
 
 TEST_F(AuxWindowsTest, UpdateCheck_NothingNewerOrNoAnswer_ShowsNothing)
