@@ -86,7 +86,7 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
 
     TTranslateForm language([](const QString &) {}, form->DataFolder(), form->programFile());
     EXPECT_EQ(language.windowTitle(), QStringLiteral("Sprache"));
-    EXPECT_EQ(language.ComboBox1->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(find<QComboBox>(&language, "ComboBox1")->currentText(), QStringLiteral("German"));
     TAboutBox about(form->identity(), m_folder.path());
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Promptwright"));
     TFeedbackForm feedback(form->identity());
