@@ -62,22 +62,23 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text)
 } // namespace
 
 TAboutBox::TAboutBox(const AppIdentity &identity, QString programFolder, QWidget *parent, QRandomGenerator random)
-    : QDialog(parent), rain(random), m_programFolder(std::move(programFolder))
+    : QDialog(parent), m_rain(random), m_programFolder(std::move(programFolder))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildWindow();
 
-    rain.MatrixAlphabet = QStringLiteral("zaz");
+    m_rain.MatrixAlphabet = QStringLiteral("zaz");
     InitMatrix();
     setWindowTitle(Translate(QStringLiteral("About %s")).replace(QStringLiteral("%s"), identity.ProductName));
-    Label2->setText(identity.ProductName + QLatin1Char(' ') + identity.AppVersion);
-    BitBtn1->setText(Translate(QStringLiteral("OK")));
-    BitBtn2->setText(Translate(QStringLiteral("Info")));
-    Credits1->setText(Translate(QStringLiteral("Acknowledgements...")));
-    Howtouninstall1->setText(Translate(QStringLiteral("How to uninstall...")));
-    LicensePrivacyPolicy1->setText(Translate(QStringLiteral("License...")));
+    m_versionLabel->setText(identity.ProductName + QLatin1Char(' ') + identity.AppVersion);
+    m_okButton->setText(Translate(QStringLiteral("OK")));
+    m_infoButton->setText(Translate(QStringLiteral("Info")));
+    m_creditsAction->setText(Translate(QStringLiteral("Acknowledgements...")));
+    m_uninstallHelpAction->setText(Translate(QStringLiteral("How to uninstall...")));
+    m_licenseAction->setText(Translate(QStringLiteral("License...")));
     HighDPIImageYukle();
-    PanelEgg->move((width() - PanelEgg->width()) / 2, (height() - PanelEgg->height()) / 2);
+    m_hiddenPicturePanel->move((width() - m_hiddenPicturePanel->width()) / 2,
+                               (height() - m_hiddenPicturePanel->height()) / 2);
 }
 
 void TAboutBox::buildWindow()
@@ -87,111 +88,110 @@ void TAboutBox::buildWindow()
     setFixedSize(446, 374);
     setColours(this, Qt::black, Qt::white);
 
-    PanelEgg = new QFrame(this);
-    PanelEgg->setObjectName(QStringLiteral("PanelEgg"));
-    PanelEgg->resize(324, 220);
-    PanelEgg->hide();
-    ImageEgg = new QLabel(PanelEgg);
-    ImageEgg->setObjectName(QStringLiteral("ImageEgg"));
-    ImageEgg->setGeometry(2, 3, 320, 214);
-    ImageEgg->setScaledContents(true);
+    m_hiddenPicturePanel = new QFrame(this);
+    m_hiddenPicturePanel->setObjectName(QStringLiteral("PanelEgg"));
+    m_hiddenPicturePanel->resize(324, 220);
+    m_hiddenPicturePanel->hide();
+    m_hiddenPicture = new QLabel(m_hiddenPicturePanel);
+    m_hiddenPicture->setObjectName(QStringLiteral("ImageEgg"));
+    m_hiddenPicture->setGeometry(2, 3, 320, 214);
+    m_hiddenPicture->setScaledContents(true);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(48, 42, 350, 291);
-    setColours(Panel1, Qt::black, Qt::white);
+    m_contentPanel = new QFrame(this);
+    m_contentPanel->setObjectName(QStringLiteral("Panel1"));
+    m_contentPanel->setGeometry(48, 42, 350, 291);
+    setColours(m_contentPanel, Qt::black, Qt::white);
 
-    Image2 = new QLabel(Panel1);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(3, 3, 344, 105);
-    Image2->setScaledContents(true);
-    Bevel1 = new QFrame(Panel1);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setGeometry(9, 122, 34, 34);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    VirtualImage1 = new QLabel(Panel1);
-    VirtualImage1->setObjectName(QStringLiteral("VirtualImage1"));
-    VirtualImage1->setGeometry(10, 123, 32, 32);
-    Label2 = new QLabel(Panel1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(49, 122, 290, 40);
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setWordWrap(true);
-    setPixelFont(Label2, 16);
+    m_logo = new QLabel(m_contentPanel);
+    m_logo->setObjectName(QStringLiteral("Image2"));
+    m_logo->setGeometry(3, 3, 344, 105);
+    m_logo->setScaledContents(true);
+    m_iconBevel = new QFrame(m_contentPanel);
+    m_iconBevel->setObjectName(QStringLiteral("Bevel1"));
+    m_iconBevel->setGeometry(9, 122, 34, 34);
+    m_iconBevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_programIcon = new QLabel(m_contentPanel);
+    m_programIcon->setObjectName(QStringLiteral("VirtualImage1"));
+    m_programIcon->setGeometry(10, 123, 32, 32);
+    m_versionLabel = new QLabel(m_contentPanel);
+    m_versionLabel->setObjectName(QStringLiteral("Label2"));
+    m_versionLabel->setGeometry(49, 122, 290, 40);
+    m_versionLabel->setTextFormat(Qt::PlainText);
+    m_versionLabel->setWordWrap(true);
+    setPixelFont(m_versionLabel, 16);
 
-    BitBtn1 = new QPushButton(Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(49, 226, 122, 33);
-    setPixelFont(BitBtn1, 16);
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(Panel1);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(177, 226, 122, 33);
-    setPixelFont(BitBtn2, 16);
-    BitBtn2->setIcon(Icons::get(QStringLiteral("arrow")));
-    BitBtn2->setLayoutDirection(Qt::RightToLeft); // the arrow on the button's right
+    m_okButton = new QPushButton(m_contentPanel);
+    m_okButton->setObjectName(QStringLiteral("BitBtn1"));
+    m_okButton->setGeometry(49, 226, 122, 33);
+    setPixelFont(m_okButton, 16);
+    m_okButton->setDefault(true);
+    m_infoButton = new QPushButton(m_contentPanel);
+    m_infoButton->setObjectName(QStringLiteral("BitBtn2"));
+    m_infoButton->setGeometry(177, 226, 122, 33);
+    setPixelFont(m_infoButton, 16);
+    m_infoButton->setIcon(Icons::get(QStringLiteral("arrow")));
+    m_infoButton->setLayoutDirection(Qt::RightToLeft); // the arrow on the button's right
 
-    Label5 = new LinkLabel(Panel1);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(0, 291 - 24, 350, 20);
-    Label5->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    setPixelFont(Label5, 13, {.underline = true});
-    setColours(Label5, QColor(), QColor(0, 255, 0));
-    Label5->setText(MakerSiteName());
-    Label5->setToolTip(HomePageUrl());
+    m_homePageLink = new LinkLabel(m_contentPanel);
+    m_homePageLink->setObjectName(QStringLiteral("Label5"));
+    m_homePageLink->setGeometry(0, 291 - 24, 350, 20);
+    m_homePageLink->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    setPixelFont(m_homePageLink, 13, {.underline = true});
+    setColours(m_homePageLink, QColor(), QColor(0, 255, 0));
+    m_homePageLink->setText(MakerSiteName());
+    m_homePageLink->setToolTip(HomePageUrl());
 
-    tmTimer = new QTimer(this);
-    tmTimer->setObjectName(QStringLiteral("tmTimer"));
-    TimerEgg = new QTimer(this);
-    TimerEgg->setObjectName(QStringLiteral("TimerEgg"));
-    TimerEgg->setInterval(5);
+    m_rainTimer = new QTimer(this);
+    m_rainTimer->setObjectName(QStringLiteral("tmTimer"));
+    m_slideTimer = new QTimer(this);
+    m_slideTimer->setObjectName(QStringLiteral("TimerEgg"));
+    m_slideTimer->setInterval(5);
     buildMenu();
 
-    connect(tmTimer, &QTimer::timeout, this, SlotGuard::slot(this, &TAboutBox::tmTimerTimer));
-    connect(TimerEgg, &QTimer::timeout, this, SlotGuard::slot(this, &TAboutBox::TimerEggTimer));
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { PopupBelowButton(BitBtn2, PopupMenu1); });
-    Label5->onClick = [] { Shell::openUrl(QUrl(HomePageUrl())); };
+    connect(m_rainTimer, &QTimer::timeout, this, SlotGuard::slot(this, &TAboutBox::tmTimerTimer));
+    connect(m_slideTimer, &QTimer::timeout, this, SlotGuard::slot(this, &TAboutBox::TimerEggTimer));
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_infoButton, &QPushButton::clicked, this, [this] { PopupBelowButton(m_infoButton, m_infoMenu); });
+    m_homePageLink->onClick = [] { Shell::openUrl(QUrl(HomePageUrl())); };
 
     // Presses and moves on the labels, pictures and panels reach the window itself, which drags.
-    for (QWidget *part :
-         {static_cast<QWidget *>(this), static_cast<QWidget *>(VirtualImage1), static_cast<QWidget *>(ImageEgg)}) {
+    for (QWidget *part : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_programIcon),
+                          static_cast<QWidget *>(m_hiddenPicture)}) {
         part->installEventFilter(this);
     }
 }
 
 void TAboutBox::buildMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Credits1 = PopupMenu1->addAction(QString());
-    Credits1->setObjectName(QStringLiteral("Credits1"));
-    Howtouninstall1 = PopupMenu1->addAction(QString());
-    Howtouninstall1->setObjectName(QStringLiteral("Howtouninstall1"));
-    LicensePrivacyPolicy1 = PopupMenu1->addAction(QString());
-    LicensePrivacyPolicy1->setObjectName(QStringLiteral("LicensePrivacyPolicy1"));
+    m_infoMenu = new QMenu(this);
+    m_infoMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_creditsAction = m_infoMenu->addAction(QString());
+    m_creditsAction->setObjectName(QStringLiteral("Credits1"));
+    m_uninstallHelpAction = m_infoMenu->addAction(QString());
+    m_uninstallHelpAction->setObjectName(QStringLiteral("Howtouninstall1"));
+    m_licenseAction = m_infoMenu->addAction(QString());
+    m_licenseAction->setObjectName(QStringLiteral("LicensePrivacyPolicy1"));
     // The results of opening pages are not examined: a desktop that cannot open them says nothing.
-    connect(Credits1, &QAction::triggered, this, [] { Shell::openUrl(QUrl(CreditsPageUrl())); });
-    connect(Howtouninstall1, &QAction::triggered, this, [] { Shell::openUrl(QUrl(UninstallHelpUrl())); });
-    connect(LicensePrivacyPolicy1, &QAction::triggered, this,
-            SlotGuard::slot(this, &TAboutBox::LicensePrivacyPolicy1Click));
+    connect(m_creditsAction, &QAction::triggered, this, [] { Shell::openUrl(QUrl(CreditsPageUrl())); });
+    connect(m_uninstallHelpAction, &QAction::triggered, this, [] { Shell::openUrl(QUrl(UninstallHelpUrl())); });
+    connect(m_licenseAction, &QAction::triggered, this, SlotGuard::slot(this, &TAboutBox::LicensePrivacyPolicy1Click));
 }
 
 void TAboutBox::InitMatrix()
 {
-    rain.FrameCounter = 0;
+    m_rain.FrameCounter = 0;
     const QSize outer = frameGeometry().size().expandedTo(size());
-    bitmapWidth = outer.width();
-    bitmapHeight = outer.height();
+    m_bitmapWidth = outer.width();
+    m_bitmapHeight = outer.height();
     SetupMatrix();
-    tmTimer->start(50);
+    m_rainTimer->start(50);
 }
 
 void TAboutBox::SetupMatrix()
 {
     m_outCanvas = QImage(frameGeometry().size().expandedTo(size()), QImage::Format_RGB32);
     m_outCanvas.fill(Qt::black);
-    rain.SetupMatrix(bitmapWidth, bitmapHeight);
+    m_rain.SetupMatrix(m_bitmapWidth, m_bitmapHeight);
     update();
 }
 
@@ -199,50 +199,50 @@ void TAboutBox::HighDPIImageYukle()
 {
     const qreal ratio = devicePixelRatioF();
     QPixmap logo = QIcon(QStringLiteral(":/pictures/logo.svg")).pixmap(QSize(344, 105), ratio);
-    Image2->setPixmap(logo);
-    ImageEgg->setPixmap(QIcon(QStringLiteral(":/pictures/cat.svg")).pixmap(QSize(320, 214), ratio));
-    VirtualImage1->setPixmap(Icons::appIcon().pixmap(QSize(32, 32), ratio));
+    m_logo->setPixmap(logo);
+    m_hiddenPicture->setPixmap(QIcon(QStringLiteral(":/pictures/cat.svg")).pixmap(QSize(320, 214), ratio));
+    m_programIcon->setPixmap(Icons::appIcon().pixmap(QSize(32, 32), ratio));
 }
 
 void TAboutBox::tmTimerTimer()
 {
     {
         ImageCanvas canvas(m_outCanvas);
-        rain.StepMatrix(canvas);
+        m_rain.StepMatrix(canvas);
     }
     update();
 }
 
 void TAboutBox::VirtualImage1DblClick()
 {
-    if (TimerEgg->isActive()) {
+    if (m_slideTimer->isActive()) {
         return;
     }
-    PanelEgg->show();
+    m_hiddenPicturePanel->show();
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QScreen *own = screen();
     const qreal systemDpi = primary ? primary->logicalDotsPerInch() : 96.0;
     const qreal windowDpi = own ? own->logicalDotsPerInch() : systemDpi;
     // nearbyint rounds a half to the even neighbour.
-    TimerEgg->setInterval(qMax(1, int(std::nearbyint(5.0 * systemDpi / windowDpi))));
-    TimerEgg->start();
+    m_slideTimer->setInterval(qMax(1, int(std::nearbyint(5.0 * systemDpi / windowDpi))));
+    m_slideTimer->start();
 }
 
 void TAboutBox::TimerEggTimer()
 {
-    Panel1->move(Panel1->x() + 5, Panel1->y());
-    if (Panel1->x() > width()) {
-        TimerEgg->stop();
+    m_contentPanel->move(m_contentPanel->x() + 5, m_contentPanel->y());
+    if (m_contentPanel->x() > width()) {
+        m_slideTimer->stop();
     }
 }
 
 void TAboutBox::ImageEggDblClick()
 {
-    if (TimerEgg->isActive()) {
+    if (m_slideTimer->isActive()) {
         return;
     }
-    PanelEgg->hide();
-    Panel1->move((width() - Panel1->width()) / 2, Panel1->y());
+    m_hiddenPicturePanel->hide();
+    m_contentPanel->move((width() - m_contentPanel->width()) / 2, m_contentPanel->y());
 }
 
 void TAboutBox::LicensePrivacyPolicy1Click()
@@ -259,14 +259,14 @@ void TAboutBox::LicensePrivacyPolicy1Click()
 bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == VirtualImage1) {
+        if (watched == m_programIcon) {
             SlotGuard::guarded([this] { VirtualImage1DblClick(); });
-        } else if (watched == ImageEgg) {
+        } else if (watched == m_hiddenPicture) {
             SlotGuard::guarded([this] { ImageEggDblClick(); });
         }
     }
     if (watched == this) {
-        drag.handle(this, event);
+        m_drag.handle(this, event);
     }
     return QDialog::eventFilter(watched, event);
 }

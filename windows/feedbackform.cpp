@@ -53,24 +53,25 @@ QString moodLabel(QLatin1StringView english, const MoodPanel *panel)
 
 } // namespace
 
-MoodPanel::MoodPanel(const QString &picture, QWidget *parent) : QFrame(parent)
+MoodPanel::MoodPanel(const QString &picture, const QString &pictureName, QWidget *parent) : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
     setFrameShape(QFrame::Panel);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    Image = new QLabel(this);
-    Image->setFixedSize(32, 32);
-    Image->setPixmap(Icons::get(picture).pixmap(32, 32));
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(pictureName);
+    m_picture->setFixedSize(32, 32);
+    m_picture->setPixmap(Icons::get(picture).pixmap(32, 32));
     m_caption = new QLabel(this);
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setAlignment(Qt::AlignCenter);
     setPixelFont(m_caption, 16);
-    layout->addWidget(Image);
+    layout->addWidget(m_picture);
     layout->addWidget(m_caption, 1);
     // A press on the picture or the caption is a press on the panel.
-    Image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     setSelected(false);
 }
@@ -112,12 +113,12 @@ TFeedbackForm::TFeedbackForm(const AppIdentity &identity, QWidget *parent) : QDi
 {
     buildWindow();
     setWindowTitle(identity.ProductName + QLatin1Char(' ') + Translate(QStringLiteral("feedback")));
-    Label1->setText(Translate(QStringLiteral("We would really appreciate your feedback.")));
-    Label2->setText(Translate(QStringLiteral("What did you like or dislike?")));
-    Label3->setText(Translate(QStringLiteral("Include my e-mail:")));
-    BitBtn1->setText(Translate(QStringLiteral("Send")));
-    Panel4->setCaption(Translate(LikeText));
-    Panel5->setCaption(Translate(DislikeText));
+    m_requestLabel->setText(Translate(QStringLiteral("We would really appreciate your feedback.")));
+    m_questionLabel->setText(Translate(QStringLiteral("What did you like or dislike?")));
+    m_emailLabel->setText(Translate(QStringLiteral("Include my e-mail:")));
+    m_sendButton->setText(Translate(QStringLiteral("Send")));
+    m_likePanel->setCaption(Translate(LikeText));
+    m_dislikePanel->setCaption(Translate(DislikeText));
 }
 
 void TFeedbackForm::buildWindow()
@@ -130,73 +131,70 @@ void TFeedbackForm::buildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
 
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(46);
-    auto *moods = new QHBoxLayout(Panel3);
+    m_moodRow = new QFrame(this);
+    m_moodRow->setObjectName(QStringLiteral("Panel3"));
+    m_moodRow->setFixedHeight(46);
+    auto *moods = new QHBoxLayout(m_moodRow);
     moods->setContentsMargins(3, 3, 3, 3);
-    Panel4 = new MoodPanel(QStringLiteral("like"), Panel3);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    Panel5 = new MoodPanel(QStringLiteral("dislike"), Panel3);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Image1 = Panel4->Image;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image2 = Panel5->Image;
-    Image2->setObjectName(QStringLiteral("Image2"));
-    moods->addWidget(Panel4);
-    moods->addWidget(Panel5);
-    layout->addWidget(Panel3);
+    m_likePanel = new MoodPanel(QStringLiteral("like"), QStringLiteral("Image1"), m_moodRow);
+    m_likePanel->setObjectName(QStringLiteral("Panel4"));
+    m_dislikePanel = new MoodPanel(QStringLiteral("dislike"), QStringLiteral("Image2"), m_moodRow);
+    m_dislikePanel->setObjectName(QStringLiteral("Panel5"));
+    moods->addWidget(m_likePanel);
+    moods->addWidget(m_dislikePanel);
+    layout->addWidget(m_moodRow);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    setPixelFont(Label1, 16);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    setPixelFont(Label2, 13, {.bold = true});
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    setPixelFont(Memo1, 13);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true); // Tab goes on to the e-mail box, as in every other field
-    for (QWidget *widget : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2)}) {
+    m_requestLabel = new QLabel(this);
+    m_requestLabel->setObjectName(QStringLiteral("Label1"));
+    setPixelFont(m_requestLabel, 16);
+    m_questionLabel = new QLabel(this);
+    m_questionLabel->setObjectName(QStringLiteral("Label2"));
+    setPixelFont(m_questionLabel, 13, {.bold = true});
+    m_feedbackText = new QPlainTextEdit(this);
+    m_feedbackText->setObjectName(QStringLiteral("Memo1"));
+    setPixelFont(m_feedbackText, 13);
+    m_feedbackText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_feedbackText->setTabChangesFocus(true); // Tab goes on to the e-mail box, as in every other field
+    for (QWidget *widget : {static_cast<QWidget *>(m_requestLabel), static_cast<QWidget *>(m_questionLabel)}) {
         widget->setContentsMargins(6, 0, 6, 0);
         layout->addWidget(widget);
     }
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(m_feedbackText, 1);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(30);
-    auto *email = new QHBoxLayout(Panel1);
+    m_emailRow = new QFrame(this);
+    m_emailRow->setObjectName(QStringLiteral("Panel1"));
+    m_emailRow->setFixedHeight(30);
+    auto *email = new QHBoxLayout(m_emailRow);
     email->setContentsMargins(6, 2, 6, 2);
-    Label3 = new QLabel(Panel1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(100);
-    email->addWidget(Label3);
-    email->addWidget(Edit1, 1);
-    layout->addWidget(Panel1);
+    m_emailLabel = new QLabel(m_emailRow);
+    m_emailLabel->setObjectName(QStringLiteral("Label3"));
+    m_emailEdit = new QLineEdit(m_emailRow);
+    m_emailEdit->setObjectName(QStringLiteral("Edit1"));
+    m_emailEdit->setMaxLength(100);
+    email->addWidget(m_emailLabel);
+    email->addWidget(m_emailEdit, 1);
+    layout->addWidget(m_emailRow);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(39);
-    auto *buttons = new QHBoxLayout(Panel2);
+    m_buttonRow = new QFrame(this);
+    m_buttonRow->setObjectName(QStringLiteral("Panel2"));
+    m_buttonRow->setFixedHeight(39);
+    auto *buttons = new QHBoxLayout(m_buttonRow);
     buttons->setContentsMargins(3, 3, 3, 3);
-    BitBtn1 = new QPushButton(Panel2);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setFixedSize(172, 33);
-    BitBtn1->setIcon(Icons::get(QStringLiteral("feedback")));
+    m_sendButton = new QPushButton(m_buttonRow);
+    m_sendButton->setObjectName(QStringLiteral("BitBtn1"));
+    m_sendButton->setFixedSize(172, 33);
+    m_sendButton->setIcon(Icons::get(QStringLiteral("feedback")));
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    layout->addWidget(Panel2);
+    buttons->addWidget(m_sendButton);
+    layout->addWidget(m_buttonRow);
 
-    connect(Panel4, &MoodPanel::pressed, this, [this] { SlotGuard::guarded([this] { MoodClick(Panel4); }); });
-    connect(Panel5, &MoodPanel::pressed, this, [this] { SlotGuard::guarded([this] { MoodClick(Panel5); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, SlotGuard::slot(this, &TFeedbackForm::BitBtn1Click));
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (Memo1->document()->characterCount() - 1 > MaxFeedbackLength) {
-            QTextCursor cursor = Memo1->textCursor();
+    connect(m_likePanel, &MoodPanel::pressed, this, [this] { SlotGuard::guarded([this] { MoodClick(m_likePanel); }); });
+    connect(m_dislikePanel, &MoodPanel::pressed, this,
+            [this] { SlotGuard::guarded([this] { MoodClick(m_dislikePanel); }); });
+    connect(m_sendButton, &QPushButton::clicked, this, SlotGuard::slot(this, &TFeedbackForm::BitBtn1Click));
+    connect(m_feedbackText, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_feedbackText->document()->characterCount() - 1 > MaxFeedbackLength) {
+            QTextCursor cursor = m_feedbackText->textCursor();
             cursor.setPosition(MaxFeedbackLength);
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
@@ -211,7 +209,7 @@ void TFeedbackForm::MoodClick(MoodPanel *clicked)
         return;
     }
     clicked->setSelected(true);
-    MoodPanel *other = clicked == Panel4 ? Panel5 : Panel4;
+    MoodPanel *other = clicked == m_likePanel ? m_dislikePanel : m_likePanel;
     if (other->isSelected()) {
         other->setSelected(false);
     }
@@ -220,26 +218,26 @@ void TFeedbackForm::MoodClick(MoodPanel *clicked)
 QString TFeedbackForm::composedFeedback() const
 {
     QString feedback;
-    if (Panel4->isSelected()) {
-        feedback = moodLabel(LikeText, Panel4) + QLatin1Char('\r');
+    if (m_likePanel->isSelected()) {
+        feedback = moodLabel(LikeText, m_likePanel) + QLatin1Char('\r');
     }
-    if (Panel5->isSelected()) {
-        feedback = moodLabel(DislikeText, Panel5) + QLatin1Char('\r');
+    if (m_dislikePanel->isSelected()) {
+        feedback = moodLabel(DislikeText, m_dislikePanel) + QLatin1Char('\r');
     }
-    return feedback + trimControls(Memo1->toPlainText());
+    return feedback + trimControls(m_feedbackText->toPlainText());
 }
 
 void TFeedbackForm::BitBtn1Click()
 {
     const QString feedback = composedFeedback();
-    if (trimControls(Memo1->toPlainText()).isEmpty()) {
-        Memo1->setFocus();
+    if (trimControls(m_feedbackText->toPlainText()).isEmpty()) {
+        m_feedbackText->setFocus();
         QApplication::beep();
         return;
     }
-    const QString address = trimControls(Edit1->text());
+    const QString address = trimControls(m_emailEdit->text());
     if (!address.isEmpty() && !IsValidEmail(address)) {
-        Edit1->setFocus();
+        m_emailEdit->setFocus();
         Dialogs::CaptionedMessageDlg(Translate(QStringLiteral("Invalid e-mail address!")), Dialogs::DialogType::Error,
                                      QMessageBox::Ok, {}, Translate(QStringLiteral("Failure")));
         return;
@@ -343,8 +341,8 @@ QString TFeedbackForm::failureText(SendResult result)
 void TFeedbackForm::setSending(bool on)
 {
     m_sending = on;
-    BitBtn1->setEnabled(!on);
-    BitBtn1->setText(Translate(on ? QStringLiteral("Sending...") : QStringLiteral("Send")));
+    m_sendButton->setEnabled(!on);
+    m_sendButton->setText(Translate(on ? QStringLiteral("Sending...") : QStringLiteral("Send")));
     if (on) {
         setCursor(Qt::BusyCursor);
     } else {

@@ -20,14 +20,13 @@ class MoodPanel final : public QFrame
     Q_OBJECT
 
 public:
-    MoodPanel(const QString &picture, QWidget *parent);
+    // picture names the icon; pictureName is the object name of the label that shows it.
+    MoodPanel(const QString &picture, const QString &pictureName, QWidget *parent);
 
     QString caption() const;
     void setCaption(const QString &text);
     bool isSelected() const;
     void setSelected(bool on);
-
-    QLabel *Image = nullptr;
 
 signals:
     void pressed();
@@ -36,6 +35,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QLabel *m_picture = nullptr;
     QLabel *m_caption = nullptr;
 };
 
@@ -47,26 +47,8 @@ public:
     explicit TFeedbackForm(const AppIdentity &identity, QWidget *parent = nullptr);
     ~TFeedbackForm() override;
 
-    QFrame *Panel3 = nullptr;
-    MoodPanel *Panel4 = nullptr;
-    MoodPanel *Panel5 = nullptr;
-    QLabel *Image1 = nullptr;
-    QLabel *Image2 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
-    QFrame *Panel1 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-
     // The text that is sent: the chosen mood's label and a carriage return, then the trimmed memo text.
     QString composedFeedback() const;
-
-    void MoodClick(MoodPanel *clicked);
-    // Checks the input and starts sending; the result is reported when the request has ended.
-    void BitBtn1Click();
     // While a request is under way: the Send button is busy and the window cannot be closed.
     bool isSending() const;
 
@@ -97,10 +79,29 @@ private:
     };
 
     void buildWindow();
+    // MoodClick: a left press on the "like" or the "dislike" panel, which selects it or clears it.
+    void MoodClick(MoodPanel *clicked);
+    // BitBtn1Click: the click on Send, which checks the input and starts sending; the result is
+    // reported when the request has ended.
+    void BitBtn1Click();
     void send(Attempt attempt);
     void attemptEnded(Attempt attempt, const SendOutcome &outcome);
     void setSending(bool on);
     static QString failureText(SendResult result);
+
+    // The widgets; the comment gives each one's object name, by which tests find it. The pictures of
+    // the mood panels are Image1 and Image2.
+    QFrame *m_moodRow = nullptr;              // Panel3
+    MoodPanel *m_likePanel = nullptr;         // Panel4
+    MoodPanel *m_dislikePanel = nullptr;      // Panel5
+    QLabel *m_requestLabel = nullptr;         // Label1: "We would really appreciate your feedback."
+    QLabel *m_questionLabel = nullptr;        // Label2: "What did you like or dislike?"
+    QPlainTextEdit *m_feedbackText = nullptr; // Memo1
+    QFrame *m_emailRow = nullptr;             // Panel1
+    QLabel *m_emailLabel = nullptr;           // Label3
+    QLineEdit *m_emailEdit = nullptr;         // Edit1
+    QFrame *m_buttonRow = nullptr;            // Panel2
+    QPushButton *m_sendButton = nullptr;      // BitBtn1
 
     AppIdentity m_identity;
     QList<std::pair<QString, QString>> m_fields;

@@ -32,16 +32,16 @@ TNewVer::TNewVer(QString NewVersionText, QString NewVersionUrl, const QString &p
       m_newVersionText(std::move(NewVersionText)), m_newVersionUrl(std::move(NewVersionUrl)), m_mainWindow(mainWindow)
 {
     buildWindow();
-    Image1->setPixmap(Icons::appIcon().pixmap(QSize(48, 48), devicePixelRatioF()));
+    m_programIcon->setPixmap(Icons::appIcon().pixmap(QSize(48, 48), devicePixelRatioF()));
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QRect screen = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
     setGeometry(screen.x() + screen.width() - ClientWidth - Margin, screen.y() + Margin, ClientWidth, ClientHeight);
-    Label1->setText(Translate(QStringLiteral("UPDATE AVAILABLE")));
-    Label2->setText(Translate(QStringLiteral("Click to download")) + QLatin1Char(' ') + productName + QLatin1Char(' ') +
-                    m_newVersionText);
-    TimerStart->start();
-    TimerClose->start();
-    TimerLink->start();
+    m_heading->setText(Translate(QStringLiteral("UPDATE AVAILABLE")));
+    m_downloadLink->setText(Translate(QStringLiteral("Click to download")) + QLatin1Char(' ') + productName +
+                            QLatin1Char(' ') + m_newVersionText);
+    m_showTimer->start();
+    m_closeTimer->start();
+    m_hoverTimer->start();
 }
 
 void TNewVer::buildWindow()
@@ -50,73 +50,73 @@ void TNewVer::buildWindow()
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    outer->addWidget(Panel1);
-    auto *row = new QHBoxLayout(Panel1);
+    m_frame = new QFrame(this);
+    m_frame->setObjectName(QStringLiteral("Panel1"));
+    m_frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    outer->addWidget(m_frame);
+    auto *row = new QHBoxLayout(m_frame);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
 
-    Image1 = new QLabel(Panel1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(60, 60);
-    Image1->setAlignment(Qt::AlignCenter);
-    row->addWidget(Image1);
+    m_programIcon = new QLabel(m_frame);
+    m_programIcon->setObjectName(QStringLiteral("Image1"));
+    m_programIcon->setFixedSize(60, 60);
+    m_programIcon->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_programIcon);
 
-    Panel2 = new QFrame(Panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto *texts = new QVBoxLayout(Panel2);
+    m_textColumn = new QFrame(m_frame);
+    m_textColumn->setObjectName(QStringLiteral("Panel2"));
+    auto *texts = new QVBoxLayout(m_textColumn);
     texts->setContentsMargins(0, 0, 0, 0);
-    Label1 = new QLabel(Panel2);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setPixelFont(Label1, 13, {.bold = true});
-    Label2 = new LinkLabel(Panel2);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAlignment(Qt::AlignCenter);
-    Label2->setWordWrap(true);
-    setPixelFont(Label2, 13);
-    QFont underlined = Label2->font();
+    m_heading = new QLabel(m_textColumn);
+    m_heading->setObjectName(QStringLiteral("Label1"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setPixelFont(m_heading, 13, {.bold = true});
+    m_downloadLink = new LinkLabel(m_textColumn);
+    m_downloadLink->setObjectName(QStringLiteral("Label2"));
+    m_downloadLink->setAlignment(Qt::AlignCenter);
+    m_downloadLink->setWordWrap(true);
+    setPixelFont(m_downloadLink, 13);
+    QFont underlined = m_downloadLink->font();
     underlined.setUnderline(true);
-    Label2->setFont(underlined);
-    texts->addWidget(Label1);
-    texts->addWidget(Label2, 1);
-    row->addWidget(Panel2, 1);
+    m_downloadLink->setFont(underlined);
+    texts->addWidget(m_heading);
+    texts->addWidget(m_downloadLink, 1);
+    row->addWidget(m_textColumn, 1);
 
-    Panel3 = new QFrame(Panel1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedWidth(22);
-    auto *closeColumn = new QVBoxLayout(Panel3);
+    m_closeColumn = new QFrame(m_frame);
+    m_closeColumn->setObjectName(QStringLiteral("Panel3"));
+    m_closeColumn->setFixedWidth(22);
+    auto *closeColumn = new QVBoxLayout(m_closeColumn);
     closeColumn->setContentsMargins(0, 0, 0, 0);
-    Button1 = new QToolButton(Panel3);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFixedSize(22, 22);
-    Button1->setCursor(Qt::PointingHandCursor);
-    Button1->setIcon(Icons::get(QStringLiteral("close")));
-    Button1->setAutoRaise(true);
-    closeColumn->addWidget(Button1);
+    m_closeButton = new QToolButton(m_closeColumn);
+    m_closeButton->setObjectName(QStringLiteral("Button1"));
+    m_closeButton->setFixedSize(22, 22);
+    m_closeButton->setCursor(Qt::PointingHandCursor);
+    m_closeButton->setIcon(Icons::get(QStringLiteral("close")));
+    m_closeButton->setAutoRaise(true);
+    closeColumn->addWidget(m_closeButton);
     closeColumn->addStretch(1);
-    row->addWidget(Panel3);
+    row->addWidget(m_closeColumn);
 
-    TimerStart = new QTimer(this);
-    TimerStart->setObjectName(QStringLiteral("TimerStart"));
-    TimerStart->setInterval(1);
-    TimerClose = new QTimer(this);
-    TimerClose->setObjectName(QStringLiteral("TimerClose"));
-    TimerClose->setInterval(1000);
-    TimerLink = new QTimer(this);
-    TimerLink->setObjectName(QStringLiteral("TimerLink"));
-    TimerLink->setInterval(100);
+    m_showTimer = new QTimer(this);
+    m_showTimer->setObjectName(QStringLiteral("TimerStart"));
+    m_showTimer->setInterval(1);
+    m_closeTimer = new QTimer(this);
+    m_closeTimer->setObjectName(QStringLiteral("TimerClose"));
+    m_closeTimer->setInterval(1000);
+    m_hoverTimer = new QTimer(this);
+    m_hoverTimer->setObjectName(QStringLiteral("TimerLink"));
+    m_hoverTimer->setInterval(100);
     m_animation = new QPropertyAnimation(this, "geometry", this);
     m_animation->setDuration(AnimationMs);
 
-    connect(TimerStart, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerStartTimer));
-    connect(TimerClose, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerCloseTimer));
-    connect(TimerLink, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerLinkTimer));
-    Label2->onClick = [this] { Label2Click(); };
-    connect(Button1, &QToolButton::clicked, this, &QWidget::close);
+    connect(m_showTimer, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerStartTimer));
+    connect(m_closeTimer, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerCloseTimer));
+    connect(m_hoverTimer, &QTimer::timeout, this, SlotGuard::slot(this, &TNewVer::TimerLinkTimer));
+    m_downloadLink->onClick = [this] { Label2Click(); };
+    connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
 
     // Presses and moves on the picture, the heading and the panels reach the window itself, which drags.
     installEventFilter(this);
@@ -141,7 +141,7 @@ void TNewVer::animate(bool show)
 
 void TNewVer::TimerStartTimer()
 {
-    TimerStart->stop();
+    m_showTimer->stop();
     show();
     animate(true);
     if (m_mainWindow) {
@@ -151,11 +151,11 @@ void TNewVer::TimerStartTimer()
 
 void TNewVer::TimerCloseTimer()
 {
-    --CloseCountdown;
-    if (CloseCountdown > 0) {
+    --s_closeCountdown;
+    if (s_closeCountdown > 0) {
         return;
     }
-    TimerClose->stop();
+    m_closeTimer->stop();
     if (isVisible()) {
         animate(false);
     } else {
@@ -165,11 +165,12 @@ void TNewVer::TimerCloseTimer()
 
 void TNewVer::TimerLinkTimer()
 {
-    const bool over = Label2->isVisible() && Label2->rect().contains(Label2->mapFromGlobal(QCursor::pos()));
-    QPalette colours = Label2->palette();
+    const bool over =
+        m_downloadLink->isVisible() && m_downloadLink->rect().contains(m_downloadLink->mapFromGlobal(QCursor::pos()));
+    QPalette colours = m_downloadLink->palette();
     colours.setColor(QPalette::WindowText,
                      QGuiApplication::palette().color(over ? QPalette::Highlight : QPalette::WindowText));
-    Label2->setPalette(colours);
+    m_downloadLink->setPalette(colours);
 }
 
 void TNewVer::Label2Click()
@@ -182,7 +183,7 @@ void TNewVer::Label2Click()
 bool TNewVer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this) {
-        drag.handle(this, event);
+        m_drag.handle(this, event);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -62,38 +62,38 @@ TTranslateForm::TTranslateForm(SetLanguageFileFunction SetLanguageFile, QString 
     buildWindow();
 
     setWindowTitle(Translate(QStringLiteral("Language")));
-    Label1->setText(Translate(QStringLiteral("User Interface Language:")));
-    Label2->setText(Translate(QStringLiteral("Translated by:")));
-    Button1->setText(Translate(QStringLiteral("OK")));
-    Label3->setText(Translate(QStringLiteral("Contribute to Translation")));
-    LabelRestartNote->setText(Translate(QStringLiteral("Another language takes effect when the program restarts.")));
-    Copy1->setText(Translate(QStringLiteral("Copy")));
-    SelectAll1->setText(Translate(QStringLiteral("Select All")));
+    m_languageLabel->setText(Translate(QStringLiteral("User Interface Language:")));
+    m_translatorsLabel->setText(Translate(QStringLiteral("Translated by:")));
+    m_okButton->setText(Translate(QStringLiteral("OK")));
+    m_contributeLink->setText(Translate(QStringLiteral("Contribute to Translation")));
+    m_restartNote->setText(Translate(QStringLiteral("Another language takes effect when the program restarts.")));
+    m_copyAction->setText(Translate(QStringLiteral("Copy")));
+    m_selectAllAction->setText(Translate(QStringLiteral("Select All")));
 
     // The designed item stays, so a file named English.lang.txt adds a second "English".
     addLanguage(DesignedLanguage);
     for (const QString &file : LanguageFiles()) {
         addLanguage(LanguageNameOf(file));
     }
-    int selected = ComboBox1->findText(DesignedLanguage, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        if (ComboBox1->itemText(i) == CurrentLanguage()) {
+    int selected = m_languageList->findText(DesignedLanguage, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    for (int i = 0; i < m_languageList->count(); ++i) {
+        if (m_languageList->itemText(i) == CurrentLanguage()) {
             selected = i;
             break;
         }
     }
-    ComboBox1->setCurrentIndex(selected);
+    m_languageList->setCurrentIndex(selected);
     ComboBox1Change();
-    InitialLanguage = ComboBox1->currentText();
+    m_initialLanguage = m_languageList->currentText();
 
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+    connect(m_languageList, &QComboBox::currentIndexChanged, this,
             [this] { SlotGuard::guarded([this] { ComboBox1Change(); }); });
-    connect(Button1, &QPushButton::clicked, this, SlotGuard::slot(this, &TTranslateForm::Button1Click));
-    Label3->onClick = [this] { Label3Click(); };
-    connect(Copy1, &QAction::triggered, RichEdit1, &QPlainTextEdit::copy);
-    connect(SelectAll1, &QAction::triggered, RichEdit1, &QPlainTextEdit::selectAll);
-    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(at)); });
+    connect(m_okButton, &QPushButton::clicked, this, SlotGuard::slot(this, &TTranslateForm::Button1Click));
+    m_contributeLink->onClick = [this] { Label3Click(); };
+    connect(m_copyAction, &QAction::triggered, m_translatorsBox, &QPlainTextEdit::copy);
+    connect(m_selectAllAction, &QAction::triggered, m_translatorsBox, &QPlainTextEdit::selectAll);
+    connect(m_translatorsBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_translatorsMenu->popup(m_translatorsBox->viewport()->mapToGlobal(at)); });
 }
 
 void TTranslateForm::buildWindow()
@@ -107,80 +107,81 @@ void TTranslateForm::buildWindow()
         widget->setObjectName(QLatin1StringView(name));
         return widget;
     };
-    Label1 = new QLabel(this);
+    m_languageLabel = new QLabel(this);
     // Longer translations wrap onto a second line instead of being cut off.
-    named(Label1, "Label1")->setGeometry(16, 12, 230, 44);
-    setPixelFont(Label1, 16);
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2 = new QLabel(this);
-    named(Label2, "Label2")->setGeometry(16, 60, 230, 24);
-    setPixelFont(Label2, 16);
+    named(m_languageLabel, "Label1")->setGeometry(16, 12, 230, 44);
+    setPixelFont(m_languageLabel, 16);
+    m_languageLabel->setWordWrap(true);
+    m_languageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_translatorsLabel = new QLabel(this);
+    named(m_translatorsLabel, "Label2")->setGeometry(16, 60, 230, 24);
+    setPixelFont(m_translatorsLabel, 16);
 
     // The language is chosen once, at start-up: say so before the user picks one.
-    LabelRestartNote = new QLabel(this);
-    named(LabelRestartNote, "LabelRestartNote")->setGeometry(16, 96, 230, 88);
-    setPixelFont(LabelRestartNote, 13);
-    LabelRestartNote->setWordWrap(true);
-    LabelRestartNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_restartNote = new QLabel(this);
+    named(m_restartNote, "LabelRestartNote")->setGeometry(16, 96, 230, 88);
+    setPixelFont(m_restartNote, 13);
+    m_restartNote->setWordWrap(true);
+    m_restartNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    ComboBox1 = new QComboBox(this);
-    named(ComboBox1, "ComboBox1")->setGeometry(252, 10, 355, 24);
-    setPixelFont(ComboBox1, 13);
-    ComboBox1->setItemDelegate(new FlagItemDelegate(ComboBox1));
-    ComboBox1->setIconSize(QSize(FlagSize, FlagSize));
+    m_languageList = new QComboBox(this);
+    named(m_languageList, "ComboBox1")->setGeometry(252, 10, 355, 24);
+    setPixelFont(m_languageList, 13);
+    m_languageList->setItemDelegate(new FlagItemDelegate(m_languageList));
+    m_languageList->setIconSize(QSize(FlagSize, FlagSize));
 
-    RichEdit1 = new QPlainTextEdit(this);
-    named(RichEdit1, "RichEdit1")->setGeometry(252, 36, 355, 151);
-    setPixelFont(RichEdit1, 16);
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette buttonFace = RichEdit1->palette();
+    m_translatorsBox = new QPlainTextEdit(this);
+    named(m_translatorsBox, "RichEdit1")->setGeometry(252, 36, 355, 151);
+    setPixelFont(m_translatorsBox, 16);
+    m_translatorsBox->setReadOnly(true);
+    m_translatorsBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_translatorsBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_translatorsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette buttonFace = m_translatorsBox->palette();
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
-    RichEdit1->setPalette(buttonFace);
-    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_translatorsBox->setPalette(buttonFace);
+    m_translatorsBox->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    Panel2 = new QFrame(this);
-    named(Panel2, "Panel2")->setGeometry(0, 187, 622, 1);
-    Panel2->setFrameShape(QFrame::HLine);
-    Panel2->setFrameShadow(QFrame::Sunken);
-    Panel1 = new QFrame(this);
-    named(Panel1, "Panel1")->setGeometry(0, 188, 622, 39);
+    m_separator = new QFrame(this);
+    named(m_separator, "Panel2")->setGeometry(0, 187, 622, 1);
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFrameShadow(QFrame::Sunken);
+    m_buttonRow = new QFrame(this);
+    named(m_buttonRow, "Panel1")->setGeometry(0, 188, 622, 39);
 
-    Label3 = new LinkLabel(Panel1);
-    named(Label3, "Label3")->setGeometry(16, 0, 300, 39);
+    m_contributeLink = new LinkLabel(m_buttonRow);
+    named(m_contributeLink, "Label3")->setGeometry(16, 0, 300, 39);
     // The palette's own link colour, which a dark theme keeps readable.
-    Label3->setForegroundRole(QPalette::Link);
-    Label3->setToolTip(TranslationPageUrl());
+    m_contributeLink->setForegroundRole(QPalette::Link);
+    m_contributeLink->setToolTip(TranslationPageUrl());
 
-    Button1 = new QPushButton(Panel1);
-    named(Button1, "Button1")->setGeometry(622 - 172 - 4, 3, 172, 33);
-    Button1->setIcon(Icons::get(QStringLiteral("tick_button")));
-    Button1->setDefault(true);
+    m_okButton = new QPushButton(m_buttonRow);
+    named(m_okButton, "Button1")->setGeometry(622 - 172 - 4, 3, 172, 33);
+    m_okButton->setIcon(Icons::get(QStringLiteral("tick_button")));
+    m_okButton->setDefault(true);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copy1 = PopupMenu1->addAction(Icons::get(QStringLiteral("copy")), QString());
-    Copy1->setObjectName(QStringLiteral("Copy1"));
-    SelectAll1 = PopupMenu1->addAction(QString());
-    SelectAll1->setObjectName(QStringLiteral("SelectAll1"));
+    m_translatorsMenu = new QMenu(this);
+    m_translatorsMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_copyAction = m_translatorsMenu->addAction(Icons::get(QStringLiteral("copy")), QString());
+    m_copyAction->setObjectName(QStringLiteral("Copy1"));
+    m_selectAllAction = m_translatorsMenu->addAction(QString());
+    m_selectAllAction->setObjectName(QStringLiteral("SelectAll1"));
 }
 
 void TTranslateForm::addLanguage(const QString &name)
 {
     // A sorted list: alphabetical without regard to case, an equal name after the ones already there.
     int at = 0;
-    while (at < ComboBox1->count() && QString::compare(ComboBox1->itemText(at), name, Qt::CaseInsensitive) <= 0) {
+    while (at < m_languageList->count() &&
+           QString::compare(m_languageList->itemText(at), name, Qt::CaseInsensitive) <= 0) {
         ++at;
     }
-    ComboBox1->insertItem(at, flagIcon(flagImageName(name)), name);
+    m_languageList->insertItem(at, flagIcon(flagImageName(name)), name);
 }
 
 void TTranslateForm::ComboBox1Change()
 {
-    const QString selected = ComboBox1->currentText();
+    const QString selected = m_languageList->currentText();
     QString translators;
     if (selected != DesignedLanguage) {
         try {
@@ -197,7 +198,7 @@ void TTranslateForm::ComboBox1Change()
     for (const QString &name : translators.split(QLatin1Char(','))) {
         names.append(name.trimmed());
     }
-    RichEdit1->setPlainText(names.join(QLatin1Char('\n')));
+    m_translatorsBox->setPlainText(names.join(QLatin1Char('\n')));
 }
 
 bool askRestartApplication()
@@ -210,8 +211,8 @@ bool askRestartApplication()
 
 void TTranslateForm::Button1Click()
 {
-    const QString selected = ComboBox1->currentText();
-    if (selected == InitialLanguage) {
+    const QString selected = m_languageList->currentText();
+    if (selected == m_initialLanguage) {
         close();
         return;
     }

@@ -28,29 +28,35 @@ public:
     TTranslateForm(SetLanguageFileFunction SetLanguageFile, QString dataFolder, QString programFile,
                    QWidget *parent = nullptr);
 
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *LabelRestartNote = nullptr; // the choice takes effect on restart
-    QComboBox *ComboBox1 = nullptr;
-    QPlainTextEdit *RichEdit1 = nullptr;
-    QFrame *Panel1 = nullptr;
-    QFrame *Panel2 = nullptr;
-    LinkLabel *Label3 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *Copy1 = nullptr;
-    QAction *SelectAll1 = nullptr;
-
-    // The item text selected when the window finished opening.
-    QString InitialLanguage;
-
-    void ComboBox1Change();
-    void Button1Click();
-    void Label3Click();
+    // The item text selected when the window finished opening; OK with it only closes the window.
+    QString initialLanguage() const { return m_initialLanguage; }
 
 private:
     void buildWindow();
     void addLanguage(const QString &name);
+    // ComboBox1Change: another language picked in the list, whose translators the box then shows.
+    void ComboBox1Change();
+    // Button1Click: the click on OK, which closes the window or restarts the program in the language picked.
+    void Button1Click();
+    // Label3Click: the click on "Contribute to Translation", which opens the maker's translation page.
+    void Label3Click();
+
+    // The widgets; the comment gives each one's object name, by which tests find it.
+    QLabel *m_languageLabel = nullptr;          // Label1: "User Interface Language:"
+    QLabel *m_translatorsLabel = nullptr;       // Label2: "Translated by:"
+    QLabel *m_restartNote = nullptr;            // LabelRestartNote: the choice takes effect on restart
+    QComboBox *m_languageList = nullptr;        // ComboBox1
+    QPlainTextEdit *m_translatorsBox = nullptr; // RichEdit1
+    QFrame *m_buttonRow = nullptr;              // Panel1
+    QFrame *m_separator = nullptr;              // Panel2
+    LinkLabel *m_contributeLink = nullptr;      // Label3
+    QPushButton *m_okButton = nullptr;          // Button1
+    QMenu *m_translatorsMenu = nullptr;         // PopupMenu1
+    QAction *m_copyAction = nullptr;            // Copy1
+    QAction *m_selectAllAction = nullptr;       // SelectAll1
+
+    // InitialLanguage: the item text selected when the window finished opening.
+    QString m_initialLanguage;
 
     SetLanguageFileFunction m_setLanguageFile;
     QString m_dataFolder;

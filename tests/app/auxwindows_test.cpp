@@ -38,7 +38,7 @@ protected:
         qputenv("LANG", "de_DE.UTF-8");
         qputenv("PROMPTWRIGHT_MAKER_URL", m_server.url().toUtf8());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
-        TNewVer::CloseCountdown = 11;
+        TNewVer::restartCloseCountdown();
     }
     void TearDown() override
     {
@@ -88,14 +88,14 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
 
     TTranslateForm language([](const QString &) {}, form->DataFolder(), form->programFile());
     EXPECT_EQ(language.windowTitle(), QStringLiteral("Sprache"));
-    EXPECT_EQ(child<QComboBox>(&language, "ComboBox1")->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(find<QComboBox>(&language, "ComboBox1")->currentText(), QStringLiteral("German"));
     TAboutBox about(form->identity(), m_folder.path());
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Promptwright"));
     TFeedbackForm feedback(form->identity());
-    EXPECT_EQ(feedback.BitBtn1->text(), QStringLiteral("Senden"));
-    EXPECT_EQ(feedback.Panel4->caption(), QStringLiteral("Gefällt mir!"));
+    EXPECT_EQ(find<QPushButton>(&feedback, "BitBtn1")->text(), QStringLiteral("Senden"));
+    EXPECT_EQ(find<MoodPanel>(&feedback, "Panel4")->caption(), QStringLiteral("Gefällt mir!"));
     TNewVer notice(QStringLiteral("9.0"), QString(), form->identity().ProductName, form.get());
-    EXPECT_EQ(notice.Label1->text(), QStringLiteral("UPDATE VERFÜGBAR"));
+    EXPECT_EQ(find<QLabel>(&notice, "Label1")->text(), QStringLiteral("UPDATE VERFÜGBAR"));
 }
 
 TEST_F(AuxWindowsTest, ChosenLanguage_IsStoredAndUsedAtTheNextStart)
@@ -121,7 +121,8 @@ TEST_F(AuxWindowsTest, UpdateCheck_NewerReleaseShowsTheNoticeAndEnablesTheSwitch
         testsupport::waitUntil([&] { return form->findChild<TNewVer *>(QStringLiteral("NewVer")) != nullptr; }));
     EXPECT_TRUE(child<QAction>(form, "UpdateNotifications1")->isEnabled());
     EXPECT_TRUE(child<QAction>(form, "UpdateNotifications1")->isChecked());
-    EXPECT_EQ(child<TNewVer>(form, "NewVer")->Label2->text(), QStringLiteral("Click to download Promptwright 9.1"));
+    EXPECT_EQ(child<QLabel>(child<TNewVer>(form, "NewVer"), "Label2")->text(),
+              QStringLiteral("Click to download Promptwright 9.1"));
 }
 
 TEST_F(AuxWindowsTest, UpdateCheck_NothingNewerOrNoAnswer_ShowsNothing)

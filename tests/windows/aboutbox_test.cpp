@@ -18,6 +18,14 @@ namespace {
 
 using testsupport::TempFolder;
 
+// A part of the window by its object name.
+template <typename T> T *child(const QObject *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1StringView(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
 AppIdentity identity()
 {
     return {QStringLiteral("BRALMEN"), QStringLiteral("Promptwright"), QStringLiteral("BRALMEN - Promptwright"),
@@ -40,21 +48,22 @@ TEST_F(AboutBoxTest, Opening_ShowsNameVersionAndTheRainRunsOnItsImage)
 {
     TAboutBox box(identity(), m_program.path(), nullptr, QRandomGenerator(5));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Promptwright"));
-    EXPECT_EQ(box.Label2->text(), QStringLiteral("Promptwright 1.3"));
-    EXPECT_EQ(box.BitBtn2->text(), QStringLiteral("Info"));
-    EXPECT_EQ(box.LicensePrivacyPolicy1->text(), QStringLiteral("License..."));
-    EXPECT_EQ(box.tmTimer->interval(), 50);
-    EXPECT_TRUE(box.tmTimer->isActive());
-    EXPECT_EQ(box.rain.matrixWidth, box.bitmapWidth / 8);
-    EXPECT_EQ(box.rain.MatrixDrops.size(), 2 * box.rain.matrixWidth);
-    EXPECT_EQ(box.PanelEgg->geometry(), QRect((446 - 324) / 2, (374 - 220) / 2, 324, 220));
+    EXPECT_EQ(child<QLabel>(&box, "Label2")->text(), QStringLiteral("Promptwright 1.3"));
+    EXPECT_EQ(child<QPushButton>(&box, "BitBtn2")->text(), QStringLiteral("Info"));
+    EXPECT_EQ(child<QAction>(&box, "LicensePrivacyPolicy1")->text(), QStringLiteral("License..."));
+    const QTimer *tick = child<QTimer>(&box, "tmTimer");
+    EXPECT_EQ(tick->interval(), 50);
+    EXPECT_TRUE(tick->isActive());
+    EXPECT_EQ(box.glyphRain().matrixWidth, box.rainArea().width() / 8);
+    EXPECT_EQ(box.glyphRain().MatrixDrops.size(), 2 * box.glyphRain().matrixWidth);
+    EXPECT_EQ(child<QFrame>(&box, "PanelEgg")->geometry(), QRect((446 - 324) / 2, (374 - 220) / 2, 324, 220));
 
     const QImage before = box.outCanvas();
     for (int i = 0; i < 5; ++i) {
         box.tmTimerTimer();
     }
     EXPECT_NE(box.outCanvas(), before);
-    EXPECT_EQ(box.rain.FrameCounter, 5);
+    EXPECT_EQ(box.glyphRain().FrameCounter, 5);
 }
 
 TEST_F(AboutBoxTest, License_OpensTheTextBesideTheProgramOrSaysItIsMissing)
@@ -63,7 +72,8 @@ TEST_F(AboutBoxTest, License_OpensTheTextBesideTheProgramOrSaysItIsMissing)
     QStringList opened;
     setTextEditorHook([&opened](const QString &path) { opened.append(path); });
 
-    box.LicensePrivacyPolicy1->trigger();
+    QAction *license = child<QAction>(&box, "LicensePrivacyPolicy1");
+    license->trigger();
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_EQ(Dialogs::shownDialogs()[0].message, QStringLiteral("File not found!"));
@@ -71,7 +81,7 @@ TEST_F(AboutBoxTest, License_OpensTheTextBesideTheProgramOrSaysItIsMissing)
     EXPECT_EQ(Dialogs::shownDialogs()[0].type, Dialogs::DialogType::Error);
 
     testsupport::writeFile(m_program.file(QStringLiteral("license.txt")), "terms");
-    box.LicensePrivacyPolicy1->trigger();
+    license->trigger();
     EXPECT_EQ(opened, QStringList{m_program.file(QStringLiteral("license.txt"))});
 }
 
@@ -79,26 +89,31 @@ TEST_F(AboutBoxTest, HiddenPicture_SlidesOutIgnoresDoubleClicksMeanwhileAndComes
 {
     TAboutBox box(identity(), m_program.path());
     box.show();
-    const QRect centred = box.Panel1->geometry();
-    QTest::mouseDClick(box.VirtualImage1, Qt::LeftButton);
-    EXPECT_TRUE(box.PanelEgg->isVisible());
-    EXPECT_TRUE(box.TimerEgg->isActive());
-    EXPECT_EQ(box.TimerEgg->interval(), 5);
+    QFrame *content = child<QFrame>(&box, "Panel1");
+    QFrame *hiddenPanel = child<QFrame>(&box, "PanelEgg");
+    QLabel *hiddenPicture = child<QLabel>(&box, "ImageEgg");
+    const QTimer *slide = child<QTimer>(&box, "TimerEgg");
+    const QRect centred = content->geometry();
+    QTest::mouseDClick(child<QLabel>(&box, "VirtualImage1"), Qt::LeftButton);
+    EXPECT_TRUE(hiddenPanel->isVisible());
+    EXPECT_TRUE(slide->isActive());
+    EXPECT_EQ(slide->interval(), 5);
 
-    QTest::mouseDClick(box.ImageEgg, Qt::LeftButton); // ignored while sliding
-    EXPECT_TRUE(box.PanelEgg->isVisible());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !box.TimerEgg->isActive(); }));
-    EXPECT_GT(box.Panel1->x(), box.width());
+    QTest::mouseDClick(hiddenPicture, Qt::LeftButton); // ignored while sliding
+    EXPECT_TRUE(hiddenPanel->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !slide->isActive(); }));
+    EXPECT_GT(content->x(), box.width());
 
-    QTest::mouseDClick(box.ImageEgg, Qt::LeftButton);
-    EXPECT_FALSE(box.PanelEgg->isVisible());
-    EXPECT_EQ(box.Panel1->geometry(), centred);
+    QTest::mouseDClick(hiddenPicture, Qt::LeftButton);
+    EXPECT_FALSE(hiddenPanel->isVisible());
+    EXPECT_EQ(content->geometry(), centred);
 }
 
 TEST_F(AboutBoxTest, Dragging_MovesTheWindowExceptWithTheRightButton)
 {
     TAboutBox box(identity(), m_program.path());
     box.move(100, 100);
+    QLabel *version = child<QLabel>(&box, "Label2");
     const struct
     {
         Qt::MouseButton button;
@@ -106,15 +121,15 @@ TEST_F(AboutBoxTest, Dragging_MovesTheWindowExceptWithTheRightButton)
     } cases[] = {{Qt::LeftButton, QPoint(130, 120)}, {Qt::RightButton, QPoint(100, 100)}};
     for (const auto &c : cases) {
         box.move(100, 100);
-        const QPoint start = box.Label2->mapToGlobal(QPoint(5, 5));
+        const QPoint start = version->mapToGlobal(QPoint(5, 5));
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(start), c.button, c.button, Qt::NoModifier);
-        QCoreApplication::sendEvent(box.Label2, &press);
+        QCoreApplication::sendEvent(version, &press);
         QMouseEvent move(QEvent::MouseMove, QPointF(35, 25), QPointF(start + QPoint(30, 20)), Qt::NoButton, c.button,
                          Qt::NoModifier);
-        QCoreApplication::sendEvent(box.Label2, &move);
+        QCoreApplication::sendEvent(version, &move);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(35, 25), QPointF(start + QPoint(30, 20)), c.button,
                             Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(box.Label2, &release);
+        QCoreApplication::sendEvent(version, &release);
         EXPECT_EQ(box.pos(), c.expected) << c.button;
     }
 }

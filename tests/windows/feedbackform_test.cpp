@@ -27,6 +27,30 @@ AppIdentity identity()
             QStringLiteral("1.3")};
 }
 
+template <typename T> T *child(const QObject &window, const char *name)
+{
+    T *found = window.findChild<T *>(QLatin1StringView(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// The parts of the window that the tests use, found by their object names.
+struct FeedbackParts
+{
+    explicit FeedbackParts(const TFeedbackForm &form)
+        : like(child<MoodPanel>(form, "Panel4")), dislike(child<MoodPanel>(form, "Panel5")),
+          likePicture(child<QLabel>(form, "Image1")), text(child<QPlainTextEdit>(form, "Memo1")),
+          email(child<QLineEdit>(form, "Edit1")), send(child<QPushButton>(form, "BitBtn1"))
+    {
+    }
+    MoodPanel *like;
+    MoodPanel *dislike;
+    QLabel *likePicture;
+    QPlainTextEdit *text;
+    QLineEdit *email;
+    QPushButton *send;
+};
+
 TEST(IsValidEmail, Addresses_AreJudgedByTheReceiversRule)
 {
     const struct
@@ -86,36 +110,38 @@ protected:
 TEST_F(FeedbackFormTest, Moods_ClickMovesOrClearsTheChoiceAndTheRightButtonDoesNothing)
 {
     TFeedbackForm form(identity());
-    form.Memo1->setPlainText(QStringLiteral("  \r\n Nice tool \n "));
+    const FeedbackParts parts(form);
+    parts.text->setPlainText(QStringLiteral("  \r\n Nice tool \n "));
     EXPECT_EQ(form.composedFeedback(), QStringLiteral("Nice tool"));
 
-    QTest::mousePress(form.Image1, Qt::LeftButton);
-    EXPECT_TRUE(form.Panel4->isSelected());
+    QTest::mousePress(parts.likePicture, Qt::LeftButton);
+    EXPECT_TRUE(parts.like->isSelected());
     EXPECT_EQ(form.composedFeedback(), QStringLiteral("I like it!\rNice tool"));
-    QTest::mousePress(form.Panel5, Qt::LeftButton);
-    EXPECT_FALSE(form.Panel4->isSelected());
-    EXPECT_TRUE(form.Panel5->isSelected());
+    QTest::mousePress(parts.dislike, Qt::LeftButton);
+    EXPECT_FALSE(parts.like->isSelected());
+    EXPECT_TRUE(parts.dislike->isSelected());
     EXPECT_EQ(form.composedFeedback(), QStringLiteral("I dislike it!\rNice tool"));
-    QTest::mousePress(form.Panel5, Qt::RightButton);
-    EXPECT_TRUE(form.Panel5->isSelected());
-    QTest::mousePress(form.Panel5, Qt::LeftButton);
-    EXPECT_FALSE(form.Panel5->isSelected());
+    QTest::mousePress(parts.dislike, Qt::RightButton);
+    EXPECT_TRUE(parts.dislike->isSelected());
+    QTest::mousePress(parts.dislike, Qt::LeftButton);
+    EXPECT_FALSE(parts.dislike->isSelected());
 
-    form.Panel4->setCaption(QStringLiteral("Gefällt mir!")); // as a translation shows it
-    QTest::mousePress(form.Panel4, Qt::LeftButton);
+    parts.like->setCaption(QStringLiteral("Gefällt mir!")); // as a translation shows it
+    QTest::mousePress(parts.like, Qt::LeftButton);
     EXPECT_EQ(form.composedFeedback(), QStringLiteral("I like it! (Gefällt mir!)\rNice tool"));
 }
 
 TEST_F(FeedbackFormTest, Send_EmptyTextOrBadAddress_SendsNothing)
 {
     TFeedbackForm form(identity());
-    form.Memo1->setPlainText(QStringLiteral(" \r\n\t"));
-    form.BitBtn1->click();
+    const FeedbackParts parts(form);
+    parts.text->setPlainText(QStringLiteral(" \r\n\t"));
+    parts.send->click();
     EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
 
-    form.Memo1->setPlainText(QStringLiteral("Text"));
-    form.Edit1->setText(QStringLiteral("name@localhost"));
-    form.BitBtn1->click();
+    parts.text->setPlainText(QStringLiteral("Text"));
+    parts.email->setText(QStringLiteral("name@localhost"));
+    parts.send->click();
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_EQ(Dialogs::shownDialogs()[0].message, QStringLiteral("Invalid e-mail address!"));
     EXPECT_EQ(Dialogs::shownDialogs()[0].windowCaption, QStringLiteral("Failure"));
@@ -143,12 +169,13 @@ TEST_F(FeedbackFormTest, Send_ReachesTheReceiverAndOnlyOkCountsAsSuccess)
         m_server.reply({200, c.answer, "text/plain"});
         const size_t before = m_server.requests().size();
         TFeedbackForm form(identity());
+        const FeedbackParts parts(form);
         form.show();
-        form.Memo1->setPlainText(QStringLiteral("Works well"));
-        form.Edit1->setText(QString::fromUtf8(c.email));
+        parts.text->setPlainText(QStringLiteral("Works well"));
+        parts.email->setText(QString::fromUtf8(c.email));
         // HTTPS to a plain HTTP receiver fails; the user agrees to the plain HTTP retry, which gets through.
         Dialogs::setNextAnswer(Dialogs::mrYes);
-        form.BitBtn1->click();
+        parts.send->click();
         const QList<Dialogs::ShownDialog> &shownDialogs = afterSending(form, 2);
 
         const std::vector<testsupport::RecordedRequest> requests = m_server.requests();
@@ -179,7 +206,7 @@ TEST_F(FeedbackFormTest, Send_ReachesTheReceiverAndOnlyOkCountsAsSuccess)
                                                     "The feedback receiver refused the feedback.\n\n"
                                                     "Please try again later."));
             EXPECT_TRUE(form.isVisible());
-            EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("Works well"));
+            EXPECT_EQ(parts.text->toPlainText(), QStringLiteral("Works well"));
         }
     }
 }
@@ -188,10 +215,11 @@ TEST_F(FeedbackFormTest, Send_PlainRetryIsAskedFirstAndNoIsTheDefault)
 {
     m_server.reply({200, "OK", "text/plain"});
     TFeedbackForm form(identity());
+    const FeedbackParts parts(form);
     form.show();
-    form.Memo1->setPlainText(QStringLiteral("Private words"));
-    form.Edit1->setText(QStringLiteral("me@example.com"));
-    form.BitBtn1->click(); // the question is answered with its default
+    parts.text->setPlainText(QStringLiteral("Private words"));
+    parts.email->setText(QStringLiteral("me@example.com"));
+    parts.send->click(); // the question is answered with its default
     const QList<Dialogs::ShownDialog> &shown = afterSending(form, 2);
 
     ASSERT_EQ(shown.size(), 2);
@@ -208,10 +236,11 @@ TEST_F(FeedbackFormTest, Send_RunsBesideTheWindowWithABusyButton)
 {
     m_server.reply({200, "OK", "text/plain", std::chrono::milliseconds(1500)});
     TFeedbackForm form(identity());
+    const FeedbackParts parts(form);
     form.show();
-    form.Memo1->setPlainText(QStringLiteral("Works well"));
+    parts.text->setPlainText(QStringLiteral("Works well"));
     Dialogs::setNextAnswer(Dialogs::mrYes);
-    form.BitBtn1->click();
+    parts.send->click();
 
     // While the receiver waits, the window keeps handling events, its Send button is busy and
     // closing it waits for the answer.
@@ -220,16 +249,16 @@ TEST_F(FeedbackFormTest, Send_RunsBesideTheWindowWithABusyButton)
     QTimer::singleShot(10, &form, [&] { timerRan = true; });
     EXPECT_TRUE(testsupport::waitUntil([&] { return timerRan; }, 1000));
     EXPECT_TRUE(form.isSending());
-    EXPECT_FALSE(form.BitBtn1->isEnabled());
-    EXPECT_NE(form.BitBtn1->text(), QStringLiteral("Send"));
+    EXPECT_FALSE(parts.send->isEnabled());
+    EXPECT_NE(parts.send->text(), QStringLiteral("Send"));
     form.reject();
     EXPECT_TRUE(form.isVisible());
 
     const QList<Dialogs::ShownDialog> &shown = afterSending(form, 2);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].windowCaption, QStringLiteral("Success"));
-    EXPECT_TRUE(form.BitBtn1->isEnabled());
-    EXPECT_EQ(form.BitBtn1->text(), QStringLiteral("Send"));
+    EXPECT_TRUE(parts.send->isEnabled());
+    EXPECT_EQ(parts.send->text(), QStringLiteral("Send"));
 }
 
 TEST_F(FeedbackFormTest, Send_FailureSaysWhichCaseHappened)
@@ -249,9 +278,10 @@ TEST_F(FeedbackFormTest, Send_FailureSaysWhichCaseHappened)
         Dialogs::clearShownDialogs();
         qputenv("PROMPTWRIGHT_MAKER_URL", c.makerUrl.toUtf8());
         TFeedbackForm form(identity());
+        const FeedbackParts parts(form);
         form.show();
-        form.Memo1->setPlainText(QStringLiteral("Works well"));
-        form.BitBtn1->click(); // no plain retry
+        parts.text->setPlainText(QStringLiteral("Works well"));
+        parts.send->click(); // no plain retry
         const QList<Dialogs::ShownDialog> &shown = afterSending(form, 2);
         ASSERT_EQ(shown.size(), 2) << c.name;
         EXPECT_EQ(shown[1].windowCaption, QStringLiteral("Failure")) << c.name;
@@ -262,13 +292,14 @@ TEST_F(FeedbackFormTest, Send_FailureSaysWhichCaseHappened)
 TEST_F(FeedbackFormTest, TabLeavesTheTextForTheAddress)
 {
     TFeedbackForm form(identity());
+    const FeedbackParts parts(form);
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.Memo1->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(form.Memo1, Qt::Key_Tab);
-    EXPECT_TRUE(form.Edit1->hasFocus());
-    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+    parts.text->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(parts.text, Qt::Key_Tab);
+    EXPECT_TRUE(parts.email->hasFocus());
+    EXPECT_TRUE(parts.text->toPlainText().isEmpty());
 }
 
 } // namespace

@@ -17,12 +17,19 @@
 
 namespace {
 
+template <typename T> T *child(const QObject &window, const char *name)
+{
+    T *found = window.findChild<T *>(QLatin1StringView(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
 class NewVerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        TNewVer::CloseCountdown = 11;
+        TNewVer::restartCloseCountdown();
         Shell::setHook([this](const Shell::Request &request) {
             m_shell.append(request);
             return true;
@@ -39,21 +46,22 @@ TEST_F(NewVerTest, Notice_ShowsTopRightNamesTheReleaseAndClosesWhenTheCountdownE
                    &mainWindow);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(notice.geometry(), QRect(screen.right() + 1 - 320 - 5, screen.top() + 5, 320, 68));
-    EXPECT_EQ(notice.Label1->text(), QStringLiteral("UPDATE AVAILABLE"));
-    EXPECT_EQ(notice.Label2->text(), QStringLiteral("Click to download Promptwright 1.4"));
+    EXPECT_EQ(child<QLabel>(notice, "Label1")->text(), QStringLiteral("UPDATE AVAILABLE"));
+    EXPECT_EQ(child<QLabel>(notice, "Label2")->text(), QStringLiteral("Click to download Promptwright 1.4"));
     EXPECT_TRUE(notice.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(notice.windowFlags().testFlag(Qt::FramelessWindowHint));
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return notice.isVisible() && notice.width() == 320; }));
-    EXPECT_FALSE(notice.TimerStart->isActive());
-    EXPECT_EQ(notice.TimerClose->interval(), 1000);
+    EXPECT_FALSE(child<QTimer>(notice, "TimerStart")->isActive());
+    const QTimer *countdown = child<QTimer>(notice, "TimerClose");
+    EXPECT_EQ(countdown->interval(), 1000);
 
     for (int second = 1; second < 11; ++second) {
         notice.TimerCloseTimer();
     }
     EXPECT_TRUE(notice.isVisible());
     notice.TimerCloseTimer();
-    EXPECT_FALSE(notice.TimerClose->isActive());
+    EXPECT_FALSE(countdown->isActive());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !notice.isVisible(); }));
     EXPECT_TRUE(m_shell.isEmpty());
 }
@@ -72,7 +80,7 @@ TEST_F(NewVerTest, Link_OpensTheDownloadAddressOrTheHomePageAndCloses)
         m_shell.clear();
         TNewVer notice(QStringLiteral("2.0"), QString::fromUtf8(c.url), QStringLiteral("Promptwright"), nullptr);
         ASSERT_TRUE(testsupport::waitUntil([&] { return notice.isVisible(); }));
-        QTest::mouseClick(notice.Label2, Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(notice, "Label2"), Qt::LeftButton);
         ASSERT_EQ(m_shell.size(), 1) << c.url;
         EXPECT_EQ(m_shell[0].target, c.expected);
         EXPECT_FALSE(notice.isVisible());
@@ -81,7 +89,7 @@ TEST_F(NewVerTest, Link_OpensTheDownloadAddressOrTheHomePageAndCloses)
 
     TNewVer notice(QStringLiteral("2.0"), QString(), QStringLiteral("Promptwright"), nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return notice.isVisible(); }));
-    notice.Button1->click();
+    child<QToolButton>(notice, "Button1")->click();
     EXPECT_FALSE(notice.isVisible());
 }
 
@@ -89,16 +97,17 @@ TEST_F(NewVerTest, Link_TakesTheHighlightColourWhileTheMouseIsOverIt)
 {
     TNewVer notice(QStringLiteral("2.0"), QString(), QStringLiteral("Promptwright"), nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return notice.isVisible() && notice.width() == 320; }));
+    const QLabel *link = child<QLabel>(notice, "Label2");
     const struct
     {
         QPoint at;
         QPalette::ColorRole role;
-    } cases[] = {{notice.Label2->mapToGlobal(notice.Label2->rect().center()), QPalette::Highlight},
+    } cases[] = {{link->mapToGlobal(link->rect().center()), QPalette::Highlight},
                  {notice.geometry().bottomRight() + QPoint(50, 50), QPalette::WindowText}};
     for (const auto &c : cases) {
         QCursor::setPos(c.at);
         notice.TimerLinkTimer();
-        EXPECT_EQ(notice.Label2->palette().color(QPalette::WindowText), QGuiApplication::palette().color(c.role));
+        EXPECT_EQ(link->palette().color(QPalette::WindowText), QGuiApplication::palette().color(c.role));
     }
 }
 

@@ -21,6 +21,28 @@ namespace {
 using testsupport::TempFolder;
 using testsupport::writeFile;
 
+template <typename T> T *child(const QObject &window, const char *name)
+{
+    T *found = window.findChild<T *>(QLatin1StringView(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QComboBox *languageList(const TTranslateForm &form)
+{
+    return child<QComboBox>(form, "ComboBox1");
+}
+
+QString translators(const TTranslateForm &form)
+{
+    return child<QPlainTextEdit>(form, "RichEdit1")->toPlainText();
+}
+
+void clickOk(const TTranslateForm &form)
+{
+    child<QPushButton>(form, "Button1")->click();
+}
+
 class TranslateFormTest : public ::testing::Test
 {
 protected:
@@ -56,9 +78,10 @@ protected:
 
     QStringList items(const TTranslateForm &form) const
     {
+        const QComboBox *list = languageList(form);
         QStringList texts;
-        for (int i = 0; i < form.ComboBox1->count(); ++i) {
-            texts.append(form.ComboBox1->itemText(i));
+        for (int i = 0; i < list->count(); ++i) {
+            texts.append(list->itemText(i));
         }
         return texts;
     }
@@ -75,11 +98,11 @@ TEST_F(TranslateFormTest, NoLanguageFiles_OnlyEnglishByTheMakerAndOkClosesAtOnce
     auto form = open();
     form->show();
     EXPECT_EQ(items(*form), QStringList{QStringLiteral("English")});
-    EXPECT_EQ(form->InitialLanguage, QStringLiteral("English"));
-    EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("Bralmen"));
+    EXPECT_EQ(form->initialLanguage(), QStringLiteral("English"));
+    EXPECT_EQ(translators(*form), QStringLiteral("Bralmen"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Language"));
 
-    form->Button1->click();
+    clickOk(*form);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
     EXPECT_TRUE(m_stored.isEmpty());
@@ -98,8 +121,8 @@ TEST_F(TranslateFormTest, List_IsSortedWithFlagsAndShowsTheActiveLanguageAndItsT
               (QStringList{QStringLiteral("Abkhazian"), QStringLiteral("English"), QStringLiteral("German"),
                            QStringLiteral("Klingon"), QStringLiteral("turkish")}));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Sprache"));
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("German"));
-    EXPECT_EQ(form->RichEdit1->toPlainText(), QStringLiteral("Anna\nBen\n\nCem"));
+    EXPECT_EQ(languageList(*form)->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(translators(*form), QStringLiteral("Anna\nBen\n\nCem"));
 
     const struct
     {
@@ -112,11 +135,12 @@ TEST_F(TranslateFormTest, List_IsSortedWithFlagsAndShowsTheActiveLanguageAndItsT
         {"turkish", "INFO:Translated By", "xx"},   // names match the flag table exactly
         {"English", "Bralmen", "english"},
     };
+    QComboBox *list = languageList(*form);
     for (const auto &c : cases) {
-        form->ComboBox1->setCurrentText(QString::fromUtf8(c.item));
-        EXPECT_EQ(form->RichEdit1->toPlainText(), QString::fromUtf8(c.translators)) << c.item;
+        list->setCurrentText(QString::fromUtf8(c.item));
+        EXPECT_EQ(translators(*form), QString::fromUtf8(c.translators)) << c.item;
         EXPECT_EQ(flagImageName(QString::fromUtf8(c.item)), QString::fromUtf8(c.flag)) << c.item;
-        EXPECT_FALSE(form->ComboBox1->itemIcon(form->ComboBox1->currentIndex()).isNull()) << c.item;
+        EXPECT_FALSE(list->itemIcon(list->currentIndex()).isNull()) << c.item;
     }
 }
 
@@ -125,9 +149,9 @@ TEST_F(TranslateFormTest, Ok_AnotherLanguageAnsweredNo_KeepsTheWindowOpen)
     languages({{"German.lang.txt", "{Restart Application?}Neu starten?\r\n{Yes}Ja\r\n{No}Nein\r\n"}}, QString());
     auto form = open();
     form->show();
-    form->ComboBox1->setCurrentText(QStringLiteral("German"));
+    languageList(*form)->setCurrentText(QStringLiteral("German"));
     Dialogs::setNextAnswer(Dialogs::mrNo);
-    form->Button1->click();
+    clickOk(*form);
 
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     const Dialogs::ShownDialog &shown = Dialogs::shownDialogs().constFirst();
@@ -144,9 +168,9 @@ TEST_F(TranslateFormTest, Ok_AnotherLanguageAnsweredYes_StoresItWritesTheScriptS
     languages({{"German.lang.txt", ""}, {"French.lang.txt", ""}}, QStringLiteral("German.lang.txt"));
     auto form = open();
     form->show();
-    form->ComboBox1->setCurrentText(QStringLiteral("French"));
+    languageList(*form)->setCurrentText(QStringLiteral("French"));
     Dialogs::setNextAnswer(Dialogs::mrYes);
-    QTimer::singleShot(0, form.get(), [&form] { form->Button1->click(); });
+    QTimer::singleShot(0, form.get(), [&form] { clickOk(*form); });
     QTimer::singleShot(10000, form.get(), [] { QCoreApplication::exit(99); }); // in case nothing ends the loop
     EXPECT_EQ(QCoreApplication::exec(), 0);
 
