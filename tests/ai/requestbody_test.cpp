@@ -1,6 +1,5 @@
-// The bytes of the request body for texts full of what a JSON string must escape, per dialect: a golden
-// table that holds the body byte for byte as the program has always sent it.
-#include "ai/dialect.h"
+// The bytes of the request body for raw texts full of what a JSON string must escape, per dialect: a
+// golden table that holds the body byte for byte as the program has always sent it.
 #include "ai/requestbody.h"
 #include "tests/support/testsupport.h"
 
@@ -263,11 +262,16 @@ TEST(RequestBodyTest, ComposeRequestBody_SendsTheGoldenBytesForEveryTextAndDiale
     testsupport::writeFile(png, GoldenPng);
     for (const TextCase &text : textCases()) {
         for (const DialectCase &dialectCase : DialectCases) {
-            const QString url = QStringLiteral("http://127.0.0.1:9") + QLatin1StringView(dialectCase.urlSuffix);
-            const QString input = text.input == QLatin1StringView("<PNG>") ? png : text.input;
             const QByteArray body = composeRequestBody(
-                dialectFor(dialectCase.api, url), JsonEscape(text.model), QStringLiteral("1000"), QStringLiteral("0.7"),
-                JsonEscape(text.prompt), resolveInput(input), text.stream, JsonEscape(text.system));
+                {.apiUrl = QStringLiteral("http://127.0.0.1:9") + QLatin1StringView(dialectCase.urlSuffix),
+                 .model = text.model,
+                 .tokenLimit = QStringLiteral("1000"),
+                 .temperature = QStringLiteral("0.7"),
+                 .prompt = text.prompt,
+                 .input = text.input == QLatin1StringView("<PNG>") ? png : text.input,
+                 .system = text.system,
+                 .api = dialectCase.api,
+                 .stream = text.stream});
             const QByteArray expected = goldenBody(text.name, dialectCase.name);
             ASSERT_FALSE(expected.isEmpty()) << text.name << " " << dialectCase.name;
             EXPECT_EQ(body, expected) << text.name << " " << dialectCase.name;
