@@ -198,7 +198,8 @@ private:
     bool m_added = false;
 };
 
-Slist headerList(const QList<std::pair<QByteArray, QByteArray>> &headers, bool post)
+// browser: libcurl's own Accept and Accept-Encoding stay, as a browser sends them.
+Slist headerList(const QList<std::pair<QByteArray, QByteArray>> &headers, bool post, bool browser)
 {
     QList<QByteArray> lines;
     bool hasContentType = false;
@@ -214,10 +215,10 @@ Slist headerList(const QList<std::pair<QByteArray, QByteArray>> &headers, bool p
     // Only what HTTP itself needs goes out besides the caller's headers: no default Accept, no
     // Accept-Encoding (unpacking stays on all the same), no form content type, no
     // "Expect: 100-continue" handshake for large bodies.
-    if (!hasAccept) {
+    if (!hasAccept && !browser) {
         lines.append("Accept:");
     }
-    if (!hasAcceptEncoding) {
+    if (!hasAcceptEncoding && !browser) {
         lines.append("Accept-Encoding:");
     }
     if (post && !hasContentType) {
@@ -256,15 +257,26 @@ bool requestUnderWay(CURL *easy)
     return pretransfer > 0 || bytesMoved(easy) > 0;
 }
 
+// Bytes moved, plus one for the connection made and one for the request about to be sent.
+curl_off_t stepsAndBytes(CURL *easy)
+{
+    curl_off_t connected = 0;
+    curl_off_t pretransfer = 0;
+    curlApi().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    curlApi().easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    return bytesMoved(easy) + (connected > 0 ? 1 : 0) + (pretransfer > 0 ? 1 : 0);
+}
+
 // Drives the transfer to its end. The silence clock starts once the connection is made (the
-// connection time-out covers the time before) and is reset by every byte sent or received.
-// The overall limit runs from the start and is checked at least once a second.
-CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs)
+// connection time-out covers the time before) and is reset by every byte sent or received; with
+// silenceFromStart it runs from the start, and the connection made and the request under way count as
+// activity too. The overall limit runs from the start and is checked at least once a second.
+CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs, bool silenceFromStart)
 {
     const CurlApi &curl = curlApi();
     const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
     const Clock::time_point started = Clock::now();
-    bool underWay = false;
+    bool underWay = silenceFromStart;
     curl_off_t lastMoved = -1;
     Clock::time_point lastActivity = Clock::now();
     for (;;) {
@@ -289,7 +301,8 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
             const Clock::time_point now = Clock::now();
             underWay = underWay || requestUnderWay(transfer.easy());
             if (underWay) {
-                const curl_off_t moved = bytesMoved(transfer.easy());
+                const curl_off_t moved =
+                    silenceFromStart ? stepsAndBytes(transfer.easy()) : bytesMoved(transfer.easy());
                 if (moved != lastMoved) {
                     lastMoved = moved;
                     lastActivity = now;
@@ -373,26 +386,51 @@ void HttpClient::setHeader(const QString &name, const QString &value)
     m_headers.append({nameBytes, valueBytes});
 }
 
+void HttpClient::setBrowserRequest(const QString &userAgent, int maxRedirects)
+{
+    m_browser = true;
+    m_userAgent = userAgent.toUtf8();
+    m_maxRedirects = maxRedirects;
+}
+
 HttpResponse HttpClient::post(const QString &url, QByteArrayView body) const
 {
-    return perform(url, &body);
+    HttpResponse response;
+    perform(url, &body, response);
+    return response;
 }
 
 HttpResponse HttpClient::get(const QString &url) const
 {
-    return perform(url, nullptr);
+    HttpResponse response;
+    perform(url, nullptr, response);
+    return response;
 }
 
-HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body) const
+HttpResponse HttpClient::getWhatArrives(const QString &url) const
+{
+    HttpResponse response;
+    try {
+        perform(url, nullptr, response);
+    } catch (const AnswerTooLargeError &) {
+        throw;
+    } catch (const AppError &) {
+        // The failure ends the transfer; what arrived before it is the answer.
+    }
+    return response;
+}
+
+void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpResponse &response) const
 {
     const CurlApi &curl = curlApi();
     // Everything the handle points at is declared before it, so it outlives the handle.
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    HttpResponse response;
     BodySink sink{&response.body, m_answerLimit};
-    const Url address = addressWithoutCredentials(url.toUtf8());
+    const QByteArray urlBytes = url.toUtf8();
+    // A browser request goes to the address as written; every other one without its credentials.
+    const Url address = m_browser ? Url() : addressWithoutCredentials(urlBytes);
     const QByteArray noProxy = environmentNoProxyHosts();
-    const Slist headers = headerList(m_headers, body != nullptr);
+    const Slist headers = headerList(m_headers, body != nullptr, m_browser);
     Transfer transfer;
     CURL *easy = transfer.easy();
     sink.easy = easy;
@@ -401,7 +439,16 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_CURLU, address.get());
+    if (m_browser) {
+        curl.easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
+        curl.easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
+        curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl.easy_setopt(easy, CURLOPT_USERAGENT, m_userAgent.constData());
+        curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(easy, CURLOPT_MAXREDIRS, long(m_maxRedirects));
+    } else {
+        curl.easy_setopt(easy, CURLOPT_CURLU, address.get());
+    }
     curl.easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
     curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -423,9 +470,9 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     }
 
     transfer.start();
-    const CURLcode result = run(transfer, m_responseTimeoutMs, m_totalTimeoutMs);
+    const CURLcode result = run(transfer, m_responseTimeoutMs, m_totalTimeoutMs, m_browser);
     if (sink.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
-        throw AppError(answerTooLarge(m_answerLimit));
+        throw AnswerTooLargeError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
         throw TransportError(
@@ -440,7 +487,6 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArrayView *body)
     if (curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
         response.contentType = QByteArray(contentType);
     }
-    return response;
 }
 
 HttpClient::~HttpClient()
@@ -588,7 +634,7 @@ HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, Str
     HttpResponse response;
     const Url address = addressWithoutCredentials(url.toUtf8());
     const QByteArray noProxy = environmentNoProxyHosts();
-    const Slist headers = headerList(m_headers, true);
+    const Slist headers = headerList(m_headers, true, false);
     Transfer transfer;
     CURL *easy = transfer.easy();
     StreamSink sink{easy, &receiver, BodySink{&response.body, m_answerLimit}, false, false, {}};
@@ -619,7 +665,7 @@ HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, Str
         std::rethrow_exception(sink.failure);
     }
     if (sink.body.overLimit) {
-        throw AppError(answerTooLarge(m_answerLimit));
+        throw AnswerTooLargeError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
         // A stream cut off midway is not sent again: its partial text is what the run keeps.

@@ -1,7 +1,8 @@
-// A blocking HTTP client over libcurl for the service calls and the model lists: custom headers only,
-// a connection time-out and a response time-out (the longest silence), http/https addresses only,
-// answers unpacked whatever their content encoding, a size limit on answers, proxies from the
-// environment for remote hosts only, and no credentials taken from the address.
+// A blocking HTTP client over libcurl for the service calls, the model lists and the pages of the
+// "[URL=" prompt source: custom headers only, a connection time-out and a response time-out (the
+// longest silence), http/https addresses only, answers unpacked whatever their content encoding, a
+// size limit on answers, proxies from the environment for remote hosts only, and no credentials taken
+// from the address; a page is asked for as a browser asks (setBrowserRequest).
 #pragma once
 
 #include "base/error.h"
@@ -43,6 +44,13 @@ QByteArray noProxyHosts(QByteArrayView userNoProxy);
 // of the program hands to libcurl.
 QByteArray environmentNoProxyHosts();
 
+// The error a request throws when the answer grows past the client's answer limit.
+class AnswerTooLargeError final : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 // What kind of transport failure ended a request, for messages that say what happened.
 enum class TransportFailure
 {
@@ -78,8 +86,15 @@ public:
     void setResponseTimeout(int milliseconds) { m_responseTimeoutMs = milliseconds; }
     // The longest the whole request may take, however steadily bytes arrive; zero or less: no bound.
     void setTotalTimeout(int milliseconds) { m_totalTimeoutMs = milliseconds; }
-    // The most bytes an answer body may have once unpacked; a larger answer throws AppError.
+    // The most bytes an answer body may have once unpacked; a larger answer throws AnswerTooLargeError.
     void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
+    // Asks for pages as a web browser does rather than as a service client: HTTP/1.1, this User-Agent,
+    // "Accept: */*" and an "Accept-Encoding" header naming every content coding the client unpacks;
+    // redirects followed, at most maxRedirects; the address used as written (one without a scheme is
+    // an http address, a user name and password in it are sent). The response time-out then covers
+    // connecting too: silence is counted from the start, and the connection made counts as activity.
+    // post, get and getWhatArrives follow it; postStream always asks as a service client.
+    void setBrowserRequest(const QString &userAgent, int maxRedirects);
 
     // Sets a request header; a second call with the same name replaces the value. An empty value is
     // sent as an empty header, not dropped. Throws AppError for a name or value holding a line break,
@@ -89,9 +104,14 @@ public:
     // Both block until the whole answer arrived and throw AppError with the client's message for a
     // transport failure or a time-out (a TransportError, which says whether it may pass), or an address the client
     // cannot use. The status is not judged. The body is sent from the caller's buffer as it is, without a copy. User
-    // name and password in the address are dropped: they never become an Authorization header.
+    // name and password in the address are dropped: they never become an Authorization header (a browser request
+    // excepted).
     HttpResponse post(const QString &url, QByteArrayView body) const;
     HttpResponse get(const QString &url) const;
+    // A GET that keeps whatever arrived: a transport failure, a time-out or an address the client cannot
+    // use ends it without an error, and the body holds the bytes received until then (the status and
+    // type only when the answer arrived whole). Only an answer over the limit throws, AnswerTooLargeError.
+    HttpResponse getWhatArrives(const QString &url) const;
 
     // A POST whose answer may come as server-sent events: a status-200 answer of type
     // text/event-stream goes to the receiver as it arrives, and its response time-out measures the
@@ -106,11 +126,15 @@ public:
     HttpClient &operator=(const HttpClient &) = delete;
 
 private:
-    HttpResponse perform(const QString &url, const QByteArrayView *body) const;
+    // Fills response as the answer arrives, so that what came before a failure is kept there.
+    void perform(const QString &url, const QByteArrayView *body, HttpResponse &response) const;
 
     int m_connectionTimeoutMs = 0;
     int m_responseTimeoutMs = 0;
     int m_totalTimeoutMs = 0;
     qint64 m_answerLimit = DefaultAnswerLimit;
+    bool m_browser = false;
+    QByteArray m_userAgent;
+    int m_maxRedirects = 0;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
 };

@@ -90,69 +90,7 @@ void appendText(QByteArray &out, const QString &text)
     out.append(text.toUtf8());
 }
 
-// What a local file is sent as: its image media type, or its audio format (chat completions only).
-struct FileLabel
-{
-    QString mediaType;
-    QLatin1StringView audio;
-};
-
-// The user message of the request; the file, when there is one, is encoded in place.
-void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &prompt, const PromptInput &input,
-                       QFile *file, const FileLabel &label)
-{
-    if (input.kind == PromptInput::Kind::None) {
-        out.append(R"({"role": "user", "content": ")");
-        appendText(out, prompt);
-        out.append(R"("})");
-        return;
-    }
-    const bool web = input.kind == PromptInput::Kind::WebAddress;
-    const bool responses = dialect == ApiDialect::OpenAIResponses;
-    const bool audio = !web && !label.audio.isEmpty();
-    out.append(responses ? R"({"role":"user", "content":[{"type":"input_text", "text":")"
-                         : R"({"role":"user", "content":[{"type":"text", "text":")");
-    appendText(out, prompt);
-    if (responses) {
-        out.append(web ? R"("}, {"type":"input_image", "image_url":")"
-                       : R"("}, {"type":"input_image", "image_url":"data:image/png;base64,)");
-    } else if (dialect == ApiDialect::AnthropicMessages) {
-        // Anthropic refuses "image_url" blocks; its own image block carries the URL or the data.
-        if (web) {
-            out.append(R"("}, {"type":"image", "source":{"type":"url", "url":")");
-        } else {
-            out.append(R"("}, {"type":"image", "source":{"type":"base64", "media_type":")");
-            appendText(out, label.mediaType);
-            out.append(R"(", "data":")");
-        }
-    } else if (dialect == ApiDialect::OpenAIChatCompletions && !web) {
-        if (audio) {
-            out.append(R"("}, {"type":"input_audio", "input_audio":{"data":")");
-        } else {
-            out.append(R"("}, {"type":"image_url", "image_url":{"url":"data:)");
-            appendText(out, label.mediaType);
-            out.append(";base64,");
-        }
-    } else {
-        out.append(web ? R"("}, {"type":"image_url", "image_url":{"url":")"
-                       : R"("}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,)");
-    }
-    if (web) {
-        appendText(out, JsonEscape(input.value));
-    } else {
-        appendBase64(out, *file, input.value);
-    }
-    if (audio && dialect == ApiDialect::OpenAIChatCompletions) {
-        out.append(R"(", "format":")");
-        out.append(label.audio);
-        out.append(R"("}}]})");
-        return;
-    }
-    out.append(responses ? R"("}]})" : R"("}}]})");
-}
-
-} // namespace
-
+// The one place where a text becomes the inside of a JSON string of the body.
 QString JsonEscape(const QString &text)
 {
     QString escaped;
@@ -193,6 +131,74 @@ QString JsonEscape(const QString &text)
     }
     return escaped;
 }
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    appendText(out, JsonEscape(text));
+}
+
+// What a local file is sent as: its image media type, or its audio format (chat completions only).
+struct FileLabel
+{
+    QString mediaType;
+    QLatin1StringView audio;
+};
+
+// The user message of the request; the file, when there is one, is encoded in place.
+void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &prompt, const PromptInput &input,
+                       QFile *file, const FileLabel &label)
+{
+    if (input.kind == PromptInput::Kind::None) {
+        out.append(R"({"role": "user", "content": ")");
+        appendJsonString(out, prompt);
+        out.append(R"("})");
+        return;
+    }
+    const bool web = input.kind == PromptInput::Kind::WebAddress;
+    const bool responses = dialect == ApiDialect::OpenAIResponses;
+    const bool audio = !web && !label.audio.isEmpty();
+    out.append(responses ? R"({"role":"user", "content":[{"type":"input_text", "text":")"
+                         : R"({"role":"user", "content":[{"type":"text", "text":")");
+    appendJsonString(out, prompt);
+    if (responses) {
+        out.append(web ? R"("}, {"type":"input_image", "image_url":")"
+                       : R"("}, {"type":"input_image", "image_url":"data:image/png;base64,)");
+    } else if (dialect == ApiDialect::AnthropicMessages) {
+        // Anthropic refuses "image_url" blocks; its own image block carries the URL or the data.
+        if (web) {
+            out.append(R"("}, {"type":"image", "source":{"type":"url", "url":")");
+        } else {
+            out.append(R"("}, {"type":"image", "source":{"type":"base64", "media_type":")");
+            appendText(out, label.mediaType);
+            out.append(R"(", "data":")");
+        }
+    } else if (dialect == ApiDialect::OpenAIChatCompletions && !web) {
+        if (audio) {
+            out.append(R"("}, {"type":"input_audio", "input_audio":{"data":")");
+        } else {
+            out.append(R"("}, {"type":"image_url", "image_url":{"url":"data:)");
+            appendText(out, label.mediaType);
+            out.append(";base64,");
+        }
+    } else {
+        out.append(web ? R"("}, {"type":"image_url", "image_url":{"url":")"
+                       : R"("}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,)");
+    }
+    if (web) {
+        appendJsonString(out, input.value);
+    } else {
+        appendBase64(out, *file, input.value);
+    }
+    if (audio && dialect == ApiDialect::OpenAIChatCompletions) {
+        out.append(R"(", "format":")");
+        out.append(label.audio);
+        out.append(R"("}}]})");
+        return;
+    }
+    out.append(responses ? R"("}]})" : R"("}}]})");
+}
+
+} // namespace
 
 QString FileToBase64(const QString &path)
 {
@@ -245,10 +251,12 @@ QLatin1StringView audioFormat(QByteArrayView leadingBytes)
     return {};
 }
 
-QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
-                              const QString &temperature, const QString &prompt, const PromptInput &input,
-                              bool stream, const QString &system)
+QByteArray composeRequestBody(const PromptRequest &request)
 {
+    const ApiDialect dialect = dialectFor(request.api, request.apiUrl);
+    const PromptInput input = resolveInput(request.input);
+    const QString &model = request.model;
+    const QString &system = request.system;
     QFile file(input.value);
     FileLabel label;
     qint64 encodedSize = 0;
@@ -267,34 +275,35 @@ QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QS
     const bool withTemperature = !omitsTemperature(dialect, model);
     QByteArray body;
     body.reserve(qsizetype(encodedSize) +
-                 3 * (model.size() + tokenLimit.size() + temperature.size() + prompt.size() + system.size()) +
+                 3 * (model.size() + request.tokenLimit.size() + request.temperature.size() + request.prompt.size() +
+                      system.size()) +
                  (input.kind == PromptInput::Kind::WebAddress ? 3 * input.value.size() : 0) + 256);
     body.append(R"({"model": ")");
-    appendText(body, model);
+    appendJsonString(body, model);
     body.append(R"(", ")");
     body.append(TokensKey(dialect, model));
     body.append(R"(": )");
-    appendText(body, tokenLimit);
+    appendText(body, request.tokenLimit);
     if (withTemperature) {
         body.append(R"(, "temperature": )");
-        appendText(body, forcesDefaultTemperature(dialect, model) ? QStringLiteral("1") : temperature);
+        appendText(body, forcesDefaultTemperature(dialect, model) ? QStringLiteral("1") : request.temperature);
     }
     // Every chat-completions dialect takes the instructions as a first message of its own.
     const bool chatMessages = dialect != ApiDialect::OpenAIResponses && dialect != ApiDialect::AnthropicMessages;
     if (!system.isEmpty() && !chatMessages) {
         body.append(dialect == ApiDialect::OpenAIResponses ? R"(, "instructions": ")" : R"(, "system": ")");
-        appendText(body, system);
+        appendJsonString(body, system);
         body.append("\"");
     }
     body.append(dialect == ApiDialect::OpenAIResponses ? R"(, "input": [)" : R"(, "messages": [)");
     if (!system.isEmpty() && chatMessages) {
         body.append(R"({"role": "system", "content": ")");
-        appendText(body, system);
+        appendJsonString(body, system);
         body.append(R"("}, )");
     }
-    appendUserMessage(body, dialect, prompt, input, &file, label);
+    appendUserMessage(body, dialect, request.prompt, input, &file, label);
     body.append("]");
-    if (stream) {
+    if (request.stream) {
         // Only the chat completions of OpenAI's own form report usage in a stream when asked to.
         body.append(dialect == ApiDialect::OpenAIChatCompletions
                         ? R"(, "stream": true, "stream_options": {"include_usage": true})"

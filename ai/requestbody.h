@@ -1,18 +1,14 @@
-// Composing the one JSON request of a run by plain concatenation, straight into UTF-8 bytes, and the
-// two text helpers the runner applies before: JsonEscape and FileToBase64.
+// Composing the one JSON request of a run by plain concatenation, straight into UTF-8 bytes, with the
+// escaping of every text it puts into a JSON string; and FileToBase64.
 #pragma once
 
 #include "ai/dialect.h"
+#include "ai/promptrequest.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
-
-// Escapes a text for a JSON string of a request body: backspace, tab, line feed, form feed and
-// carriage return in their short forms, every other character below U+0020 as \u00XX, quotation
-// mark and backslash; every other character is copied as it is. (The data files keep their own rule.)
-QString JsonEscape(const QString &text);
 
 // The whole file in standard base64 on one line. Throws AppError when the file cannot be read.
 QString FileToBase64(const QString &path);
@@ -39,16 +35,18 @@ QLatin1StringView imageMediaType(QByteArrayView leadingBytes);
 // header); empty for anything else.
 QLatin1StringView audioFormat(QByteArrayView leadingBytes);
 
-// The request body. model, prompt and system arrive already escaped; a web address is escaped here; token
-// limit and temperature go in as bare numbers. A local file is read and base64-encoded straight into the body; a file
-// that cannot be read throws AppError. stream asks for the answer as server-sent events, in the
-// dialect's own way, with a member after the message array. Non-empty system instructions go where
-// the dialect takes them: "instructions" (Responses), "system" (Anthropic) or a first message with
-// the role "system" (chat completions).
+// The request body of request, in the dialect that request.api and request.apiUrl choose. The model,
+// prompt and system texts and a web address are escaped here, as the user wrote them: backspace, tab,
+// line feed, form feed and carriage return in their short forms, every other character below U+0020 as
+// \u00XX, quotation mark and backslash; every other character is copied as it is (a lone surrogate
+// becomes "?"). (The data files keep their own rule.) Token limit and temperature go in as bare numbers,
+// as written. A local file is read and base64-encoded straight into the body; a file that cannot be read
+// throws AppError. request.stream asks for the answer as server-sent events, in the dialect's own way,
+// with a member after the message array. Non-empty system instructions go where the dialect takes them:
+// "instructions" (Responses), "system" (Anthropic) or a first message with the role "system" (chat
+// completions).
 //
 // The chat completions dialect of any server labels a local file by what it is: an image as a data
 // address of its own media type, a WAV or MP3 file as an "input_audio" part with its format. (The
 // Gemini route keeps its one "data:image/png;base64," label for every file.)
-QByteArray composeRequestBody(ApiDialect dialect, const QString &model, const QString &tokenLimit,
-                              const QString &temperature, const QString &prompt, const PromptInput &input,
-                              bool stream = false, const QString &system = {});
+QByteArray composeRequestBody(const PromptRequest &request);

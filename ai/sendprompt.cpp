@@ -94,47 +94,30 @@ int secondsToMilliseconds(int seconds)
     return int(qBound(qint64(std::numeric_limits<int>::min()), milliseconds, qint64(std::numeric_limits<int>::max())));
 }
 
-TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
-                           const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout, int totalTimeout,
-                           const QString &system)
-{
-    PromptOptions options;
-    options.totalTimeout = totalTimeout;
-    options.system = system;
-    return SendPrompt(apiUrl, apiKey, model, tokenLimit, temperature, prompt, input, connectionTimeout,
-                      responseTimeout, options);
-}
-
-TOpenAIResponse SendPrompt(const QString &apiUrl, const QString &apiKey, const QString &model,
-                           const QString &tokenLimit, const QString &temperature, const QString &prompt,
-                           const QString &input, int connectionTimeout, int responseTimeout,
-                           const PromptOptions &options)
+TOpenAIResponse SendPrompt(const PromptRequest &request, const PromptOptions &options)
 {
     TOpenAIResponse result;
     result.FStatus = QStringLiteral("Working");
 
-    const PromptInput resolved = resolveInput(input);
-    const ApiDialect dialect = dialectFor(options.api, apiUrl);
-    const QString endpoint = apiUrl + endpointPath(dialect);
+    const ApiDialect dialect = dialectFor(request.api, request.apiUrl);
+    const QString endpoint = request.apiUrl + endpointPath(dialect);
     HttpResponse answer;
     {
-        const QByteArray body = composeRequestBody(dialect, model, tokenLimit, temperature, prompt, resolved,
-                                                   options.stream, options.system);
+        const QByteArray body = composeRequestBody(request);
         HttpClient client;
-        client.setConnectionTimeout(secondsToMilliseconds(connectionTimeout));
-        client.setResponseTimeout(secondsToMilliseconds(responseTimeout));
-        client.setTotalTimeout(secondsToMilliseconds(options.totalTimeout));
-        setServiceHeaders(client, dialect, apiKey);
-        if (options.stream) {
-            return streamPrompt(client, endpoint, body, dialect, model, options);
+        client.setConnectionTimeout(secondsToMilliseconds(request.connectionTimeout));
+        client.setResponseTimeout(secondsToMilliseconds(request.responseTimeout));
+        client.setTotalTimeout(secondsToMilliseconds(request.totalTimeout));
+        setServiceHeaders(client, dialect, request.apiKey);
+        if (request.stream) {
+            return streamPrompt(client, endpoint, body, dialect, request.model, options);
         }
         answer = client.post(endpoint, body);
     }
     // Taken before the answer's body is handed over to be read.
     const int status = answer.status;
     const QString retryAfter = QString::fromLatin1(answer.retryAfter);
-    result = interpretAnswer(dialect, model, std::move(answer));
+    result = interpretAnswer(dialect, request.model, std::move(answer));
     result.HttpStatus = status;
     result.RetryAfter = retryAfter;
     return result;

@@ -178,9 +178,15 @@ int sendOnce(const char *url, const char *inputPath)
     try {
         const long baselineKb = statusField("VmRSS");
         const Clock::time_point start = Clock::now();
-        const TOpenAIResponse result = SendPrompt(
-            QString::fromUtf8(url), QStringLiteral("sk-bench"), QStringLiteral("gpt-4.1"), QStringLiteral("100"),
-            QStringLiteral("0.1"), QStringLiteral("Describe the picture."), QString::fromUtf8(inputPath), 10, 60);
+        const TOpenAIResponse result = SendPrompt({.apiUrl = QString::fromUtf8(url),
+                                                   .apiKey = QStringLiteral("sk-bench"),
+                                                   .model = QStringLiteral("gpt-4.1"),
+                                                   .tokenLimit = QStringLiteral("100"),
+                                                   .temperature = QStringLiteral("0.1"),
+                                                   .prompt = QStringLiteral("Describe the picture."),
+                                                   .input = QString::fromUtf8(inputPath),
+                                                   .connectionTimeout = 10,
+                                                   .responseTimeout = 60});
         const double seconds = secondsSince(start);
         const long peakKb = statusField("VmHWM");
         std::printf("%.3f %ld %s\n", seconds, peakKb - baselineKb, qPrintable(result.FStatus));
@@ -237,10 +243,12 @@ int main(int argc, char **argv)
     writeInputFile(inputPath, inputBytes);
     long long bodyBytes = 0;
     {
-        const PromptInput input{PromptInput::Kind::LocalFile, inputPath};
-        const QByteArray body =
-            composeRequestBody(ApiDialect::OpenAIResponses, QStringLiteral("gpt-4.1"), QStringLiteral("100"),
-                               QStringLiteral("0.1"), QStringLiteral("Describe the picture."), input);
+        const QByteArray body = composeRequestBody({.model = QStringLiteral("gpt-4.1"),
+                                                    .tokenLimit = QStringLiteral("100"),
+                                                    .temperature = QStringLiteral("0.1"),
+                                                    .prompt = QStringLiteral("Describe the picture."),
+                                                    .input = inputPath,
+                                                    .api = ApiChoice::OpenAIResponses});
         bodyBytes = body.size();
         QFile out(bodyPath);
         if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size()) {

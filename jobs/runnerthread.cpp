@@ -2,7 +2,6 @@
 
 #include "ai/dialect.h"
 #include "ai/httpclient.h"
-#include "ai/requestbody.h"
 #include "ai/sendprompt.h"
 #include "base/atomicfile.h"
 #include "base/error.h"
@@ -209,10 +208,6 @@ void TRunnerThread::Execute()
 
     uiStep([this, &LengthStr] { m_host->setLength(ThreadQueueID, LengthStr); });
 
-    ThreadPrompt = JsonEscape(ThreadPrompt);
-    ThreadModel = JsonEscape(ThreadModel);
-    ThreadSystem = JsonEscape(ThreadSystem);
-
     // The switch is the window's; the conversion itself runs here, so the window keeps responding.
     bool convert = false;
     ConsoleLog log;
@@ -302,11 +297,20 @@ void TRunnerThread::rememberTaskRun()
 bool TRunnerThread::sendPrompt()
 {
     const RunLimits limits = runLimits(m_dataFolder);
+    PromptRequest request;
+    request.apiUrl = ThreadURL;
+    request.model = ThreadModel;
+    request.tokenLimit = ThreadTokens;
+    request.temperature = ThreadTemp;
+    request.prompt = ThreadPrompt;
+    request.input = ThreadImageAudio;
+    request.system = ThreadSystem;
+    request.api = ThreadApi;
+    request.stream = ThreadStream;
+    request.connectionTimeout = ThreadConnTime;
+    request.responseTimeout = ThreadRespTime;
+    request.totalTimeout = limits.answerSeconds;
     PromptOptions options;
-    options.api = ThreadApi;
-    options.totalTimeout = limits.answerSeconds;
-    options.stream = ThreadStream;
-    options.system = ThreadSystem;
     QString partial;
     options.partialText = &partial;
     if (ThreadStream) {
@@ -316,11 +320,11 @@ bool TRunnerThread::sendPrompt()
         // The key's text lives only as long as the call, and is overwritten when it ends.
         struct KeyText
         {
-            QString text;
+            QString &text;
             ~KeyText() { wipeMemory(text.data(), size_t(text.size()) * sizeof(QChar)); }
-        } key{m_key.toString()};
-        m_response = SendPrompt(ThreadURL, key.text, ThreadModel, ThreadTokens, ThreadTemp, ThreadPrompt,
-                                ThreadImageAudio, ThreadConnTime, ThreadRespTime, options);
+        } key{request.apiKey};
+        key.text = m_key.toString();
+        m_response = SendPrompt(request, options);
     } catch (const TransportError &error) {
         if (error.mayPass() && partial.isEmpty()) {
             const RetryDecision decision =

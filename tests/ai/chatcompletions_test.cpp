@@ -70,11 +70,15 @@ TEST_P(ApiChoiceTest, SendPrompt_GoesToTheChosenDialectsPathWithItsHeadersAndBod
     const ChoiceCase &c = GetParam();
     LoopbackServer server;
     server.reply({200, AnyAnswer});
-    PromptOptions options;
-    options.api = c.choice;
-
-    SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QStringLiteral("k"), QStringLiteral("some-model"),
-               QStringLiteral("100"), QStringLiteral("0.3"), QStringLiteral("p"), QString(), 5, 5, options);
+    SendPrompt({.apiUrl = server.url() + QLatin1StringView(c.urlSuffix),
+                .apiKey = QStringLiteral("k"),
+                .model = QStringLiteral("some-model"),
+                .tokenLimit = QStringLiteral("100"),
+                .temperature = QStringLiteral("0.3"),
+                .prompt = QStringLiteral("p"),
+                .api = c.choice,
+                .connectionTimeout = 5,
+                .responseTimeout = 5});
 
     const testsupport::RecordedRequest request = server.onlyRequest();
     EXPECT_EQ(request.path, c.expectedPath);
@@ -102,15 +106,21 @@ QJsonObject chatRequest(const QString &model, const QString &input, bool stream 
 {
     LoopbackServer server;
     server.reply({200, AnyAnswer});
-    PromptOptions options;
-    options.api = ApiChoice::OpenAIChatCompletions;
-    options.stream = stream;
     if (stream) {
         server.reply({200, "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"ok\"}}]}\n\ndata: [DONE]\n\n",
                       "text/event-stream"});
     }
-    SendPrompt(server.url(), QStringLiteral("k"), model, QStringLiteral("256"), QStringLiteral("0.7"),
-               JsonEscape(QStringLiteral("Describe \"this\"\n")), input, 5, 5, options);
+    SendPrompt({.apiUrl = server.url(),
+                .apiKey = QStringLiteral("k"),
+                .model = model,
+                .tokenLimit = QStringLiteral("256"),
+                .temperature = QStringLiteral("0.7"),
+                .prompt = QStringLiteral("Describe \"this\"\n"),
+                .input = input,
+                .api = ApiChoice::OpenAIChatCompletions,
+                .stream = stream,
+                .connectionTimeout = 5,
+                .responseTimeout = 5});
     const std::string body = server.onlyRequest().body;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);

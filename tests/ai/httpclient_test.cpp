@@ -77,8 +77,14 @@ QString errorOf(const std::function<void()> &call)
 QString sendTo(const QString &apiUrl, int responseTimeoutSeconds = 5)
 {
     return errorOf([&] {
-        SendPrompt(apiUrl, SecretKey, QStringLiteral("m"), QStringLiteral("10"), QStringLiteral("0.1"),
-                   QStringLiteral("p"), QString(), 2, responseTimeoutSeconds);
+        SendPrompt({.apiUrl = apiUrl,
+                    .apiKey = SecretKey,
+                    .model = QStringLiteral("m"),
+                    .tokenLimit = QStringLiteral("10"),
+                    .temperature = QStringLiteral("0.1"),
+                    .prompt = QStringLiteral("p"),
+                    .connectionTimeout = 2,
+                    .responseTimeout = responseTimeoutSeconds});
     });
 }
 
@@ -157,9 +163,14 @@ TEST(HttpClientTest, SetHeader_ValueWithLineBreak_RaisesWithoutRepeatingTheValue
     const QString message = errorOf([&] { client.setHeader(QStringLiteral("x-api-key"), SecretKey + u'\n'); });
     EXPECT_FALSE(message.contains(SecretKey));
     EXPECT_FALSE(errorOf([&] {
-                     SendPrompt(QStringLiteral("http://127.0.0.1:1"), SecretKey + QStringLiteral("\r\nX-Evil: 1"),
-                                QStringLiteral("m"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("p"),
-                                QString(), 1, 1);
+                     SendPrompt({.apiUrl = QStringLiteral("http://127.0.0.1:1"),
+                                 .apiKey = SecretKey + QStringLiteral("\r\nX-Evil: 1"),
+                                 .model = QStringLiteral("m"),
+                                 .tokenLimit = QStringLiteral("1"),
+                                 .temperature = QStringLiteral("1"),
+                                 .prompt = QStringLiteral("p"),
+                                 .connectionTimeout = 1,
+                                 .responseTimeout = 1});
                  }).contains(SecretKey));
 }
 
@@ -182,9 +193,14 @@ TEST(HttpClientTest, SendPrompt_AnswerPackedWithoutBeingAsked_IsUnpackedAndNoEnc
                                                             {"zstd", bytesOf(ZstdAnswer)}};
     for (const auto &[encoding, packed] : answers) {
         RawRecordingServer server(packed, std::string("Content-Encoding: ") + encoding + "\r\n");
-        const TOpenAIResponse response =
-            SendPrompt(server.url(), QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("10"),
-                       QStringLiteral("0.1"), QStringLiteral("p"), QString(), 5, 5);
+        const TOpenAIResponse response = SendPrompt({.apiUrl = server.url(),
+                                                     .apiKey = QStringLiteral("k"),
+                                                     .model = QStringLiteral("m"),
+                                                     .tokenLimit = QStringLiteral("10"),
+                                                     .temperature = QStringLiteral("0.1"),
+                                                     .prompt = QStringLiteral("p"),
+                                                     .connectionTimeout = 5,
+                                                     .responseTimeout = 5});
         EXPECT_EQ(response.FResponse, QStringLiteral("unpacked answer")) << encoding;
         for (const std::string &line : server.headerLines()) {
             EXPECT_FALSE(line.starts_with("Accept")) << line;
@@ -225,8 +241,14 @@ TEST(HttpClientTest, EnvironmentProxy_CarriesRemoteRequestsButNeverLoopbackOnes)
         local.reply({200, R"({"output": []})"});
 
         for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
-            SendPrompt(QStringLiteral("http://%1:%2").arg(host).arg(local.port()), SecretKey, QStringLiteral("m"),
-                       QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("p"), QString(), 5, 5);
+            SendPrompt({.apiUrl = QStringLiteral("http://%1:%2").arg(host).arg(local.port()),
+                        .apiKey = SecretKey,
+                        .model = QStringLiteral("m"),
+                        .tokenLimit = QStringLiteral("1"),
+                        .temperature = QStringLiteral("1"),
+                        .prompt = QStringLiteral("p"),
+                        .connectionTimeout = 5,
+                        .responseTimeout = 5});
         }
         // Nothing listens there: refused directly, never handed to the proxy.
         for (const QString &host : {QStringLiteral("127.45.6.7"), QStringLiteral("[::1]")}) {
@@ -235,9 +257,14 @@ TEST(HttpClientTest, EnvironmentProxy_CarriesRemoteRequestsButNeverLoopbackOnes)
         EXPECT_EQ(local.requests().size(), 2U) << variable;
         EXPECT_EQ(proxy.requestLine(), "") << variable;
 
-        const TOpenAIResponse remote =
-            SendPrompt(QStringLiteral("http://models.example.com"), SecretKey, QStringLiteral("m"), QStringLiteral("1"),
-                       QStringLiteral("1"), QStringLiteral("p"), QString(), 5, 5);
+        const TOpenAIResponse remote = SendPrompt({.apiUrl = QStringLiteral("http://models.example.com"),
+                                                   .apiKey = SecretKey,
+                                                   .model = QStringLiteral("m"),
+                                                   .tokenLimit = QStringLiteral("1"),
+                                                   .temperature = QStringLiteral("1"),
+                                                   .prompt = QStringLiteral("p"),
+                                                   .connectionTimeout = 5,
+                                                   .responseTimeout = 5});
         EXPECT_EQ(proxy.requestLine(), "POST http://models.example.com/v1/responses HTTP/1.1") << variable;
         EXPECT_EQ(remote.FResponse, QStringLiteral("via proxy"));
     }
@@ -256,8 +283,14 @@ TEST(HttpClientTest, Requests_CredentialsInTheAddress_AddNoBasicAuthorization)
     for (const char *service : {"/anthropic.com", "/googleapis.com", ""}) {
         RawRecordingServer server(R"({"content": [], "choices": [{"message": {"content": "ok"}}]})");
         const QString url = server.url().replace(QStringLiteral("://"), QStringLiteral("://user:secret@"));
-        SendPrompt(url + QLatin1StringView(service), QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("1"),
-                   QStringLiteral("1"), QStringLiteral("p"), QString(), 5, 5);
+        SendPrompt({.apiUrl = url + QLatin1StringView(service),
+                    .apiKey = QStringLiteral("k"),
+                    .model = QStringLiteral("m"),
+                    .tokenLimit = QStringLiteral("1"),
+                    .temperature = QStringLiteral("1"),
+                    .prompt = QStringLiteral("p"),
+                    .connectionTimeout = 5,
+                    .responseTimeout = 5});
         int authorizations = 0;
         for (const std::string &line : server.headerLines()) {
             EXPECT_EQ(line.find("Basic"), std::string::npos) << line;

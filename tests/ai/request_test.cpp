@@ -133,9 +133,15 @@ TEST_P(RequestBodyTest, SendPrompt_PostsTheExactBodyToTheDialectsPath)
         testsupport::writeFile(input, fileBytes);
     }
 
-    SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QStringLiteral("key"), QString::fromUtf8(c.model),
-               QStringLiteral("1000"), QString::fromUtf8(c.temperature), JsonEscape(QStringLiteral("Say \"hi\"")),
-               input, 5, 5);
+    SendPrompt({.apiUrl = server.url() + QLatin1StringView(c.urlSuffix),
+                .apiKey = QStringLiteral("key"),
+                .model = QString::fromUtf8(c.model),
+                .tokenLimit = QStringLiteral("1000"),
+                .temperature = QString::fromUtf8(c.temperature),
+                .prompt = QStringLiteral("Say \"hi\""),
+                .input = input,
+                .connectionTimeout = 5,
+                .responseTimeout = 5});
 
     const testsupport::RecordedRequest request = server.onlyRequest();
     EXPECT_EQ(request.method, "POST");
@@ -170,8 +176,14 @@ TEST_P(RequestHeaderTest, SendPrompt_SendsOnlyTheDialectsHeadersAndContentType)
     const HeaderCase &c = GetParam();
     testsupport::RawRecordingServer server(R"({"output": [], "choices": [{"message": {"content": "ok"}}]})");
 
-    SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QString::fromUtf8(c.key), QStringLiteral("m"),
-               QStringLiteral("10"), QStringLiteral("0.1"), QStringLiteral("p"), QString(), 5, 5);
+    SendPrompt({.apiUrl = server.url() + QLatin1StringView(c.urlSuffix),
+                .apiKey = QString::fromUtf8(c.key),
+                .model = QStringLiteral("m"),
+                .tokenLimit = QStringLiteral("10"),
+                .temperature = QStringLiteral("0.1"),
+                .prompt = QStringLiteral("p"),
+                .connectionTimeout = 5,
+                .responseTimeout = 5});
 
     std::set<std::string> lines;
     int hostAndLength = 0;
@@ -199,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"OtherServerEmptyKey", "", "", {"Authorization: Bearer "}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(RequestTest, JsonEscape_EscapesEveryControlCharacterQuoteAndBackslash)
+TEST(RequestTest, ComposeRequestBody_EscapesEveryControlCharacterQuoteAndBackslash)
 {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("a\"b\\c\td\ne\rf\bg\fh"), QStringLiteral("a\\\"b\\\\c\\td\\ne\\rf\\bg\\fh")},
@@ -209,7 +221,10 @@ TEST(RequestTest, JsonEscape_EscapesEveryControlCharacterQuoteAndBackslash)
         {QString(), QString()},
     };
     for (const auto &[text, escaped] : cases) {
-        EXPECT_EQ(JsonEscape(text), escaped) << text.toStdString();
+        const QByteArray body = composeRequestBody({.model = text, .prompt = text});
+        const QByteArray inString = escaped.toUtf8();
+        EXPECT_TRUE(body.startsWith(R"({"model": ")" + inString + R"(", )")) << body.toStdString();
+        EXPECT_TRUE(body.endsWith(R"("content": ")" + inString + R"("}]})")) << body.toStdString();
     }
 }
 
@@ -240,8 +255,15 @@ TEST(RequestTest, SendPrompt_ControlCharactersAndQuotesInPromptOrAddress_GiveVal
     for (const char *service : {"", "/googleapis.com", "/anthropic.com"}) {
         LoopbackServer server;
         server.reply({200, R"({"output": [], "content": [], "choices": [{"message": {"content": "ok"}}]})"});
-        SendPrompt(server.url() + QLatin1StringView(service), QStringLiteral("k"), QStringLiteral("m"),
-                   QStringLiteral("10"), QStringLiteral("0.1"), JsonEscape(prompt), address, 5, 5);
+        SendPrompt({.apiUrl = server.url() + QLatin1StringView(service),
+                    .apiKey = QStringLiteral("k"),
+                    .model = QStringLiteral("m"),
+                    .tokenLimit = QStringLiteral("10"),
+                    .temperature = QStringLiteral("0.1"),
+                    .prompt = prompt,
+                    .input = address,
+                    .connectionTimeout = 5,
+                    .responseTimeout = 5});
 
         QJsonParseError error{};
         const QJsonDocument body =
@@ -254,6 +276,77 @@ TEST(RequestTest, SendPrompt_ControlCharactersAndQuotesInPromptOrAddress_GiveVal
         EXPECT_FALSE(body.object().contains(QStringLiteral("injected")));
     }
 }
+
+// Where a dialect puts the system instructions and the user's message.
+struct PlacementCase
+{
+    const char *name;
+    const char *urlSuffix;
+    ApiChoice api;
+    const char *systemKey;   // a member of its own, or nullptr for a first message with the role "system"
+    const char *messagesKey; // the array that holds the messages
+};
+
+void PrintTo(const PlacementCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class RawTextTest : public ::testing::TestWithParam<PlacementCase>
+{
+};
+
+TEST_P(RawTextTest, SendPrompt_RawTextsArriveAsTheSameStringsOnceParsed)
+{
+    const PlacementCase &c = GetParam();
+    QString controls;
+    for (char16_t code = 0; code < 0x20; ++code) {
+        controls += QChar(code);
+    }
+    const QString model = QString::fromUtf8("my \"model\" C:\\m\u00fc\u00f1\t");
+    const QString prompt = QString::fromUtf8(R"(Say "hi" \n, \u0041 and \)") + controls +
+                           QString::fromUtf8("Gr\u00fc\u00dfe \u65e5\u672c \U0001F600") + QChar(0x2028);
+    const QString system = QString::fromUtf8("Be \"brief\"\r\n\\ \u00abok\u00bb\x7f");
+    LoopbackServer server;
+    server.reply({200, R"({"output": [], "content": [], "choices": [{"message": {"content": "ok"}}]})"});
+
+    SendPrompt({.apiUrl = server.url() + QLatin1StringView(c.urlSuffix),
+                .apiKey = QStringLiteral("k"),
+                .model = model,
+                .tokenLimit = QStringLiteral("10"),
+                .temperature = QStringLiteral("0.1"),
+                .prompt = prompt,
+                .system = system,
+                .api = c.api,
+                .connectionTimeout = 5,
+                .responseTimeout = 5});
+
+    QJsonParseError error{};
+    const QJsonObject body =
+        QJsonDocument::fromJson(QByteArray::fromStdString(server.onlyRequest().body), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(body.value(QStringLiteral("model")).toString(), model);
+    QJsonArray messages = body.value(QLatin1StringView(c.messagesKey)).toArray();
+    if (c.systemKey != nullptr) {
+        EXPECT_EQ(body.value(QLatin1StringView(c.systemKey)).toString(), system);
+    } else {
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_EQ(messages.first().toObject().value(QStringLiteral("role")).toString(), QStringLiteral("system"));
+        EXPECT_EQ(messages.first().toObject().value(QStringLiteral("content")).toString(), system);
+        messages.removeFirst();
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().toObject().value(QStringLiteral("role")).toString(), QStringLiteral("user"));
+    EXPECT_EQ(messages.first().toObject().value(QStringLiteral("content")).toString(), prompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, RawTextTest,
+    ::testing::Values(PlacementCase{"Responses", "", ApiChoice::Automatic, "instructions", "input"},
+                      PlacementCase{"ChatCompletions", "", ApiChoice::OpenAIChatCompletions, nullptr, "messages"},
+                      PlacementCase{"Anthropic", "/anthropic.com", ApiChoice::Automatic, "system", "messages"},
+                      PlacementCase{"Gemini", "/googleapis.com", ApiChoice::Automatic, nullptr, "messages"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RequestTest, FileToBase64_EncodesTheWholeFileOnOneLine)
 {
@@ -277,8 +370,15 @@ TEST(RequestTest, SendPrompt_InputFileThatCannotBeRead_RaisesBeforeSending)
     // The process's own memory file exists and opens, but reading it from offset 0 fails.
     const QString unreadable = QStringLiteral("/proc/self/mem");
     LoopbackServer server;
-    EXPECT_THROW(SendPrompt(server.url(), QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("1"),
-                            QStringLiteral("1"), QStringLiteral("p"), unreadable, 5, 5),
+    EXPECT_THROW(SendPrompt({.apiUrl = server.url(),
+                             .apiKey = QStringLiteral("k"),
+                             .model = QStringLiteral("m"),
+                             .tokenLimit = QStringLiteral("1"),
+                             .temperature = QStringLiteral("1"),
+                             .prompt = QStringLiteral("p"),
+                             .input = unreadable,
+                             .connectionTimeout = 5,
+                             .responseTimeout = 5}),
                  AppError);
     EXPECT_THROW(FileToBase64(unreadable), AppError);
     EXPECT_TRUE(server.requests().empty());

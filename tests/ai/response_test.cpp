@@ -124,9 +124,14 @@ TEST_P(AnswerTest, SendPrompt_ReadsTheAnswerByTheDialectsRule)
     LoopbackServer server;
     server.reply({c.status, c.body, c.contentType});
     const auto send = [&] {
-        return SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QStringLiteral("k"),
-                          QString::fromUtf8(c.model), QStringLiteral("100"), QStringLiteral("0.1"), QStringLiteral("p"),
-                          QString(), 5, 5);
+        return SendPrompt({.apiUrl = server.url() + QLatin1StringView(c.urlSuffix),
+                           .apiKey = QStringLiteral("k"),
+                           .model = QString::fromUtf8(c.model),
+                           .tokenLimit = QStringLiteral("100"),
+                           .temperature = QStringLiteral("0.1"),
+                           .prompt = QStringLiteral("p"),
+                           .connectionTimeout = 5,
+                           .responseTimeout = 5});
     };
     if (c.outcome == Outcome::Raises) {
         EXPECT_THROW(send(), AppError);
@@ -194,9 +199,14 @@ TEST(ResponseTest, CutOffAnswerWithoutText_RaisesWithTheServicesOwnMark)
         LoopbackServer server;
         server.reply({200, c.body});
         try {
-            const TOpenAIResponse result =
-                SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QStringLiteral("k"), QStringLiteral("m"),
-                           QStringLiteral("100"), QStringLiteral("0.1"), QStringLiteral("p"), QString(), 5, 5);
+            const TOpenAIResponse result = SendPrompt({.apiUrl = server.url() + QLatin1StringView(c.urlSuffix),
+                                                       .apiKey = QStringLiteral("k"),
+                                                       .model = QStringLiteral("m"),
+                                                       .tokenLimit = QStringLiteral("100"),
+                                                       .temperature = QStringLiteral("0.1"),
+                                                       .prompt = QStringLiteral("p"),
+                                                       .connectionTimeout = 5,
+                                                       .responseTimeout = 5});
             EXPECT_STREQ(c.raised, "");
             EXPECT_EQ(result.FStatus, QStringLiteral("Finished"));
         } catch (const AppError &error) {

@@ -173,8 +173,6 @@ TEST_P(DialectStreamTest, SendPrompt_GathersTheTextAndTheFinalUsage)
     qsizetype lastTotal = 0;
     int progressCalls = 0;
     PromptOptions options;
-    options.api = c.choice;
-    options.stream = true;
     options.progress = [&](QStringView text, qsizetype total) {
         progressText += text;
         EXPECT_GT(total, lastTotal);
@@ -182,9 +180,17 @@ TEST_P(DialectStreamTest, SendPrompt_GathersTheTextAndTheFinalUsage)
         ++progressCalls;
     };
 
-    const TOpenAIResponse result =
-        SendPrompt(server.url() + QLatin1StringView(c.urlSuffix), QStringLiteral("k"), QString::fromUtf8(c.model),
-                   QStringLiteral("100"), QStringLiteral("0.2"), QStringLiteral("p"), QString(), 5, 5, options);
+    const TOpenAIResponse result = SendPrompt({.apiUrl = server.url() + QLatin1StringView(c.urlSuffix),
+                                               .apiKey = QStringLiteral("k"),
+                                               .model = QString::fromUtf8(c.model),
+                                               .tokenLimit = QStringLiteral("100"),
+                                               .temperature = QStringLiteral("0.2"),
+                                               .prompt = QStringLiteral("p"),
+                                               .api = c.choice,
+                                               .stream = true,
+                                               .connectionTimeout = 5,
+                                               .responseTimeout = 5},
+                                              options);
 
     EXPECT_EQ(result.FStatus, QStringLiteral("Finished"));
     EXPECT_EQ(result.FResponse, QString::fromUtf8(c.expectedText));
@@ -227,12 +233,18 @@ Outcome streamFrom(StreamServer &server, int responseTimeoutSeconds = 5)
 {
     Outcome outcome;
     PromptOptions options;
-    options.api = ApiChoice::OpenAIChatCompletions;
-    options.stream = true;
     options.partialText = &outcome.partial;
     try {
-        outcome.result = SendPrompt(server.url(), QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("10"),
-                                    QStringLiteral("0"), QStringLiteral("p"), QString(), 5, responseTimeoutSeconds,
+        outcome.result = SendPrompt({.apiUrl = server.url(),
+                                     .apiKey = QStringLiteral("k"),
+                                     .model = QStringLiteral("m"),
+                                     .tokenLimit = QStringLiteral("10"),
+                                     .temperature = QStringLiteral("0"),
+                                     .prompt = QStringLiteral("p"),
+                                     .api = ApiChoice::OpenAIChatCompletions,
+                                     .stream = true,
+                                     .connectionTimeout = 5,
+                                     .responseTimeout = responseTimeoutSeconds},
                                     options);
     } catch (const AppError &error) {
         outcome.error = error.message();
@@ -287,13 +299,18 @@ TEST(StreamBreaks, ErrorEventMidStream_IsAFailedAnswerWithTheErrorAndKeepsThePar
 TEST(StreamBreaks, AnthropicErrorEvent_IsAFailedAnswer)
 {
     const std::string error = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})";
-    StreamServer server(testsupport::eventsApart(
-        {AnthropicStream.substr(0, AnthropicStream.find("event: content_block_delta")), "event: error\ndata: " + error + "\n\n"}));
-    PromptOptions options;
-    options.stream = true;
-    const TOpenAIResponse result =
-        SendPrompt(server.url() + QStringLiteral("/anthropic.com"), QStringLiteral("k"), QStringLiteral("m"),
-                   QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("p"), QString(), 5, 5, options);
+    StreamServer server(
+        testsupport::eventsApart({AnthropicStream.substr(0, AnthropicStream.find("event: content_block_delta")),
+                                  "event: error\ndata: " + error + "\n\n"}));
+    const TOpenAIResponse result = SendPrompt({.apiUrl = server.url() + QStringLiteral("/anthropic.com"),
+                                               .apiKey = QStringLiteral("k"),
+                                               .model = QStringLiteral("m"),
+                                               .tokenLimit = QStringLiteral("10"),
+                                               .temperature = QStringLiteral("0"),
+                                               .prompt = QStringLiteral("p"),
+                                               .stream = true,
+                                               .connectionTimeout = 5,
+                                               .responseTimeout = 5});
     EXPECT_EQ(result.FStatus, QStringLiteral("Failed"));
     EXPECT_EQ(result.FResponse, QString::fromStdString(error));
 }

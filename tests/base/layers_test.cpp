@@ -1,7 +1,8 @@
 // The program's folders are layers: each includes only its own files and the folders below it, so
 // that the command line never pulls in the window and a change low down never depends on one above.
 // Every `#include "folder/..."` of the program's sources is checked against the table below; tests,
-// benchmarks and the build's tools may include anything and are not read.
+// benchmarks and the build's tools may include anything and are not read. libcurl is included in ai/ only,
+// where the one HTTP client lives.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -39,11 +40,10 @@ bool allowed(const QString &from, const QString &to)
     return from == to || Layers.indexOf(to) < Layers.indexOf(from);
 }
 
-// "file:line: from/ includes to/ (the line)" for every include that points up.
-QStringList upwardIncludes(const QString &root)
+// Calls visit(layer, relative path, line number, trimmed line) for every line of the program's sources;
+// a file that cannot be read is reported in found.
+template <typename Visit> void forEachLine(const QString &root, QStringList &found, Visit visit)
 {
-    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z_]+)/)"));
-    QStringList found;
     for (const QString &layer : Layers) {
         QDirIterator files(root + QLatin1Char('/') + layer, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
                            QDir::Files, QDirIterator::Subdirectories);
@@ -62,22 +62,52 @@ QStringList upwardIncludes(const QString &root)
             while (!file.atEnd()) {
                 const QString line = QString::fromUtf8(file.readLine()).trimmed();
                 ++number;
-                const QRegularExpressionMatch match = include.match(line);
-                if (match.hasMatch() && Layers.contains(match.captured(1)) && !allowed(layer, match.captured(1))) {
-                    found.append(QStringLiteral("%1:%2: %3/ includes %4/ (%5)")
-                                     .arg(relative)
-                                     .arg(number)
-                                     .arg(layer, match.captured(1), line));
-                }
+                visit(layer, relative, number, line);
             }
         }
     }
+}
+
+// "file:line: from/ includes to/ (the line)" for every include that points up.
+QStringList upwardIncludes(const QString &root)
+{
+    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z_]+)/)"));
+    QStringList found;
+    forEachLine(root, found, [&](const QString &layer, const QString &relative, int number, const QString &line) {
+        const QRegularExpressionMatch match = include.match(line);
+        if (match.hasMatch() && Layers.contains(match.captured(1)) && !allowed(layer, match.captured(1))) {
+            found.append(QStringLiteral("%1:%2: %3/ includes %4/ (%5)")
+                             .arg(relative)
+                             .arg(number)
+                             .arg(layer, match.captured(1), line));
+        }
+    });
+    return found;
+}
+
+// "file:line: (the line)" for every use of libcurl outside ai/: every HTTP request of the program goes
+// through the one client there, with its time-outs, size limit and proxy rule.
+QStringList curlOutsideTheClient(const QString &root)
+{
+    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+(<curl/|"ai/curlapi\.h"))"));
+    QStringList found;
+    forEachLine(root, found, [&](const QString &layer, const QString &relative, int number, const QString &line) {
+        if (layer != QLatin1StringView("ai") && include.match(line).hasMatch()) {
+            found.append(QStringLiteral("%1:%2: (%3)").arg(relative).arg(number).arg(line));
+        }
+    });
     return found;
 }
 
 TEST(Layers, EveryIncludeOfTheProgramPointsDown)
 {
     const QStringList found = upwardIncludes(QStringLiteral(PW_SOURCE_DIR));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Layers, OnlyTheHttpClientsLayerUsesLibcurl)
+{
+    const QStringList found = curlOutsideTheClient(QStringLiteral(PW_SOURCE_DIR));
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -100,6 +130,25 @@ TEST(Layers, AnUpwardIncludeIsFoundAndNamed)
               (QStringList{QStringLiteral("platform/lock.cpp:2: platform/ includes config/ (#  include "
                                           "\"config/error.h\")"),
                            QStringLiteral("cli/run.cpp:1: cli/ includes app/ (#include \"app/windowmodule.h\")")}));
+}
+
+TEST(Layers, AUseOfLibcurlOutsideTheClientIsFoundAndNamed)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QDir().mkpath(QFileInfo(root.filePath(name)).path());
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("ai/httpclient.cpp"), "#include \"ai/curlapi.h\"\n#include <curl/curl.h>\n");
+    write(QStringLiteral("jobs/fetch.cpp"), "#include \"ai/httpclient.h\"\n#include \"ai/curlapi.h\"\n");
+    write(QStringLiteral("windows/post.cpp"), "#include <QString>\n # include <curl/curl.h>\n");
+
+    EXPECT_EQ(curlOutsideTheClient(root.path()),
+              (QStringList{QStringLiteral("jobs/fetch.cpp:2: (#include \"ai/curlapi.h\")"),
+                           QStringLiteral("windows/post.cpp:2: (# include <curl/curl.h>)")}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/cli/clifixture.h"
 
 #include <QDir>
+#include <QJsonArray>
 
 using testsupport::CannedReply;
 using testsupport::LoopbackServer;
@@ -50,6 +51,30 @@ TEST_F(RunCommandTest, Run_ReadsThePromptFromStandardInputWhenItIsAbsentOrADash)
         EXPECT_EQ(result.out, "Hello there\n");
         EXPECT_NE(sentPrompt().find("\"Gr\xc3\xbc\xc3\x9f dich\""), std::string::npos) << sentPrompt();
     }
+}
+
+TEST_F(RunCommandTest, Run_SendsPromptModelAndSystemTextAsTheSameStringsWhateverTheyHold)
+{
+    const QString model = QString::fromUtf8("tiny \"v2\" C:\\m\u00fc\t");
+    ModelStore store(file(QStringLiteral("models.json")));
+    store.AddModel(TModelConfig{QStringLiteral("Odd"), m_server.url(), QStringLiteral("k"), model,
+                                QStringLiteral("0.5"), 100, 5, 10});
+    store.SaveModels();
+    const QString prompt = QString::fromUtf8(R"(Say "hi" \n \u0041 \)") + QChar(1) + QChar(0x1f) +
+                           QString::fromUtf8("\tGr\u00fc\u00dfe \U0001F600\r\nend");
+    const QString system = QString::fromUtf8("Be \"brief\" \\ \u00abok\u00bb\x7f");
+
+    const CommandResult result =
+        promptwright({QStringLiteral("run"), QStringLiteral("--data"), data(), QStringLiteral("--model"),
+                      QStringLiteral("Odd"), QStringLiteral("--system"), system, prompt});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QJsonParseError error{};
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(sentPrompt()), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << sentPrompt();
+    EXPECT_EQ(body.value(QStringLiteral("model")).toString(), model);
+    EXPECT_EQ(body.value(QStringLiteral("instructions")).toString(), system);
+    const QJsonObject message = body.value(QStringLiteral("input")).toArray().first().toObject();
+    EXPECT_EQ(message.value(QStringLiteral("content")).toString(), prompt);
 }
 
 TEST_F(RunCommandTest, Run_ResolvesAFileMarkerAsTheWindowDoes)

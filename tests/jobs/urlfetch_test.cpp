@@ -5,6 +5,7 @@
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -180,6 +181,33 @@ TEST(FetchUrlText, GivesThePageAsCrLfTextAndAsksLikeTheProgramsBrowserDid)
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.header("User-Agent").second, "Mozilla/4.0");
     EXPECT_NE(request.header("Accept-Encoding").second.find("gzip"), std::string::npos);
+}
+
+TEST(FetchUrlText, UsesTheAddressAsWrittenWithItsCredentialsAndAsksForAnyType)
+{
+    const struct
+    {
+        const char *label;
+        const char *from; // replaced in the server's address
+        const char *to;
+        bool authorization;
+    } cases[] = {
+        {"plain", "", "", false},
+        {"with a user name and password", "://", "://user:pw@", true},
+        {"without a scheme", "http://", "", false},
+    };
+    for (const auto &c : cases) {
+        const testsupport::RawRecordingServer server("the page");
+        QString address = server.url() + QStringLiteral("/p?q=1");
+        address.replace(QLatin1StringView(c.from), QLatin1StringView(c.to));
+        EXPECT_EQ(FetchUrlText(address, 2000ms), QStringLiteral("the page\r\n")) << c.label;
+        EXPECT_EQ(server.requestLine(), "GET /p?q=1 HTTP/1.1") << c.label;
+        const std::vector<std::string> lines = server.headerLines();
+        const auto has = [&](const std::string &line) { return std::ranges::find(lines, line) != lines.end(); };
+        EXPECT_TRUE(has("Accept: */*")) << c.label;
+        EXPECT_TRUE(has("User-Agent: Mozilla/4.0")) << c.label;
+        EXPECT_EQ(has("Authorization: Basic dXNlcjpwdw=="), c.authorization) << c.label; // user:pw
+    }
 }
 
 TEST(FetchUrlText, FollowsFiveRedirectsButNotSix)
