@@ -430,10 +430,7 @@ int runCommand(RunPlan &plan)
             throw AppError(QStringLiteral("Cannot write the answer to standard output: %1").arg(error));
         }
     };
-    runner.prepareRunner = [&](TRunnerThread &started) {
-        started.ThreadKeepsUnsaved = false;
-        started.ThreadAnswerSink = printAnswer;
-    };
+    runner.prepareRunner = [&](TRunnerThread &started) { started.handAnswerTo(printAnswer); };
     startRow();
     QCoreApplication::exec();
     hook.waitForAll();

@@ -226,11 +226,11 @@ void Server::tick()
 void Server::runEnded(TRunnerThread &runner)
 {
     m_running = false;
-    const int row = m_core.queue().findRow(runner.ThreadQueueID);
+    const int row = m_core.queue().findRow(runner.queueId());
     if (row >= 0 && runner.retryWaitMs() && m_core.rows().entry(row).Status == QueueStatus::Retrying) {
         const QueueEntry &entry = m_core.rows().entry(row);
         reportError(Serve, Tr("run %1: attempt %2 of %3 failed: %4; trying again in %5 s")
-                               .arg(runner.ThreadQueueID)
+                               .arg(runner.queueId())
                                .arg(entry.Attempt - 1)
                                .arg(entry.Attempts)
                                .arg(TranslateMessage(runner.retryReason()))
@@ -238,15 +238,14 @@ void Server::runEnded(TRunnerThread &runner)
         printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'), {});
     } else if (row >= 0) {
         if (runner.failed()) {
-            reportError(Serve, Tr("run %1 failed: %2").arg(runner.ThreadQueueID, runner.FatalException()));
+            reportError(Serve, Tr("run %1 failed: %2").arg(runner.queueId(), runner.FatalException()));
         }
         if (m_core.rows().entry(row).Status == QueueStatus::Failed) {
             m_anyFailed = true;
         }
         if (!runner.failed() && m_core.rows().entry(row).Status == QueueStatus::Failed && runner.response()) {
-            reportError(Serve, Tr("run %1: %2")
-                                   .arg(runner.ThreadQueueID,
-                                        serviceErrorLine(runner.response()->FResponse, runner.ThreadKey)));
+            // Masked with the key the run sent, also when the model names it by "env:" or "keyring:".
+            reportError(Serve, Tr("run %1: %2").arg(runner.queueId(), runner.failureReason()));
         }
         printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'),
                  runner.writtenFile());

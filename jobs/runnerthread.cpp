@@ -59,18 +59,18 @@ void TRunnerThread::setRequest(const RunRequest &request)
     ThreadStream = model.Stream;
 }
 
-namespace {
-
-RunRecord recordOf(const TRunnerThread &runner, const QDateTime &start)
+RunRecord TRunnerThread::recordOf(const QDateTime &start) const
 {
     RunRecord record;
     record.start = start;
-    record.origin = runner.ThreadOrigin;
-    record.task = runner.ThreadTaskName;
-    record.model = runner.ThreadModelName;
-    record.output = plainOutputPath(runner.ThreadOutputFile);
+    record.origin = ThreadOrigin;
+    record.task = ThreadTaskName;
+    record.model = ThreadModelName;
+    record.output = plainOutputPath(ThreadOutputFile);
     return record;
 }
+
+namespace {
 
 void append(const QString &dataFolder, const RunRecord &record)
 {
@@ -86,7 +86,7 @@ void TRunnerThread::markStarted()
 {
     m_start = QDateTime::currentDateTime();
     m_clock.start();
-    m_journalEntry = RunJournal::begin(m_dataFolder, recordOf(*this, m_start));
+    m_journalEntry = RunJournal::begin(m_dataFolder, recordOf(m_start));
 }
 
 bool TRunnerThread::recordAbandoned(const QString &reason)
@@ -94,7 +94,7 @@ bool TRunnerThread::recordAbandoned(const QString &reason)
     if (m_recorded.exchange(true)) {
         return false;
     }
-    RunRecord record = recordOf(*this, m_start);
+    RunRecord record = recordOf(m_start);
     record.status = RunStatus::Abandoned;
     record.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
     record.error = reason;
@@ -131,7 +131,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     if (m_recorded.exchange(true)) {
         return; // given up already, and recorded so
     }
-    RunRecord record = recordOf(*this, start);
+    RunRecord record = recordOf(start);
     const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
     record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
     record.attempt = ThreadAttempt;
@@ -368,6 +368,19 @@ void TRunnerThread::keepPartialAndRethrow(const QString &partial, const AppError
     const QString kept = writePartial(partial);
     throw AppError(kept.isEmpty() ? error.message()
                                   : QStringLiteral("%1; what had arrived is in %2").arg(error.message(), kept));
+}
+
+void TRunnerThread::setAttempt(int attempt, int attempts, std::function<qint64(int failedAttempt)> backoff)
+{
+    ThreadAttempt = attempt;
+    ThreadAttempts = attempts;
+    ThreadBackoff = std::move(backoff);
+}
+
+void TRunnerThread::handAnswerTo(std::function<void(const TOpenAIResponse &)> sink)
+{
+    ThreadAnswerSink = std::move(sink);
+    ThreadKeepsUnsaved = false;
 }
 
 QString TRunnerThread::keyText() const

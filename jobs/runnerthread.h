@@ -19,6 +19,7 @@
 
 class AppError;
 class RunHost;
+struct RunRecord;
 struct RunRequest;
 
 class TRunnerThread final : public QThread
@@ -31,46 +32,18 @@ public:
     // looked for in programFolder first.
     TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder);
 
-    QString ThreadQueueID;
-    QString ThreadURL;
-    QString ThreadKey;
-    QString ThreadModel;
-    QString ThreadTokens;
-    QString ThreadTemp;
-    QString ThreadPrompt;
-    QString ThreadSystem; // system instructions; empty for none
-    QString ThreadImageAudio;
-    qint32 ThreadConnTime = 0;
-    qint32 ThreadRespTime = 0;
-    ApiChoice ThreadApi = ApiChoice::Automatic;
-    bool ThreadStream = false;
-
-    // For the run record only: where the run came from and the names it is known by.
-    QString ThreadOrigin;
-    QString ThreadTaskName;
-    QString ThreadModelName;
-    QString ThreadOutputFile; // as queued; the record names the file actually written once it is known
-    QString ThreadNote;       // for the record: "late by 12 min"
-    // A task's run whose prompt names a source: no request when the source's text is the one of the
-    // task's last successful run.
-    bool ThreadOnlyWhenChanged = false;
-
-    // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
-    // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller
-    // (answerUnsaved() says so), which the command line prints.
-    bool ThreadKeepsUnsaved = true;
-    // For a row without an output file whose host takes the answer itself (the command line's standard
-    // output): called on the worker before the run is recorded; an AppError fails the run.
-    std::function<void(const TOpenAIResponse &)> ThreadAnswerSink;
-
-    // Which attempt of the run this is (from 1) and the most there may be; how long to wait after a
-    // failed attempt when the service names no time.
-    int ThreadAttempt = 1;
-    int ThreadAttempts = 1;
-    std::function<qint64(int failedAttempt)> ThreadBackoff;
-
     // Fills every input from what the run is asked to do.
     void setRequest(const RunRequest &request);
+    // Which attempt of the run this is (from 1), the most there may be, and how long to wait after a
+    // failed attempt when the service names no time.
+    void setAttempt(int attempt, int attempts, std::function<qint64(int failedAttempt)> backoff);
+    // For a host that takes the answer itself (the command line's standard output): sink is called on
+    // the worker before the run is recorded (an AppError fails the run), and an answer its output folder
+    // would not take is left to the caller (answerUnsaved()) instead of being kept in "unsaved/".
+    void handAnswerTo(std::function<void(const TOpenAIResponse &)> sink);
+
+    // The queue row's ID the run belongs to.
+    const QString &queueId() const { return ThreadQueueID; }
 
     // The start of the run, on the starting thread: its clock, and its note in the data folder's journal
     // of runs in progress. run() calls it when nobody did.
@@ -112,6 +85,46 @@ protected:
     void run() override;
 
 private:
+    QString ThreadQueueID;
+    QString ThreadURL;
+    QString ThreadKey;
+    QString ThreadModel;
+    QString ThreadTokens;
+    QString ThreadTemp;
+    QString ThreadPrompt;
+    QString ThreadSystem; // system instructions; empty for none
+    QString ThreadImageAudio;
+    qint32 ThreadConnTime = 0;
+    qint32 ThreadRespTime = 0;
+    ApiChoice ThreadApi = ApiChoice::Automatic;
+    bool ThreadStream = false;
+
+    // For the run record only: where the run came from and the names it is known by.
+    QString ThreadOrigin;
+    QString ThreadTaskName;
+    QString ThreadModelName;
+    QString ThreadOutputFile; // as queued; the record names the file actually written once it is known
+    QString ThreadNote;       // for the record: "late by 12 min"
+    // A task's run whose prompt names a source: no request when the source's text is the one of the
+    // task's last successful run.
+    bool ThreadOnlyWhenChanged = false;
+
+    // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
+    // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller
+    // (answerUnsaved() says so), which the command line prints.
+    bool ThreadKeepsUnsaved = true;
+    // For a row without an output file whose host takes the answer itself (the command line's standard
+    // output): called on the worker before the run is recorded; an AppError fails the run.
+    std::function<void(const TOpenAIResponse &)> ThreadAnswerSink;
+
+    // Which attempt of the run this is (from 1) and the most there may be; how long to wait after a
+    // failed attempt when the service names no time.
+    int ThreadAttempt = 1;
+    int ThreadAttempts = 1;
+    std::function<qint64(int failedAttempt)> ThreadBackoff;
+
+    // The run's line in runs.jsonl as far as it is known at its start.
+    RunRecord recordOf(const QDateTime &start) const;
     void appendRecord(const QDateTime &start, qint64 elapsedMs);
 
     // Runs a step on the host's thread; throws once the host is gone.

@@ -89,9 +89,7 @@ void QueueRunner::start(int row, const TModelConfig &model)
     auto *runner = new TRunnerThread(m_host, m_hostObject, m_dataFolder, m_programFolder);
     const QueueEntry &entry = m_queue.rows().entry(row);
     runner->setRequest(runRequestFor(entry, model));
-    runner->ThreadAttempt = entry.Attempt;
-    runner->ThreadAttempts = entry.Attempts;
-    runner->ThreadBackoff = retryPolicy.backoffMs;
+    runner->setAttempt(entry.Attempt, entry.Attempts, retryPolicy.backoffMs);
     if (prepareRunner) {
         prepareRunner(*runner);
     }
@@ -118,7 +116,7 @@ void QueueRunner::start(int row, const TModelConfig &model)
 
 std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
 {
-    const int row = m_queue.findRow(runner.ThreadQueueID);
+    const int row = m_queue.findRow(runner.queueId());
     const bool working = row >= 0 && m_queue.rows().entry(row).Status == QueueStatus::Working;
     if (runner.retryWaitMs() && working) {
         m_queue.scheduleRetry(row, *runner.retryWaitMs(), runner.retryReason());
