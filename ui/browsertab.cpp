@@ -28,49 +28,49 @@
 
 BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
 {
-    ComboBoxBrowser = new QComboBox(this);
-    ComboBoxBrowser->setObjectName(QStringLiteral("ComboBoxBrowser"));
-    ComboBoxBrowser->setEditable(true);
-    ComboBoxBrowser->setInsertPolicy(QComboBox::NoInsert);
-    ComboBoxBrowser->setMaxVisibleItems(20);
+    m_addressBox = new QComboBox(this);
+    m_addressBox->setObjectName(QStringLiteral("ComboBoxBrowser"));
+    m_addressBox->setEditable(true);
+    m_addressBox->setInsertPolicy(QComboBox::NoInsert);
+    m_addressBox->setMaxVisibleItems(20);
     // Enter goes to the address as typed, never to a history entry that merely begins with it.
-    ComboBoxBrowser->setCompleter(nullptr);
+    m_addressBox->setCompleter(nullptr);
     // A long address in the history must not widen the window.
-    ComboBoxBrowser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboBoxBrowser->setMinimumContentsLength(12);
-    ComboBoxBrowser->addItem(BrowserHomeUrl);
-    ComboBoxBrowser->setEditText(BrowserHomeUrl);
+    m_addressBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_addressBox->setMinimumContentsLength(12);
+    m_addressBox->addItem(BrowserHomeUrl);
+    m_addressBox->setEditText(BrowserHomeUrl);
     // The box forwards keys to its line edit itself, so the Enter key is watched on both.
-    ComboBoxBrowser->installEventFilter(this);
-    ComboBoxBrowser->lineEdit()->installEventFilter(this);
+    m_addressBox->installEventFilter(this);
+    m_addressBox->lineEdit()->installEventFilter(this);
 
-    ButtonGo = new QPushButton(Icons::get(QStringLiteral("go")), Tr("Go"), this);
-    ButtonGo->setObjectName(QStringLiteral("ButtonGo"));
-    Button4 = new QToolButton(this);
-    Button4->setObjectName(QStringLiteral("Button4"));
-    Button4->setArrowType(Qt::DownArrow);
-    Button4->setToolTip(QStringLiteral("URL List"));
-    Button4->setAccessibleName(QStringLiteral("URL List"));
+    m_goButton = new QPushButton(Icons::get(QStringLiteral("go")), Tr("Go"), this);
+    m_goButton->setObjectName(QStringLiteral("ButtonGo"));
+    m_historyMenuButton = new QToolButton(this);
+    m_historyMenuButton->setObjectName(QStringLiteral("Button4"));
+    m_historyMenuButton->setArrowType(Qt::DownArrow);
+    m_historyMenuButton->setToolTip(QStringLiteral("URL List"));
+    m_historyMenuButton->setAccessibleName(QStringLiteral("URL List"));
 
-    PopupMenuURL = new QMenu(this);
-    PopupMenuURL->setObjectName(QStringLiteral("PopupMenuURL"));
-    ClearURLList1 = PopupMenuURL->addAction(Tr("Clear URL List"));
-    ClearURLList1->setObjectName(QStringLiteral("ClearURLList1"));
+    m_historyMenu = new QMenu(this);
+    m_historyMenu->setObjectName(QStringLiteral("PopupMenuURL"));
+    m_clearHistoryAction = m_historyMenu->addAction(Tr("Clear URL List"));
+    m_clearHistoryAction->setObjectName(QStringLiteral("ClearURLList1"));
 
     m_layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    bar->addWidget(ComboBoxBrowser, 1);
-    bar->addWidget(ButtonGo);
-    bar->addWidget(Button4);
+    bar->addWidget(m_addressBox, 1);
+    bar->addWidget(m_goButton);
+    bar->addWidget(m_historyMenuButton);
     m_layout->addLayout(bar);
     m_viewSlot = new QLabel(this);
     m_viewSlot->setAlignment(Qt::AlignCenter);
     m_viewSlot->setWordWrap(true);
     m_layout->addWidget(m_viewSlot, 1);
 
-    connect(ButtonGo, &QPushButton::clicked, this, SlotGuard::slot(this, &BrowserTab::ButtonGoClick));
-    connect(Button4, &QToolButton::clicked, this, SlotGuard::slot(this, &BrowserTab::Button4Click));
-    connect(ClearURLList1, &QAction::triggered, this, SlotGuard::slot(this, &BrowserTab::ClearURLList1Click));
+    connect(m_goButton, &QPushButton::clicked, this, SlotGuard::slot(this, &BrowserTab::ButtonGoClick));
+    connect(m_historyMenuButton, &QToolButton::clicked, this, SlotGuard::slot(this, &BrowserTab::Button4Click));
+    connect(m_clearHistoryAction, &QAction::triggered, this, SlotGuard::slot(this, &BrowserTab::ClearURLList1Click));
 }
 
 BrowserTab::~BrowserTab()
@@ -98,9 +98,9 @@ WebView *BrowserTab::browser()
             m_viewSlot->setText(TranslateMessage(error.message())); // shown once, in the tab itself
             return nullptr;
         }
-        EdgeBrowser1 = m_webView->widget();
-        EdgeBrowser1->setObjectName(QStringLiteral("EdgeBrowser1"));
-        delete m_layout->replaceWidget(m_viewSlot, EdgeBrowser1); // the slot's layout item is ours to free
+        m_viewWidget = m_webView->widget();
+        m_viewWidget->setObjectName(QStringLiteral("EdgeBrowser1"));
+        delete m_layout->replaceWidget(m_viewSlot, m_viewWidget); // the slot's layout item is ours to free
         m_viewSlot->hide();
     }
     return m_webView.get();
@@ -119,10 +119,10 @@ void BrowserTab::HistoryEkle(const QString &address)
         lines = AddressHistory::moveToTop(lines, address);
         AddressHistory::write(historyFile(), lines);
     }
-    const QString text = ComboBoxBrowser->currentText();
-    ComboBoxBrowser->clear();
-    ComboBoxBrowser->addItems(lines);
-    ComboBoxBrowser->setEditText(text);
+    const QString text = m_addressBox->currentText();
+    m_addressBox->clear();
+    m_addressBox->addItems(lines);
+    m_addressBox->setEditText(text);
 }
 
 void BrowserTab::navigate(const QString &address)
@@ -177,7 +177,7 @@ void BrowserTab::EdgeBrowser1ExecuteScript(const QString &jsonResult)
 
 void BrowserTab::ButtonGoClick()
 {
-    const QString address = ComboBoxBrowser->currentText();
+    const QString address = m_addressBox->currentText();
     // A history that cannot be written is reported; the page is opened all the same.
     SlotGuard::guarded([&] { HistoryEkle(address); });
     navigate(address);
@@ -194,7 +194,7 @@ bool BrowserTab::ComboBoxBrowserKeyPress(int key)
 
 bool BrowserTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == ComboBoxBrowser || watched == ComboBoxBrowser->lineEdit()) && event->type() == QEvent::KeyPress) {
+    if ((watched == m_addressBox || watched == m_addressBox->lineEdit()) && event->type() == QEvent::KeyPress) {
         bool consumed = false;
         SlotGuard::guarded([&] { consumed = ComboBoxBrowserKeyPress(static_cast<QKeyEvent *>(event)->key()); });
         if (consumed) {
@@ -206,7 +206,7 @@ bool BrowserTab::eventFilter(QObject *watched, QEvent *event)
 
 void BrowserTab::Button4Click()
 {
-    PopupBelowButton(Button4, PopupMenuURL);
+    PopupBelowButton(m_historyMenuButton, m_historyMenu);
 }
 
 void BrowserTab::ClearURLList1Click()
@@ -221,5 +221,5 @@ void BrowserTab::ClearURLList1Click()
 
 void BrowserTab::showAddress(const QString &address)
 {
-    ComboBoxBrowser->setEditText(address);
+    m_addressBox->setEditText(address);
 }

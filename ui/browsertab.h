@@ -60,12 +60,13 @@ protected:
 
 private:
     QString CapturedPage;
-    QComboBox *ComboBoxBrowser;
-    QPushButton *ButtonGo;
-    QToolButton *Button4;
-    QMenu *PopupMenuURL;
-    QAction *ClearURLList1;
-    QWidget *EdgeBrowser1 = nullptr; // the web view's widget once it exists
+    // The controls; the comment gives each one's object name, which tests find it by.
+    QComboBox *m_addressBox;          // ComboBoxBrowser
+    QPushButton *m_goButton;          // ButtonGo
+    QToolButton *m_historyMenuButton; // Button4
+    QMenu *m_historyMenu;             // PopupMenuURL
+    QAction *m_clearHistoryAction;    // ClearURLList1
+    QWidget *m_viewWidget = nullptr;  // EdgeBrowser1: the web view's widget once it exists
 
     void ButtonGoClick();
     void Button4Click();

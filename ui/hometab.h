@@ -38,21 +38,22 @@ public:
     void setOutputFile(const QString &path);
 
 private:
-    QComboBox *ComboBox1;
-    QToolButton *ButtonEditModel;
-    QLabel *Label16;
-    QPlainTextEdit *Memo1;
-    QPushButton *ButtonReadFile;
-    QPushButton *ButtonReadURL;
-    QPushButton *Button2;
-    QLineEdit *EditVision;
-    QPushButton *ButtonBrowseImageAudio;
-    QLineEdit *EditDest;
-    QCheckBox *CheckBoxOverwrite;
-    QCheckBox *CheckBoxAppend; // a leading "+": the answer is added to the end of the file
-    QPushButton *ButtonBrowseOutputFile;
-    QPushButton *ButtonAddToQ;
-    QPushButton *ButtonSchedule;
+    // The controls; the comment gives each one's object name, which tests find it by.
+    QComboBox *m_modelBox;                // ComboBox1
+    QToolButton *m_editModelButton;       // ButtonEditModel
+    QLabel *m_promptLengthLabel;          // Label16
+    QPlainTextEdit *m_promptEdit;         // Memo1
+    QPushButton *m_readFileButton;        // ButtonReadFile
+    QPushButton *m_readAddressButton;     // ButtonReadURL
+    QPushButton *m_readBrowserPageButton; // Button2
+    QLineEdit *m_inputEdit;               // EditVision
+    QPushButton *m_browseInputButton;     // ButtonBrowseImageAudio
+    QLineEdit *m_outputEdit;              // EditDest
+    QCheckBox *m_overwriteBox;            // CheckBoxOverwrite
+    QCheckBox *m_appendBox;               // CheckBoxAppend: a leading "+": the answer is added to the end of the file
+    QPushButton *m_browseOutputButton;    // ButtonBrowseOutputFile
+    QPushButton *m_runButton;             // ButtonAddToQ
+    QPushButton *m_scheduleButton;        // ButtonSchedule
 
 Q_SIGNALS:
     // "Edit" beside the model box, with the model box's position.

@@ -10,16 +10,16 @@
 
 void HomeTab::connectSourceButtons()
 {
-    connect(ButtonReadFile, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonReadFileClick));
-    connect(ButtonReadURL, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonReadURLClick));
-    connect(Button2, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::Button2Click));
+    connect(m_readFileButton, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonReadFileClick));
+    connect(m_readAddressButton, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonReadURLClick));
+    connect(m_readBrowserPageButton, &QPushButton::clicked, this, SlotGuard::slot(this, &HomeTab::Button2Click));
 }
 
 void HomeTab::ButtonReadFileClick()
 {
     const QString path = Dialogs::getOpenFileName(this, QString(), QString());
     if (!path.isEmpty()) {
-        Memo1->setPlainText(QStringLiteral("[FILE=") + path + QLatin1Char(']'));
+        m_promptEdit->setPlainText(QStringLiteral("[FILE=") + path + QLatin1Char(']'));
     }
 }
 
@@ -38,6 +38,6 @@ void HomeTab::askMarkerAddress(const QString &caption, const QString &markerStar
 {
     QString address = QStringLiteral("https://");
     if (Dialogs::inputQuery(caption, Tr("Enter URL:"), address) && !address.isEmpty()) {
-        Memo1->setPlainText(markerStart + address + QLatin1Char(']'));
+        m_promptEdit->setPlainText(markerStart + address + QLatin1Char(']'));
     }
 }

@@ -49,16 +49,16 @@ void ModelsTab::buildListSide()
         [this](int i) { m_store.MoveModelToBottom(i); }, [this] { m_store.SaveModels(); },
     };
     m_listSide = new ReorderableList({Tr("Name")}, names, std::move(deleteRule), std::move(operations), this);
-    ListView1 = m_listSide->list;
-    DeleteModel1 = m_listSide->deleteItem;
-    ButtonEditModelsJson = m_listSide->addButton(Tr("Edit models.json"), "ButtonEditModelsJson");
-    ButtonRefreshModels = m_listSide->addButton(Tr("Refresh Models"), "ButtonRefreshModels");
-    ButtonNewModel = m_listSide->addButton(Tr("New Model"), "ButtonNewModel");
-    ButtonDeleteModel = m_listSide->addDeleteButton(Tr("Delete Model"), "ButtonDeleteModel");
-    ButtonUp = m_listSide->up;
-    ButtonDown = m_listSide->down;
-    ButtonTop = m_listSide->top;
-    ButtonBottom = m_listSide->bottom;
+    m_modelList = m_listSide->list;
+    m_deleteModelAction = m_listSide->deleteItem;
+    m_editFileButton = m_listSide->addButton(Tr("Edit models.json"), "ButtonEditModelsJson");
+    m_refreshButton = m_listSide->addButton(Tr("Refresh Models"), "ButtonRefreshModels");
+    m_newModelButton = m_listSide->addButton(Tr("New Model"), "ButtonNewModel");
+    m_deleteModelButton = m_listSide->addDeleteButton(Tr("Delete Model"), "ButtonDeleteModel");
+    m_upButton = m_listSide->up;
+    m_downButton = m_listSide->down;
+    m_topButton = m_listSide->top;
+    m_bottomButton = m_listSide->bottom;
 }
 
 void ModelsTab::buildEditorSide(QWidget *side)
@@ -76,53 +76,52 @@ void ModelsTab::buildEditorSide(QWidget *side)
     };
     const auto seconds = [side] { return new QLabel(Tr("seconds"), side); };
 
-    edtName = named(new QLineEdit(side), QStringLiteral("edtName"));
-    edtAPIURL = named(new QLineEdit(side), QStringLiteral("edtAPIURL"));
-    edtAPIKey = named(new QLineEdit(side), QStringLiteral("edtAPIKey"));
-    edtAPIKey->setEchoMode(QLineEdit::Password);
-    cmbModel = named(new QComboBox(side), QStringLiteral("cmbModel"));
-    cmbModel->setEditable(true);
-    cmbModel->setInsertPolicy(QComboBox::NoInsert);
-    ReportList::capList(cmbModel, 20);
-    ReportList::fitToLayout(cmbModel);
-    ButtonListModels =
+    m_nameEdit = named(new QLineEdit(side), QStringLiteral("edtName"));
+    m_addressEdit = named(new QLineEdit(side), QStringLiteral("edtAPIURL"));
+    m_keyEdit = named(new QLineEdit(side), QStringLiteral("edtAPIKey"));
+    m_keyEdit->setEchoMode(QLineEdit::Password);
+    m_serviceModelBox = named(new QComboBox(side), QStringLiteral("cmbModel"));
+    m_serviceModelBox->setEditable(true);
+    m_serviceModelBox->setInsertPolicy(QComboBox::NoInsert);
+    ReportList::capList(m_serviceModelBox, 20);
+    ReportList::fitToLayout(m_serviceModelBox);
+    m_listModelsButton =
         ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"), Tr("Refresh"), side);
-    edtTemperature = named(new QLineEdit(QStringLiteral("0.1"), side), QStringLiteral("edtTemperature"));
-    edtTemperature->setToolTip(Tr("Randomness value must be between 0 and 1"));
-    edtMaxTokens = named(new NumberField(10000, side), QStringLiteral("edtMaxTokens"));
-    edtConnTimeout = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
-    edtRespTimeout = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
-    ButtonSaveModel = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
-    cmbAPI = named(new QComboBox(side), QStringLiteral("cmbAPI"));
+    m_temperatureEdit = named(new QLineEdit(QStringLiteral("0.1"), side), QStringLiteral("edtTemperature"));
+    m_temperatureEdit->setToolTip(Tr("Randomness value must be between 0 and 1"));
+    m_maxTokensField = named(new NumberField(10000, side), QStringLiteral("edtMaxTokens"));
+    m_connectTimeoutField = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
+    m_answerTimeoutField = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
+    m_saveModelButton = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
+    m_protocolBox = named(new QComboBox(side), QStringLiteral("cmbAPI"));
     for (const ApiChoice choice : apiChoices()) {
-        cmbAPI->addItem(apiChoiceCaption(choice), int(choice));
+        m_protocolBox->addItem(apiChoiceCaption(choice), int(choice));
     }
-    cmbAPI->setToolTip(Tr("Automatic: Anthropic and Google by their address, every other server in "
-                                      "OpenAI Responses"));
-    chkStreamAnswers = named(new QCheckBox(Tr("Stream answers"), side), QStringLiteral("chkStreamAnswers"));
-    chkKeyringKey = named(new QCheckBox(Tr("Keep key in the system keyring"), side),
-                          QStringLiteral("chkKeyringKey"));
-    edtAPIKey->setToolTip(Tr("The key, or env:NAME to read it from the environment variable NAME"));
+    m_protocolBox->setToolTip(Tr("Automatic: Anthropic and Google by their address, every other server in "
+                                 "OpenAI Responses"));
+    m_streamBox = named(new QCheckBox(Tr("Stream answers"), side), QStringLiteral("chkStreamAnswers"));
+    m_keyringBox = named(new QCheckBox(Tr("Keep key in the system keyring"), side), QStringLiteral("chkKeyringKey"));
+    m_keyEdit->setToolTip(Tr("The key, or env:NAME to read it from the environment variable NAME"));
 
-    addRow(Tr("Name:"), edtName);
-    addRow(Tr("API URL:"), edtAPIURL);
-    addRow(Tr("API Key:"), edtAPIKey);
-    grid->addWidget(chkKeyringKey, row++, 1);
-    addRow(Tr("API:"), cmbAPI);
-    addRow(Tr("API Model:"), cmbModel, ButtonListModels);
-    addRow(Tr("Temperature:"), edtTemperature);
-    addRow(Tr("Max Tokens:"), edtMaxTokens);
-    addRow(Tr("Connection Timeout:"), edtConnTimeout, seconds());
-    addRow(Tr("Response Timeout:"), edtRespTimeout, seconds());
-    grid->addWidget(chkStreamAnswers, row++, 1);
-    grid->addWidget(ButtonSaveModel, row++, 1, Qt::AlignLeft);
+    addRow(Tr("Name:"), m_nameEdit);
+    addRow(Tr("API URL:"), m_addressEdit);
+    addRow(Tr("API Key:"), m_keyEdit);
+    grid->addWidget(m_keyringBox, row++, 1);
+    addRow(Tr("API:"), m_protocolBox);
+    addRow(Tr("API Model:"), m_serviceModelBox, m_listModelsButton);
+    addRow(Tr("Temperature:"), m_temperatureEdit);
+    addRow(Tr("Max Tokens:"), m_maxTokensField);
+    addRow(Tr("Connection Timeout:"), m_connectTimeoutField, seconds());
+    addRow(Tr("Response Timeout:"), m_answerTimeoutField, seconds());
+    grid->addWidget(m_streamBox, row++, 1);
+    grid->addWidget(m_saveModelButton, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 }
 
 void ModelsTab::connectHandlers()
 {
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_modelList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             SlotGuard::slot(this, &ModelsTab::ListView1SelectItem));
     connect(m_listSide, &ReorderableList::deleted, this, SlotGuard::slot(this, &ModelsTab::modelDeleted));
     connect(m_listSide, &ReorderableList::moved, this, SlotGuard::slot(this, &ModelsTab::modelMoved));
@@ -131,11 +130,11 @@ void ModelsTab::connectHandlers()
         QAbstractButton *button;
         void (ModelsTab::*handler)();
     } buttons[] = {
-        {ButtonEditModelsJson, &ModelsTab::ButtonEditModelsJsonClick},
-        {ButtonRefreshModels, &ModelsTab::ButtonRefreshModelsClick},
-        {ButtonNewModel, &ModelsTab::ButtonNewModelClick},
-        {ButtonSaveModel, &ModelsTab::ButtonSaveModelClick},
-        {ButtonListModels, &ModelsTab::ButtonListModelsClick},
+        {m_editFileButton, &ModelsTab::ButtonEditModelsJsonClick},
+        {m_refreshButton, &ModelsTab::ButtonRefreshModelsClick},
+        {m_newModelButton, &ModelsTab::ButtonNewModelClick},
+        {m_saveModelButton, &ModelsTab::ButtonSaveModelClick},
+        {m_listModelsButton, &ModelsTab::ButtonListModelsClick},
     };
     for (const auto &b : buttons) {
         connect(b.button, &QAbstractButton::clicked, this, SlotGuard::slot(this, b.handler));
@@ -153,25 +152,25 @@ void ModelsTab::refillList(const QList<int> &newRowOfOld)
     m_refreshing = true;
     // The model boxes show no model afterwards, or the one they showed when it is kept; the callers choose.
     m_names.reloadKeepingChoices(newRowOfOld);
-    ListView1->clear();
+    m_modelList->clear();
     for (const TModelConfig &model : m_store.ModelList()) {
-        ListView1->addTopLevelItem(new QTreeWidgetItem(QStringList{model.Name}));
+        m_modelList->addTopLevelItem(new QTreeWidgetItem(QStringList{model.Name}));
     }
-    ListView1->setCurrentItem(nullptr);
-    ListView1->clearSelection();
+    m_modelList->setCurrentItem(nullptr);
+    m_modelList->clearSelection();
     m_refreshing = false;
 }
 
 void ModelsTab::editModel(int index)
 {
-    ListView1->clearSelection();
-    ReportList::selectRow(ListView1, index);
+    m_modelList->clearSelection();
+    ReportList::selectRow(m_modelList, index);
 }
 
 void ModelsTab::selectFirstModel()
 {
-    if (ListView1->topLevelItemCount() > 0) {
-        ReportList::selectRow(ListView1, 0);
+    if (m_modelList->topLevelItemCount() > 0) {
+        ReportList::selectRow(m_modelList, 0);
     }
 }
 
@@ -190,21 +189,21 @@ void ModelsTab::ListView1SelectItem(const QItemSelection &selected, const QItemS
 
 void ModelsTab::resetEditor()
 {
-    edtName->clear();
-    edtAPIURL->setText(QStringLiteral("http://"));
-    edtAPIKey->setText(QStringLiteral("API_KEY"));
-    cmbModel->setEditText(QString());
-    edtTemperature->setText(QStringLiteral("0.1"));
-    edtMaxTokens->setText(QStringLiteral("10000"));
-    edtConnTimeout->setText(QStringLiteral("10"));
-    edtRespTimeout->setText(QStringLiteral("120"));
-    cmbAPI->setCurrentIndex(0);
-    chkStreamAnswers->setChecked(false);
-    chkKeyringKey->setChecked(false);
-    edtAPIKey->setPlaceholderText(QString());
+    m_nameEdit->clear();
+    m_addressEdit->setText(QStringLiteral("http://"));
+    m_keyEdit->setText(QStringLiteral("API_KEY"));
+    m_serviceModelBox->setEditText(QString());
+    m_temperatureEdit->setText(QStringLiteral("0.1"));
+    m_maxTokensField->setText(QStringLiteral("10000"));
+    m_connectTimeoutField->setText(QStringLiteral("10"));
+    m_answerTimeoutField->setText(QStringLiteral("120"));
+    m_protocolBox->setCurrentIndex(0);
+    m_streamBox->setChecked(false);
+    m_keyringBox->setChecked(false);
+    m_keyEdit->setPlaceholderText(QString());
     m_loadedName.clear();
     m_loadedFromKeyring = false;
-    edtName->setFocus();
+    m_nameEdit->setFocus();
 }
 
 void ModelsTab::loadEditor(int index)
@@ -213,23 +212,23 @@ void ModelsTab::loadEditor(int index)
         return;
     }
     const TModelConfig &model = m_store.ModelList().at(index);
-    edtName->setText(model.Name);
-    edtAPIURL->setText(model.APIURL);
+    m_nameEdit->setText(model.Name);
+    m_addressEdit->setText(model.APIURL);
     // A key in the keyring stays there: the box stays empty, and saving with it empty keeps the entry.
     m_loadedName = model.Name;
     m_loadedFromKeyring = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring;
-    edtAPIKey->setText(m_loadedFromKeyring ? QString() : model.APIKey);
-    edtAPIKey->setPlaceholderText(m_loadedFromKeyring ? QStringLiteral("Kept in the system keyring") : QString());
-    chkKeyringKey->setChecked(m_loadedFromKeyring);
-    cmbAPI->setCurrentIndex(std::max(0, int(apiChoices().indexOf(model.Api))));
-    chkStreamAnswers->setChecked(model.Stream);
-    cmbModel->clear();
-    cmbModel->setEditText(model.Model);
-    edtTemperature->setText(model.Temperature);
-    edtMaxTokens->setText(QString::number(model.MaxTokens));
-    edtConnTimeout->setText(QString::number(model.ConnectionTimeout));
-    edtRespTimeout->setText(QString::number(model.ResponseTimeout));
-    for (QLineEdit *field : {edtName, edtAPIURL, cmbModel->lineEdit()}) {
+    m_keyEdit->setText(m_loadedFromKeyring ? QString() : model.APIKey);
+    m_keyEdit->setPlaceholderText(m_loadedFromKeyring ? QStringLiteral("Kept in the system keyring") : QString());
+    m_keyringBox->setChecked(m_loadedFromKeyring);
+    m_protocolBox->setCurrentIndex(std::max(0, int(apiChoices().indexOf(model.Api))));
+    m_streamBox->setChecked(model.Stream);
+    m_serviceModelBox->clear();
+    m_serviceModelBox->setEditText(model.Model);
+    m_temperatureEdit->setText(model.Temperature);
+    m_maxTokensField->setText(QString::number(model.MaxTokens));
+    m_connectTimeoutField->setText(QString::number(model.ConnectionTimeout));
+    m_answerTimeoutField->setText(QString::number(model.ResponseTimeout));
+    for (QLineEdit *field : {m_nameEdit, m_addressEdit, m_serviceModelBox->lineEdit()}) {
         ReportList::showStart(field);
     }
     Q_EMIT modelOpened(index);
@@ -237,15 +236,16 @@ void ModelsTab::loadEditor(int index)
 
 void ModelsTab::clearEditor()
 {
-    for (QLineEdit *field : {edtName, edtAPIURL, edtAPIKey, edtTemperature, static_cast<QLineEdit *>(edtMaxTokens),
-                             static_cast<QLineEdit *>(edtConnTimeout), static_cast<QLineEdit *>(edtRespTimeout)}) {
+    for (QLineEdit *field :
+         {m_nameEdit, m_addressEdit, m_keyEdit, m_temperatureEdit, static_cast<QLineEdit *>(m_maxTokensField),
+          static_cast<QLineEdit *>(m_connectTimeoutField), static_cast<QLineEdit *>(m_answerTimeoutField)}) {
         field->clear();
     }
-    cmbModel->setEditText(QString());
-    cmbAPI->setCurrentIndex(0);
-    chkStreamAnswers->setChecked(false);
-    chkKeyringKey->setChecked(false);
-    edtAPIKey->setPlaceholderText(QString());
+    m_serviceModelBox->setEditText(QString());
+    m_protocolBox->setCurrentIndex(0);
+    m_streamBox->setChecked(false);
+    m_keyringBox->setChecked(false);
+    m_keyEdit->setPlaceholderText(QString());
     m_loadedName.clear();
     m_loadedFromKeyring = false;
 }

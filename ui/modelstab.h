@@ -27,7 +27,7 @@ public:
     // names: the list model of the window's model boxes, which this tab reloads with the list.
     ModelsTab(ModelStore &store, ModelNames &names, QWidget *parent = nullptr);
 
-    // Empties ListView1 and the window's model boxes and refills them; nothing is selected afterwards.
+    // Empties m_modelList and the window's model boxes and refills them; nothing is selected afterwards.
     void RefreshModelList();
     // The "Edit" icons: clears the list's selection, then selects row index, loading it into the editor.
     void editModel(int index);
@@ -40,7 +40,7 @@ public:
     bool reloadIfChanged();
 
     // ModelListesiAlmayiDene: "try to get the model list". One attempt at listing a service's models;
-    // true when cmbModel was filled.
+    // true when m_serviceModelBox was filled.
     bool ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGoster);
 
 Q_SIGNALS:
@@ -50,30 +50,31 @@ Q_SIGNALS:
     void modelChosen(int index);
 
 private:
-    QTreeWidget *ListView1;
-    QAction *DeleteModel1;
-    QPushButton *ButtonEditModelsJson;
-    QPushButton *ButtonRefreshModels;
-    QPushButton *ButtonNewModel;
-    QPushButton *ButtonDeleteModel;
-    QToolButton *ButtonUp;
-    QToolButton *ButtonDown;
-    QToolButton *ButtonTop;
-    QToolButton *ButtonBottom;
+    // The controls; the comment gives each one's object name, which tests find it by.
+    QTreeWidget *m_modelList;         // ListView1
+    QAction *m_deleteModelAction;     // DeleteModel1
+    QPushButton *m_editFileButton;    // ButtonEditModelsJson
+    QPushButton *m_refreshButton;     // ButtonRefreshModels
+    QPushButton *m_newModelButton;    // ButtonNewModel
+    QPushButton *m_deleteModelButton; // ButtonDeleteModel
+    QToolButton *m_upButton;          // ButtonUp
+    QToolButton *m_downButton;        // ButtonDown
+    QToolButton *m_topButton;         // ButtonTop
+    QToolButton *m_bottomButton;      // ButtonBottom
 
-    QLineEdit *edtName;
-    QLineEdit *edtAPIURL;
-    QLineEdit *edtAPIKey;
-    QComboBox *cmbModel;
-    QToolButton *ButtonListModels;
-    QLineEdit *edtTemperature;
-    NumberField *edtMaxTokens;
-    NumberField *edtConnTimeout;
-    NumberField *edtRespTimeout;
-    QComboBox *cmbAPI;              // the protocol: Automatic or one chosen by hand
-    QCheckBox *chkStreamAnswers;    // "Stream answers"
-    QCheckBox *chkKeyringKey;       // "Keep key in the system keyring"
-    QPushButton *ButtonSaveModel;
+    QLineEdit *m_nameEdit;              // edtName
+    QLineEdit *m_addressEdit;           // edtAPIURL
+    QLineEdit *m_keyEdit;               // edtAPIKey
+    QComboBox *m_serviceModelBox;       // cmbModel
+    QToolButton *m_listModelsButton;    // ButtonListModels
+    QLineEdit *m_temperatureEdit;       // edtTemperature
+    NumberField *m_maxTokensField;      // edtMaxTokens
+    NumberField *m_connectTimeoutField; // edtConnTimeout
+    NumberField *m_answerTimeoutField;  // edtRespTimeout
+    QComboBox *m_protocolBox;           // cmbAPI: the protocol: Automatic or one chosen by hand
+    QCheckBox *m_streamBox;             // chkStreamAnswers: "Stream answers"
+    QCheckBox *m_keyringBox;            // chkKeyringKey: "Keep key in the system keyring"
+    QPushButton *m_saveModelButton;     // ButtonSaveModel
 
     // RefreshModelList, with the model boxes keeping their models at newRowOfOld (empty: none).
     void refillList(const QList<int> &newRowOfOld);

@@ -21,7 +21,7 @@
 
 void ModelsTab::ButtonNewModelClick()
 {
-    ListView1->clearSelection();
+    m_modelList->clearSelection();
     resetEditor();
 }
 
@@ -33,9 +33,9 @@ void ModelsTab::ButtonSaveModelClick()
         QString text;
         QString warning;
     } required[] = {
-        {edtName, edtName->text(), Tr("Please enter name!")},
-        {edtAPIURL, edtAPIURL->text(), Tr("Please enter API URL!")},
-        {cmbModel, cmbModel->currentText(), Tr("Please enter API Model!")},
+        {m_nameEdit, m_nameEdit->text(), Tr("Please enter name!")},
+        {m_addressEdit, m_addressEdit->text(), Tr("Please enter API URL!")},
+        {m_serviceModelBox, m_serviceModelBox->currentText(), Tr("Please enter API Model!")},
     };
     // Trimming takes blanks and control characters off both ends, as the Home tab's checks count them;
     // other spaces (no-break, ideographic) belong to the text.
@@ -48,22 +48,22 @@ void ModelsTab::ButtonSaveModelClick()
     }
 
     TModelConfig model;
-    model.Name = trimControls(edtName->text());
-    model.APIURL = trimControls(edtAPIURL->text());
+    model.Name = trimControls(m_nameEdit->text());
+    model.APIURL = trimControls(m_addressEdit->text());
     const std::optional<QString> keyField = keyFieldToSave(model.Name);
     if (!keyField) {
         return;
     }
     model.APIKey = *keyField;
-    model.Model = trimControls(cmbModel->currentText());
-    model.Temperature = trimControls(edtTemperature->text());
-    model.MaxTokens = edtMaxTokens->valueOr(10000);
-    model.ConnectionTimeout = edtConnTimeout->valueOr(10);
-    model.ResponseTimeout = edtRespTimeout->valueOr(120);
-    model.Api = ApiChoice(cmbAPI->currentData().toInt());
-    model.Stream = chkStreamAnswers->isChecked();
+    model.Model = trimControls(m_serviceModelBox->currentText());
+    model.Temperature = trimControls(m_temperatureEdit->text());
+    model.MaxTokens = m_maxTokensField->valueOr(10000);
+    model.ConnectionTimeout = m_connectTimeoutField->valueOr(10);
+    model.ResponseTimeout = m_answerTimeoutField->valueOr(120);
+    model.Api = ApiChoice(m_protocolBox->currentData().toInt());
+    model.Stream = m_streamBox->isChecked();
 
-    const int row = ReportList::selectedRow(ListView1);
+    const int row = ReportList::selectedRow(m_modelList);
     try {
         if (row < 0) {
             m_store.AddModel(model);
@@ -80,7 +80,7 @@ void ModelsTab::ButtonSaveModelClick()
     RefreshModelList();
     // The list may hold other programs' changes too.
     const int savedRow = m_store.lastChangedModel();
-    ReportList::selectRow(ListView1, savedRow);
+    ReportList::selectRow(m_modelList, savedRow);
     selectInModelBoxes(savedRow);
 }
 
@@ -93,7 +93,7 @@ void ModelsTab::modelDeleted()
 void ModelsTab::modelMoved(int)
 {
     RefreshModelList();
-    ReportList::selectRow(ListView1, m_store.lastChangedModel()); // reloads the editor and the Home model box
+    ReportList::selectRow(m_modelList, m_store.lastChangedModel()); // reloads the editor and the Home model box
 }
 
 bool ModelsTab::reloadIfChanged()
@@ -102,7 +102,7 @@ bool ModelsTab::reloadIfChanged()
     const auto keyOf = [&before](int row) {
         return row >= 0 && row < before.size() ? std::optional(datafile::keyAt(before, row)) : std::nullopt;
     };
-    const std::optional<datafile::EntryKey> listed = keyOf(ReportList::selectedRow(ListView1));
+    const std::optional<datafile::EntryKey> listed = keyOf(ReportList::selectedRow(m_modelList));
     if (!m_store.ReloadIfChanged()) {
         return false;
     }
@@ -116,7 +116,7 @@ bool ModelsTab::reloadIfChanged()
     }
     refillList(newRowOfOld);
     const QScopedValueRollback quiet(m_refreshing, true); // the editor keeps what it shows
-    ReportList::selectRow(ListView1, rowOf(listed));
+    ReportList::selectRow(m_modelList, rowOf(listed));
     return true;
 }
 
@@ -126,7 +126,7 @@ void ModelsTab::ButtonRefreshModelsClick()
     RefreshModelList();
     if (!m_store.ModelList().isEmpty()) {
         selectInModelBoxes(0);
-        ReportList::selectRow(ListView1, 0);
+        ReportList::selectRow(m_modelList, 0);
     }
 }
 
@@ -140,9 +140,9 @@ void ModelsTab::ButtonEditModelsJsonClick()
 
 std::optional<QString> ModelsTab::keyFieldToSave(const QString &name)
 {
-    const QString typed = trimControls(edtAPIKey->text());
+    const QString typed = trimControls(m_keyEdit->text());
     const KeyReference::Kind typedKind = keyReference(typed).kind;
-    if (!chkKeyringKey->isChecked() || typedKind != KeyReference::Kind::InFile) {
+    if (!m_keyringBox->isChecked() || typedKind != KeyReference::Kind::InFile) {
         return typed; // a key kept in models.json, or a reference the user wrote
     }
     const QString service = QString::fromLatin1(KeyringService);
@@ -176,7 +176,7 @@ std::optional<QString> ModelsTab::keyFieldToSave(const QString &name)
     if (!outcome.ok) {
         return refused(outcome);
     }
-    edtAPIKey->clear();
-    edtAPIKey->setPlaceholderText(QStringLiteral("Kept in the system keyring"));
+    m_keyEdit->clear();
+    m_keyEdit->setPlaceholderText(QStringLiteral("Kept in the system keyring"));
     return QString::fromLatin1(KeyringKeyPrefix);
 }

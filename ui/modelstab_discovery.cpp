@@ -42,14 +42,14 @@ QStringList linesOf(const QString &text)
 
 void ModelsTab::ButtonListModelsClick()
 {
-    if (edtAPIURL->text().trimmed().isEmpty()) {
+    if (m_addressEdit->text().trimmed().isEmpty()) {
         Dialogs::warning(Tr("Please enter API URL!"));
-        edtAPIURL->setFocus();
+        m_addressEdit->setFocus();
         return;
     }
     const BusyCursor busy;
     for (const ModelListAddress &address :
-         ModelListAddresses(edtAPIURL->text(), ApiChoice(cmbAPI->currentData().toInt()))) {
+         ModelListAddresses(m_addressEdit->text(), ApiChoice(m_protocolBox->currentData().toInt()))) {
         if (ModelListesiAlmayiDene(address.url, address.showErrors)) {
             break;
         }
@@ -60,13 +60,13 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
 {
     try {
         const ModelListAnswer answer =
-            FetchModelList(MyEndPointURL, keyForDiscovery(), edtConnTimeout->valueOr(10), edtRespTimeout->valueOr(120),
-                           ApiChoice(cmbAPI->currentData().toInt()));
+            FetchModelList(MyEndPointURL, keyForDiscovery(), m_connectTimeoutField->valueOr(10),
+                           m_answerTimeoutField->valueOr(120), ApiChoice(m_protocolBox->currentData().toInt()));
         if (!answer.list.trimmed().isEmpty()) {
-            const QString typed = cmbModel->currentText();
-            cmbModel->clear();
-            cmbModel->addItems(linesOf(answer.list));
-            cmbModel->setEditText(typed);
+            const QString typed = m_serviceModelBox->currentText();
+            m_serviceModelBox->clear();
+            m_serviceModelBox->addItems(linesOf(answer.list));
+            m_serviceModelBox->setEditText(typed);
             return true;
         }
         // The body is the service's text, often an HTML error page: shown as it came, never rendered.
@@ -87,12 +87,12 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
 
 QString ModelsTab::keyForDiscovery()
 {
-    const QString typed = edtAPIKey->text();
-    if (typed.isEmpty() && chkKeyringKey->isChecked() && m_loadedFromKeyring) {
+    const QString typed = m_keyEdit->text();
+    if (typed.isEmpty() && m_keyringBox->isChecked() && m_loadedFromKeyring) {
         return resolveApiKey(QString::fromLatin1(KeyringKeyPrefix), m_loadedName).toString();
     }
     if (keyReference(typed).kind != KeyReference::Kind::InFile) {
-        return resolveApiKey(typed, edtName->text()).toString();
+        return resolveApiKey(typed, m_nameEdit->text()).toString();
     }
     return typed;
 }

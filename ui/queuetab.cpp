@@ -92,12 +92,12 @@ QueueTab::QueueTab(QueueModel &rows, QWidget *parent) : QWidget(parent), m_model
 {
     auto *layout = new QVBoxLayout(this);
     buildList();
-    layout->addWidget(ListViewQ, 1);
+    layout->addWidget(m_rowList, 1);
 
-    MemoCMD = new QPlainTextEdit(QStringLiteral("MemoCMD"), this);
-    MemoCMD->setObjectName(QStringLiteral("MemoCMD"));
-    MemoCMD->setVisible(false);
-    layout->addWidget(MemoCMD);
+    m_consoleEdit = new QPlainTextEdit(QStringLiteral("MemoCMD"), this);
+    m_consoleEdit->setObjectName(QStringLiteral("MemoCMD"));
+    m_consoleEdit->setVisible(false);
+    layout->addWidget(m_consoleEdit);
 
     auto *bar = new QWidget(this);
     buildMeters(bar);
@@ -106,27 +106,27 @@ QueueTab::QueueTab(QueueModel &rows, QWidget *parent) : QWidget(parent), m_model
 
 void QueueTab::buildList()
 {
-    ListViewQ = new QTableView(this);
-    ListViewQ->setObjectName(QStringLiteral("ListViewQ"));
-    auto *proxy = new QueueIconProxy(ListViewQ);
+    m_rowList = new QTableView(this);
+    m_rowList->setObjectName(QStringLiteral("ListViewQ"));
+    auto *proxy = new QueueIconProxy(m_rowList);
     proxy->setSourceModel(m_model);
-    ListViewQ->setModel(proxy);
-    ListViewQ->setShowGrid(true);
-    ListViewQ->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListViewQ->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListViewQ->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewQ->setWordWrap(false);
-    ListViewQ->verticalHeader()->hide();
-    ListViewQ->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    QHeaderView *header = ListViewQ->horizontalHeader();
+    m_rowList->setModel(proxy);
+    m_rowList->setShowGrid(true);
+    m_rowList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_rowList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_rowList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rowList->setWordWrap(false);
+    m_rowList->verticalHeader()->hide();
+    m_rowList->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QHeaderView *header = m_rowList->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
     const int widths[] = {75, 75, 75, 75, 120, 75, 120};
     // Captions and states are shown in the interface's language: a translated caption, or in the first
     // column a translated state with its picture, widens its column to fit. English keeps the widths.
-    const QStyle *style = ListViewQ->style();
-    const int padding = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ListViewQ) + 12;
-    const int picture = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListViewQ) + 12;
+    const QStyle *style = m_rowList->style();
+    const int padding = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_rowList) + 12;
+    const int picture = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_rowList) + 12;
     const auto fit = [](const QFontMetrics &metrics, const char *english, int room) {
         const QString shown = Tr(english);
         return shown == QLatin1StringView(english) ? 0 : metrics.horizontalAdvance(shown) + room;
@@ -135,14 +135,14 @@ void QueueTab::buildList()
         int width = qMax(widths[column], fit(header->fontMetrics(), QueueModel::columnCaption(column), padding));
         if (column == QueueModel::StatusColumn) {
             for (const char *state : QueueModel::StatusWords) {
-                width = qMax(width, fit(ListViewQ->fontMetrics(), state, picture + padding));
+                width = qMax(width, fit(m_rowList->fontMetrics(), state, picture + padding));
             }
         }
-        ListViewQ->setColumnWidth(column, width);
+        m_rowList->setColumnWidth(column, width);
     }
 
     // The output file's name shows however long its folder is; the whole path is the cell's tooltip.
-    ListViewQ->setItemDelegateForColumn(QueueModel::OutputColumn, new PathElidingDelegate(ListViewQ));
+    m_rowList->setItemDelegateForColumn(QueueModel::OutputColumn, new PathElidingDelegate(m_rowList));
     fitStatusColumnToEveryStatus();
     connect(proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         fitStatusColumn(first, last);
@@ -153,8 +153,8 @@ void QueueTab::buildList()
             m_scrollPending = true;
             QTimer::singleShot(0, this, [this] {
                 m_scrollPending = false;
-                ListViewQ->doItemsLayout();
-                ListViewQ->scrollTo(ListViewQ->model()->index(m_scrollToRow, 0));
+                m_rowList->doItemsLayout();
+                m_rowList->scrollTo(m_rowList->model()->index(m_scrollToRow, 0));
             });
         }
     });
@@ -165,51 +165,51 @@ void QueueTab::buildList()
                 }
             });
 
-    PopupMenuQ = new QMenu(ListViewQ);
-    PopupMenuQ->setObjectName(QStringLiteral("PopupMenuQ"));
-    OpenOutputFile1 = PopupMenuQ->addAction(Tr("Open Output File..."));
-    OpenOutputFile1->setObjectName(QStringLiteral("OpenOutputFile1"));
-    PopupMenuQ->setDefaultAction(OpenOutputFile1); // shown in bold
-    PopupMenuQ->addSeparator();
-    Delete1 = PopupMenuQ->addAction(Icons::get(QStringLiteral("delete32")), Tr("Remove from List"));
-    Delete1->setObjectName(QStringLiteral("Delete1"));
+    m_rowMenu = new QMenu(m_rowList);
+    m_rowMenu->setObjectName(QStringLiteral("PopupMenuQ"));
+    m_openOutputAction = m_rowMenu->addAction(Tr("Open Output File..."));
+    m_openOutputAction->setObjectName(QStringLiteral("OpenOutputFile1"));
+    m_rowMenu->setDefaultAction(m_openOutputAction); // shown in bold
+    m_rowMenu->addSeparator();
+    m_deleteRowsAction = m_rowMenu->addAction(Icons::get(QStringLiteral("delete32")), Tr("Remove from List"));
+    m_deleteRowsAction->setObjectName(QStringLiteral("Delete1"));
 
-    ListViewQ->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListViewQ, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenuQ->popup(ListViewQ->viewport()->mapToGlobal(pos)); });
-    connect(OpenOutputFile1, &QAction::triggered, this, SlotGuard::slot(this, &QueueTab::OpenOutputFile1Click));
-    connect(Delete1, &QAction::triggered, this, SlotGuard::slot(this, &QueueTab::Delete1Click));
-    connect(ListViewQ, &QAbstractItemView::doubleClicked, this, SlotGuard::slot(this, &QueueTab::ListViewQDblClick));
+    m_rowList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_rowList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_rowMenu->popup(m_rowList->viewport()->mapToGlobal(pos)); });
+    connect(m_openOutputAction, &QAction::triggered, this, SlotGuard::slot(this, &QueueTab::OpenOutputFile1Click));
+    connect(m_deleteRowsAction, &QAction::triggered, this, SlotGuard::slot(this, &QueueTab::Delete1Click));
+    connect(m_rowList, &QAbstractItemView::doubleClicked, this, SlotGuard::slot(this, &QueueTab::ListViewQDblClick));
 }
 
 void QueueTab::buildMeters(QWidget *bar)
 {
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    Label19 = new QLabel(Tr("CPU"), bar);
-    Label19->setObjectName(QStringLiteral("Label19"));
-    Label19->setToolTip(Tr("CPU"));
-    Label19->setMinimumWidth(40);
-    Label17 = new QLabel(Tr("RAM"), bar);
-    Label17->setObjectName(QStringLiteral("Label17"));
-    Label17->setToolTip(Tr("RAM"));
-    Label17->setMinimumWidth(40);
+    m_processorMeter = new QLabel(Tr("CPU"), bar);
+    m_processorMeter->setObjectName(QStringLiteral("Label19"));
+    m_processorMeter->setToolTip(Tr("CPU"));
+    m_processorMeter->setMinimumWidth(40);
+    m_memoryMeter = new QLabel(Tr("RAM"), bar);
+    m_memoryMeter->setObjectName(QStringLiteral("Label17"));
+    m_memoryMeter->setToolTip(Tr("RAM"));
+    m_memoryMeter->setMinimumWidth(40);
     row->addWidget(meterIcon(QStringLiteral("cpu"), bar));
-    row->addWidget(Label19);
+    row->addWidget(m_processorMeter);
     row->addSpacing(12);
     row->addWidget(meterIcon(QStringLiteral("ram"), bar));
-    row->addWidget(Label17);
+    row->addWidget(m_memoryMeter);
     row->addStretch();
 }
 
 void QueueTab::fitStatusColumn(const QString &status)
 {
     // The picture, the gaps the style leaves around picture and text, and the word itself.
-    const int margin = ListViewQ->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListViewQ) + 1;
-    const int icon = ListViewQ->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListViewQ);
-    const int needed = ListViewQ->fontMetrics().horizontalAdvance(status) + icon + 4 * margin + 8;
-    if (ListViewQ->columnWidth(QueueModel::StatusColumn) < needed) {
-        ListViewQ->setColumnWidth(QueueModel::StatusColumn, needed);
+    const int margin = m_rowList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_rowList) + 1;
+    const int icon = m_rowList->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_rowList);
+    const int needed = m_rowList->fontMetrics().horizontalAdvance(status) + icon + 4 * margin + 8;
+    if (m_rowList->columnWidth(QueueModel::StatusColumn) < needed) {
+        m_rowList->setColumnWidth(QueueModel::StatusColumn, needed);
     }
 }
 
@@ -219,7 +219,7 @@ void QueueTab::fitStatusColumnToEveryStatus()
          {QueueStatus::Waiting, QueueStatus::Working, QueueStatus::Finished, QueueStatus::Failed}) {
         fitStatusColumn(status);
     }
-    fitStatusColumn(0, ListViewQ->model()->rowCount() - 1);
+    fitStatusColumn(0, m_rowList->model()->rowCount() - 1);
 }
 
 void QueueTab::changeEvent(QEvent *event)
@@ -232,7 +232,7 @@ void QueueTab::changeEvent(QEvent *event)
 
 void QueueTab::fitStatusColumn(int firstRow, int lastRow)
 {
-    const QAbstractItemModel *rows = ListViewQ->model();
+    const QAbstractItemModel *rows = m_rowList->model();
     for (int row = firstRow; row <= lastRow; ++row) {
         fitStatusColumn(rows->index(row, QueueModel::StatusColumn).data().toString());
     }
@@ -241,7 +241,7 @@ void QueueTab::fitStatusColumn(int firstRow, int lastRow)
 QList<int> QueueTab::selectedRows() const
 {
     QList<int> rows;
-    for (const QModelIndex &index : ListViewQ->selectionModel()->selectedRows()) {
+    for (const QModelIndex &index : m_rowList->selectionModel()->selectedRows()) {
         rows.append(index.row());
     }
     std::sort(rows.begin(), rows.end());
@@ -251,7 +251,7 @@ QList<int> QueueTab::selectedRows() const
 void QueueTab::RamGoster()
 {
     if (const std::optional<int> load = queryMemoryLoad()) {
-        Label17->setText(QString::number(*load) + QLatin1Char('%'));
+        m_memoryMeter->setText(QString::number(*load) + QLatin1Char('%'));
     }
 }
 
@@ -270,7 +270,7 @@ void QueueTab::applyCpuSample(const SystemTimes &times)
             // Multiplying first keeps exact halves exact (13 of 40 is 32.5, not 32.500000000000007).
             const double busy = double(total - (times.idle - FPrevIdleTime)) * 100.0 / double(total);
             // nearbyint under the default rounding mode sends halves to the even neighbour.
-            Label19->setText(QString::number(qint64(std::nearbyint(busy))) + QLatin1Char('%'));
+            m_processorMeter->setText(QString::number(qint64(std::nearbyint(busy))) + QLatin1Char('%'));
         }
     }
     FPrevIdleTime = times.idle;
@@ -310,20 +310,20 @@ SystemTimes QueueTab::previousCpuSample() const
 
 void QueueTab::selectRow(int row)
 {
-    ListViewQ->selectionModel()->select(ListViewQ->model()->index(row, 0),
+    m_rowList->selectionModel()->select(m_rowList->model()->index(row, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void QueueTab::clearSelection()
 {
-    ListViewQ->clearSelection();
+    m_rowList->clearSelection();
 }
 
 void QueueTab::selectFailedRows()
 {
-    ListViewQ->clearSelection();
+    m_rowList->clearSelection();
     // The view shows the rows through a proxy of the same rows and columns.
-    const QAbstractItemModel *shown = ListViewQ->model();
+    const QAbstractItemModel *shown = m_rowList->model();
     QItemSelection failed;
     int first = -1;
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -332,16 +332,16 @@ void QueueTab::selectFailedRows()
             first = first < 0 ? row : first;
         }
     }
-    ListViewQ->selectionModel()->select(failed, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_rowList->selectionModel()->select(failed, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (first >= 0) {
-        ListViewQ->scrollTo(shown->index(first, 0));
+        m_rowList->scrollTo(shown->index(first, 0));
     }
 }
 
 ConsoleLog QueueTab::consoleLog()
 {
     // Queued calls keep their order, so the log reads as the program printed it.
-    QPointer<QPlainTextEdit> memo = MemoCMD;
+    QPointer<QPlainTextEdit> memo = m_consoleEdit;
     return [memo](const QString &text) {
         QMetaObject::invokeMethod(
             qApp,

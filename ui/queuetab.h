@@ -47,13 +47,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QTableView *ListViewQ;
-    QMenu *PopupMenuQ;
-    QAction *OpenOutputFile1;
-    QAction *Delete1;
-    QPlainTextEdit *MemoCMD;
-    QLabel *Label19; // processor load
-    QLabel *Label17; // memory load
+    // The controls; the comment gives each one's object name, which tests find it by.
+    QTableView *m_rowList;         // ListViewQ
+    QMenu *m_rowMenu;              // PopupMenuQ
+    QAction *m_openOutputAction;   // OpenOutputFile1
+    QAction *m_deleteRowsAction;   // Delete1
+    QPlainTextEdit *m_consoleEdit; // MemoCMD
+    QLabel *m_processorMeter;      // Label19: processor load
+    QLabel *m_memoryMeter;         // Label17: memory load
 
     qint64 FPrevIdleTime = 0;
     qint64 FPrevKernelTime = 0;

@@ -37,7 +37,7 @@ TasksTab::TasksTab(TaskStore &store, ModelNames &names, QWidget *parent) : QWidg
     layout->addWidget(m_listSide, 1);
     layout->addWidget(editorSide, 1);
     buildEditorSide(editorSide);
-    names.feed(ComboBox2);
+    names.feed(m_modelBox);
     connectHandlers();
 }
 
@@ -54,20 +54,20 @@ void TasksTab::buildListSide()
     };
     m_listSide = new ReorderableList({Tr("Name"), Tr("Last Executed")}, names, std::move(deleteRule),
                                      std::move(operations), this);
-    ListViewS = m_listSide->list;
-    ListViewS->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    ListViewS->header()->resizeSection(1, 150);
+    m_taskList = m_listSide->list;
+    m_taskList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_taskList->header()->resizeSection(1, 150);
     addScheduleColumns();
-    DeleteTask1 = m_listSide->deleteItem;
-    ButtonRunTask = m_listSide->addButton(Tr("Run Task"), "ButtonRunTask");
-    ButtonEditTasksJson = m_listSide->addButton(Tr("Edit tasks.json"), "ButtonEditTasksJson");
-    ButtonRefreshTasks = m_listSide->addButton(Tr("Refresh Tasks"), "ButtonRefreshTasks");
-    ButtonNewTask = m_listSide->addButton(Tr("New Task"), "ButtonNewTask");
-    ButtonDeleteTask = m_listSide->addDeleteButton(Tr("Delete Task"), "ButtonDeleteTask");
-    ButtonUpTask = m_listSide->up;
-    ButtonDownTask = m_listSide->down;
-    ButtonTopTask = m_listSide->top;
-    ButtonBottomTask = m_listSide->bottom;
+    m_deleteTaskAction = m_listSide->deleteItem;
+    m_runTaskButton = m_listSide->addButton(Tr("Run Task"), "ButtonRunTask");
+    m_editFileButton = m_listSide->addButton(Tr("Edit tasks.json"), "ButtonEditTasksJson");
+    m_refreshButton = m_listSide->addButton(Tr("Refresh Tasks"), "ButtonRefreshTasks");
+    m_newTaskButton = m_listSide->addButton(Tr("New Task"), "ButtonNewTask");
+    m_deleteTaskButton = m_listSide->addDeleteButton(Tr("Delete Task"), "ButtonDeleteTask");
+    m_upButton = m_listSide->up;
+    m_downButton = m_listSide->down;
+    m_topButton = m_listSide->top;
+    m_bottomButton = m_listSide->bottom;
 }
 
 void TasksTab::buildEditorSide(QWidget *side)
@@ -86,31 +86,31 @@ void TasksTab::buildEditorSide(QWidget *side)
         ++row;
     };
 
-    EditTaskName = named(new QLineEdit(side), QStringLiteral("EditTaskName"));
-    SpinEdit1 = named(new NumberField(30, side), QStringLiteral("SpinEdit1"));
-    ComboBox2 = named(new QComboBox(side), QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(false);
-    ReportList::capList(ComboBox2, 20);
-    ReportList::fitToLayout(ComboBox2);
-    Button1 = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), Tr("Edit"), side);
-    Memo2 = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
-    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo2->setTabChangesFocus(true); // Tab moves on, as in every other field
-    EditVision2 = named(new QLineEdit(side), QStringLiteral("EditVision2"));
-    ButtonInputImageAudio = textButton(Tr("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
-    EditDest2 = named(new QLineEdit(side), QStringLiteral("EditDest2"));
-    ButtonOutputFile2 = textButton(Tr("Browse..."), QStringLiteral("ButtonOutputFile2"), side);
-    ButtonSaveTask = textButton(Tr("Save Task"), QStringLiteral("ButtonSaveTask"), side);
+    m_nameEdit = named(new QLineEdit(side), QStringLiteral("EditTaskName"));
+    m_intervalField = named(new NumberField(30, side), QStringLiteral("SpinEdit1"));
+    m_modelBox = named(new QComboBox(side), QStringLiteral("ComboBox2"));
+    m_modelBox->setEditable(false);
+    ReportList::capList(m_modelBox, 20);
+    ReportList::fitToLayout(m_modelBox);
+    m_editModelButton = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), Tr("Edit"), side);
+    m_promptEdit = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
+    m_promptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_promptEdit->setTabChangesFocus(true); // Tab moves on, as in every other field
+    m_inputEdit = named(new QLineEdit(side), QStringLiteral("EditVision2"));
+    m_browseInputButton = textButton(Tr("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
+    m_outputEdit = named(new QLineEdit(side), QStringLiteral("EditDest2"));
+    m_browseOutputButton = textButton(Tr("Browse..."), QStringLiteral("ButtonOutputFile2"), side);
+    m_saveTaskButton = textButton(Tr("Save Task"), QStringLiteral("ButtonSaveTask"), side);
 
-    addRow(Tr("Name:"), EditTaskName);
+    addRow(Tr("Name:"), m_nameEdit);
     addScheduleRows(grid, row, side);
-    addRow(Tr("Model:"), ComboBox2, Button1);
+    addRow(Tr("Model:"), m_modelBox, m_editModelButton);
     const int promptRow = row;
-    addRow(Tr("Prompt:"), Memo2, nullptr, Qt::AlignTop);
-    addRow(Tr("Input Image/Audio:"), EditVision2, ButtonInputImageAudio);
-    addRow(Tr("Output File:"), EditDest2, ButtonOutputFile2);
+    addRow(Tr("Prompt:"), m_promptEdit, nullptr, Qt::AlignTop);
+    addRow(Tr("Input Image/Audio:"), m_inputEdit, m_browseInputButton);
+    addRow(Tr("Output File:"), m_outputEdit, m_browseOutputButton);
     addOptionRow(grid, row, side);
-    grid->addWidget(ButtonSaveTask, row, 1, Qt::AlignLeft);
+    grid->addWidget(m_saveTaskButton, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);
 }
@@ -119,9 +119,9 @@ void TasksTab::connectHandlers()
 {
     // The editor follows the selection, whether a click or the keyboard moved it, so that "Save Task"
     // always writes the task the editor shows; a click on the selected row loads it again.
-    connect(ListViewS->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_taskList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             SlotGuard::slot(this, &TasksTab::ListViewSSelectItem));
-    connect(new ListClickWatcher(ListViewS), &ListClickWatcher::clicked, this,
+    connect(new ListClickWatcher(m_taskList), &ListClickWatcher::clicked, this,
             SlotGuard::slot(this, &TasksTab::ListViewSClick));
     connect(m_listSide, &ReorderableList::deleted, this, SlotGuard::slot(this, &TasksTab::taskDeleted));
     connect(m_listSide, &ReorderableList::moved, this, SlotGuard::slot(this, &TasksTab::taskMoved));
@@ -130,14 +130,14 @@ void TasksTab::connectHandlers()
         QAbstractButton *button;
         void (TasksTab::*handler)();
     } buttons[] = {
-        {ButtonRunTask, &TasksTab::ButtonRunTaskClick},
-        {ButtonEditTasksJson, &TasksTab::ButtonEditTasksJsonClick},
-        {ButtonRefreshTasks, &TasksTab::ButtonRefreshTasksClick},
-        {ButtonNewTask, &TasksTab::ButtonNewTaskClick},
-        {Button1, &TasksTab::Button1Click},
-        {ButtonInputImageAudio, &TasksTab::ButtonInputImageAudioClick},
-        {ButtonOutputFile2, &TasksTab::ButtonOutputFile2Click},
-        {ButtonSaveTask, &TasksTab::ButtonSaveTaskClick},
+        {m_runTaskButton, &TasksTab::ButtonRunTaskClick},
+        {m_editFileButton, &TasksTab::ButtonEditTasksJsonClick},
+        {m_refreshButton, &TasksTab::ButtonRefreshTasksClick},
+        {m_newTaskButton, &TasksTab::ButtonNewTaskClick},
+        {m_editModelButton, &TasksTab::Button1Click},
+        {m_browseInputButton, &TasksTab::ButtonInputImageAudioClick},
+        {m_browseOutputButton, &TasksTab::ButtonOutputFile2Click},
+        {m_saveTaskButton, &TasksTab::ButtonSaveTaskClick},
     };
     for (const auto &b : buttons) {
         connect(b.button, &QAbstractButton::clicked, this, SlotGuard::slot(this, b.handler));
@@ -152,69 +152,69 @@ void TasksTab::setNewTaskDefaults(std::function<PromptDraft()> defaults)
 
 void TasksTab::scheduleFrom(const PromptDraft &draft)
 {
-    ListViewS->clearSelection();
+    m_taskList->clearSelection();
     NewTaskOlustur(); // the new task is appended, whatever task the editor held
-    EditTaskName->setText(Tr("New Task"));
-    ComboBox2->setCurrentIndex(draft.modelIndex);
-    Memo2->setPlainText(draft.prompt);
-    EditVision2->setText(draft.input);
-    EditDest2->setText(draft.output);
-    ButtonSaveTask->click();
+    m_nameEdit->setText(Tr("New Task"));
+    m_modelBox->setCurrentIndex(draft.modelIndex);
+    m_promptEdit->setPlainText(draft.prompt);
+    m_inputEdit->setText(draft.input);
+    m_outputEdit->setText(draft.output);
+    m_saveTaskButton->click();
 }
 
 PromptDraft TasksTab::editorDraft() const
 {
-    return PromptDraft{ComboBox2->currentIndex(), ComboBox2->currentText(), memoText(Memo2), EditVision2->text(),
-                       EditDest2->text()};
+    return PromptDraft{m_modelBox->currentIndex(), m_modelBox->currentText(), memoText(m_promptEdit),
+                       m_inputEdit->text(), m_outputEdit->text()};
 }
 
 QString TasksTab::editorTaskName() const
 {
-    return EditTaskName->text();
+    return m_nameEdit->text();
 }
 
 void TasksTab::selectModel(int index)
 {
-    ComboBox2->setCurrentIndex(index < ComboBox2->count() ? index : -1);
+    m_modelBox->setCurrentIndex(index < m_modelBox->count() ? index : -1);
 }
 
 void TasksTab::selectModelNamed(const QString &name)
 {
     // With repeated names the last match stays selected.
-    for (int i = 0; i < ComboBox2->count(); ++i) {
-        if (ComboBox2->itemText(i) == name) {
-            ComboBox2->setCurrentIndex(i);
+    for (int i = 0; i < m_modelBox->count(); ++i) {
+        if (m_modelBox->itemText(i) == name) {
+            m_modelBox->setCurrentIndex(i);
         }
     }
 }
 
 void TasksTab::setOutputFile(const QString &path)
 {
-    EditDest2->setText(path);
+    m_outputEdit->setText(path);
 }
 
 int TasksTab::selectedTask() const
 {
-    return ReportList::selectedRow(ListViewS);
+    return ReportList::selectedRow(m_taskList);
 }
 
 void TasksTab::RefreshTaskList()
 {
     const QScopedValueRollback quiet(m_selectingQuietly, true);
-    ListViewS->clear();
+    m_taskList->clear();
     for (const TTaskConfig &task : m_store.TaskList()) {
         auto *item = new QTreeWidgetItem(QStringList{task.Name});
         fillScheduleColumns(item, task);
-        ListViewS->addTopLevelItem(item);
+        m_taskList->addTopLevelItem(item);
     }
     showLastResults();
-    ListViewS->setCurrentItem(nullptr);
-    ListViewS->clearSelection();
+    m_taskList->setCurrentItem(nullptr);
+    m_taskList->clearSelection();
     // A refresh (a scheduler tick stamping LastRun, a reload) must not cut the editor off its task:
     // "Save Task" would otherwise append a copy and leave the task itself unchanged.
     m_editedRow = findEditedTask();
     if (m_editedRow >= 0) {
-        ReportList::selectRow(ListViewS, m_editedRow);
+        ReportList::selectRow(m_taskList, m_editedRow);
     }
 }
 
@@ -256,19 +256,19 @@ int TasksTab::findEditedTask() const
 void TasksTab::NewTaskOlustur()
 {
     bindEditor(-1);
-    EditTaskName->clear();
-    SpinEdit1->setValue(30);
+    m_nameEdit->clear();
+    m_intervalField->setValue(30);
     const PromptDraft home = m_newTaskDefaults ? m_newTaskDefaults() : PromptDraft{};
-    ComboBox2->setCurrentIndex(home.modelIndex);
-    Memo2->clear();
-    EditVision2->clear();
-    EditDest2->setText(home.output);
+    m_modelBox->setCurrentIndex(home.modelIndex);
+    m_promptEdit->clear();
+    m_inputEdit->clear();
+    m_outputEdit->setText(home.output);
     resetSchedule();
 }
 
 void TasksTab::selectFirstTask()
 {
-    if (ListViewS->topLevelItemCount() > 0) {
+    if (m_taskList->topLevelItemCount() > 0) {
         selectQuietly(0);
         loadTask(0);
     }
@@ -278,9 +278,9 @@ void TasksTab::selectQuietly(int row)
 {
     const QScopedValueRollback quiet(m_selectingQuietly, true);
     if (row < 0) {
-        ListViewS->clearSelection();
+        m_taskList->clearSelection();
     } else {
-        ReportList::selectRow(ListViewS, row);
+        ReportList::selectRow(m_taskList, row);
     }
 }
 
@@ -313,17 +313,17 @@ void TasksTab::loadTask(int index)
     }
     bindEditor(index);
     const TTaskConfig &task = m_store.TaskList().at(index);
-    EditTaskName->setText(task.Name);
-    SpinEdit1->setValue(task.Minutes);
-    Memo2->setPlainText(task.Prompt);
-    EditVision2->setText(task.Vision);
-    EditDest2->setText(task.Destination);
-    for (QLineEdit *field : {EditTaskName, EditVision2, EditDest2}) {
+    m_nameEdit->setText(task.Name);
+    m_intervalField->setValue(task.Minutes);
+    m_promptEdit->setPlainText(task.Prompt);
+    m_inputEdit->setText(task.Vision);
+    m_outputEdit->setText(task.Destination);
+    for (QLineEdit *field : {m_nameEdit, m_inputEdit, m_outputEdit}) {
         ReportList::showStart(field);
     }
-    const int model = ComboBox2->findText(task.Model, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int model = m_modelBox->findText(task.Model, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (model >= 0) {
-        ComboBox2->setCurrentIndex(model);
+        m_modelBox->setCurrentIndex(model);
     }
     loadSchedule(task);
 }

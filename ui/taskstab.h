@@ -52,7 +52,7 @@ public:
     // Puts a path into the editor's output box.
     void setOutputFile(const QString &path);
 
-    // Empties ListViewS and refills it from the task list. The task the editor is bound to, when it
+    // Empties m_taskList and refills it from the task list. The task the editor is bound to, when it
     // is still in the list, is selected again (without loading it); otherwise nothing is selected.
     void RefreshTaskList();
     // The "Last result" column and the status picture of each row, from the task list as it is.
@@ -66,12 +66,12 @@ public:
     // Selects the first row, when there is one, and loads it into the editor.
     void selectFirstTask();
 
-    // The selected row of ListViewS, or -1.
+    // The selected row of m_taskList, or -1.
     int selectedTask() const;
     // The row of the task the editor holds, or -1 when it holds a new task; "Save Task" updates it.
     int editedTask() const { return m_editedRow; }
 
-    // Refills ListViewS from the task list, which a save may have changed (another program's tasks come
+    // Refills m_taskList from the task list, which a save may have changed (another program's tasks come
     // in with it): the task selected before stays selected where it is now, and the editor is left alone.
     void refreshKeepingSelection();
     // Reads tasks.json again when another program changed it: the list shows the file, the same task
@@ -88,43 +88,44 @@ public:
     bool onlyWhenChangedChecked() const;
 
 Q_SIGNALS:
-    // Button1 "Edit": show this model (an index of the model list, -1 for none) in the model editor.
+    // m_editModelButton "Edit": show this model (an index of the model list, -1 for none) in the model editor.
     void editModelRequested(int index);
     // "Run Task" passed its check: the task at row is to be stamped and queued with the editor's contents.
     void runTaskRequested(int row);
 
 private:
-    QTreeWidget *ListViewS;
-    QAction *DeleteTask1;
-    QPushButton *ButtonRunTask;
-    QPushButton *ButtonEditTasksJson;
-    QPushButton *ButtonRefreshTasks;
-    QPushButton *ButtonNewTask;
-    QPushButton *ButtonDeleteTask;
-    QToolButton *ButtonUpTask;
-    QToolButton *ButtonDownTask;
-    QToolButton *ButtonTopTask;
-    QToolButton *ButtonBottomTask;
+    // The controls; the comment gives each one's object name, which tests find it by.
+    QTreeWidget *m_taskList;         // ListViewS
+    QAction *m_deleteTaskAction;     // DeleteTask1
+    QPushButton *m_runTaskButton;    // ButtonRunTask
+    QPushButton *m_editFileButton;   // ButtonEditTasksJson
+    QPushButton *m_refreshButton;    // ButtonRefreshTasks
+    QPushButton *m_newTaskButton;    // ButtonNewTask
+    QPushButton *m_deleteTaskButton; // ButtonDeleteTask
+    QToolButton *m_upButton;         // ButtonUpTask
+    QToolButton *m_downButton;       // ButtonDownTask
+    QToolButton *m_topButton;        // ButtonTopTask
+    QToolButton *m_bottomButton;     // ButtonBottomTask
 
-    QLineEdit *EditTaskName;
-    NumberField *SpinEdit1;
-    QComboBox *ComboBox2;
-    QToolButton *Button1;
-    QPlainTextEdit *Memo2;
-    QLineEdit *EditVision2;
-    QPushButton *ButtonInputImageAudio;
-    QLineEdit *EditDest2;
-    QPushButton *ButtonOutputFile2;
-    QPushButton *ButtonSaveTask;
+    QLineEdit *m_nameEdit;             // EditTaskName
+    NumberField *m_intervalField;      // SpinEdit1
+    QComboBox *m_modelBox;             // ComboBox2
+    QToolButton *m_editModelButton;    // Button1
+    QPlainTextEdit *m_promptEdit;      // Memo2
+    QLineEdit *m_inputEdit;            // EditVision2
+    QPushButton *m_browseInputButton;  // ButtonInputImageAudio
+    QLineEdit *m_outputEdit;           // EditDest2
+    QPushButton *m_browseOutputButton; // ButtonOutputFile2
+    QPushButton *m_saveTaskButton;     // ButtonSaveTask
 
     // The schedule's kind and its fields, the preview of the next three times, and the task's switches.
-    QComboBox *ComboScheduleKind;
-    QTimeEdit *TimeEditAt;
-    QList<QToolButton *> CheckBoxWeekdays; // Monday to Sunday, checkable
-    QLineEdit *EditCron;
-    QLabel *LabelNextRuns;
-    QCheckBox *CheckBoxEnabled;
-    QCheckBox *CheckBoxOnlyWhenChanged;
+    QComboBox *m_scheduleKindBox;          // ComboScheduleKind
+    QTimeEdit *m_atTimeEdit;               // TimeEditAt
+    QList<QToolButton *> m_weekdayButtons; // Monday to Sunday, checkable
+    QLineEdit *m_cronEdit;                 // EditCron
+    QLabel *m_nextRunsLabel;               // LabelNextRuns
+    QCheckBox *m_enabledBox;               // CheckBoxEnabled
+    QCheckBox *m_onlyWhenChangedBox;       // CheckBoxOnlyWhenChanged
 
     void buildListSide();
     void buildEditorSide(QWidget *side);
@@ -149,7 +150,7 @@ private:
     void ButtonOutputFile2Click();
     void ButtonSaveTaskClick();
 
-    // Warns about a relative path in EditDest2 and focuses it; false when the path may not be used.
+    // Warns about a relative path in m_outputEdit and focuses it; false when the path may not be used.
     bool checkOutputPath();
     // The list's Schedule, Next Run and Last Executed columns (taskstab_schedule.cpp).
     void addScheduleColumns();

@@ -22,24 +22,24 @@ void TasksTab::ButtonNewTaskClick()
 {
     NewTaskOlustur();
     selectQuietly(-1);
-    EditTaskName->setFocus();
+    m_nameEdit->setFocus();
 }
 
 void TasksTab::ButtonSaveTaskClick()
 {
     // Trimming takes blanks and control characters off both ends, as the Home tab's checks count them;
     // other spaces (no-break, ideographic) belong to the text.
-    const QString prompt = memoText(Memo2);
+    const QString prompt = memoText(m_promptEdit);
     const struct
     {
         QWidget *field;
         bool missing;
         QString warning;
     } required[] = {
-        {EditTaskName, trimControls(EditTaskName->text()).isEmpty(), Tr("Please enter name!")},
-        {ComboBox2, ComboBox2->currentIndex() < 0, Tr("No model selected!")},
-        {Memo2, trimControls(prompt).isEmpty(), Tr("No prompt entered!")},
-        {EditDest2, trimControls(EditDest2->text()).isEmpty(), Tr("No output file entered!")},
+        {m_nameEdit, trimControls(m_nameEdit->text()).isEmpty(), Tr("Please enter name!")},
+        {m_modelBox, m_modelBox->currentIndex() < 0, Tr("No model selected!")},
+        {m_promptEdit, trimControls(prompt).isEmpty(), Tr("No prompt entered!")},
+        {m_outputEdit, trimControls(m_outputEdit->text()).isEmpty(), Tr("No output file entered!")},
     };
     for (const auto &check : required) {
         if (check.missing) {
@@ -49,9 +49,9 @@ void TasksTab::ButtonSaveTaskClick()
         }
     }
     // Below a minute the task would run at every tick of the timer, calling a paid service non-stop.
-    if (SpinEdit1->valueOr(1) < 1) {
+    if (m_intervalField->valueOr(1) < 1) {
         Dialogs::warning(QStringLiteral("The execution interval must be at least 1 minute!"));
-        SpinEdit1->setFocus();
+        m_intervalField->setFocus();
         return;
     }
     if (!checkOutputPath()) {
@@ -59,12 +59,12 @@ void TasksTab::ButtonSaveTaskClick()
     }
 
     TTaskConfig task;
-    task.Name = trimControls(EditTaskName->text());
-    task.Model = ComboBox2->currentText();
+    task.Name = trimControls(m_nameEdit->text());
+    task.Model = m_modelBox->currentText();
     task.Prompt = trimControls(prompt);
-    task.Vision = trimControls(EditVision2->text());
-    task.Destination = trimControls(EditDest2->text());
-    task.Minutes = SpinEdit1->valueOr(1);
+    task.Vision = trimControls(m_inputEdit->text());
+    task.Destination = trimControls(m_outputEdit->text());
+    task.Minutes = m_intervalField->valueOr(1);
 
     // The task the editor is bound to, wherever a refresh has put it since it was loaded.
     const int row = m_editedRow;
@@ -78,7 +78,7 @@ void TasksTab::ButtonSaveTaskClick()
             savedRow = static_cast<int>(m_store.TaskList().size()) - 1;
         } else {
             // The list's column, not the store, says when the task last ran.
-            task.LastRun = ListViewS->topLevelItem(row)->text(lastExecutedColumn());
+            task.LastRun = m_taskList->topLevelItem(row)->text(lastExecutedColumn());
             // How its runs went is not the editor's to change.
             const TTaskConfig &stored = m_store.TaskList().at(row);
             task.LastResult = stored.LastResult;
@@ -99,12 +99,12 @@ void TasksTab::ButtonSaveTaskClick()
 
 bool TasksTab::checkOutputPath()
 {
-    const QString warning = OutputPathCheck::relativePathWarning(EditDest2->text());
+    const QString warning = OutputPathCheck::relativePathWarning(m_outputEdit->text());
     if (warning.isEmpty()) {
         return true;
     }
     Dialogs::warning(warning);
-    EditDest2->setFocus();
+    m_outputEdit->setFocus();
     return false;
 }
 
@@ -128,9 +128,9 @@ void TasksTab::refreshKeepingSelection()
     const int row = selectedTask();
     std::optional<datafile::EntryKey> selected;
     if (row >= 0) {
-        selected = datafile::EntryKey{ListViewS->topLevelItem(row)->text(0), 0};
+        selected = datafile::EntryKey{m_taskList->topLevelItem(row)->text(0), 0};
         for (int i = 0; i < row; ++i) {
-            selected->occurrence += ListViewS->topLevelItem(i)->text(0) == selected->name ? 1 : 0;
+            selected->occurrence += m_taskList->topLevelItem(i)->text(0) == selected->name ? 1 : 0;
         }
     }
     RefreshTaskList();
@@ -162,24 +162,24 @@ void TasksTab::ButtonEditTasksJsonClick()
 
 void TasksTab::Button1Click()
 {
-    Q_EMIT editModelRequested(ComboBox2->currentIndex());
+    Q_EMIT editModelRequested(m_modelBox->currentIndex());
 }
 
 void TasksTab::ButtonInputImageAudioClick()
 {
     const QString path =
-        Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix, EditVision2->text());
+        Dialogs::getOpenFileName(this, FileFilters::InputFilter, FileFilters::InputDefaultSuffix, m_inputEdit->text());
     if (!path.isEmpty()) {
-        EditVision2->setText(path);
+        m_inputEdit->setText(path);
     }
 }
 
 void TasksTab::ButtonOutputFile2Click()
 {
-    const QString path =
-        Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix, EditDest2->text());
+    const QString path = Dialogs::getSaveFileName(this, FileFilters::OutputFilter, FileFilters::OutputDefaultSuffix,
+                                                  m_outputEdit->text());
     if (!path.isEmpty()) {
-        EditDest2->setText(path);
+        m_outputEdit->setText(path);
     }
 }
 

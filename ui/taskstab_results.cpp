@@ -28,14 +28,14 @@ QString pictureFor(const TTaskConfig &task)
 
 void TasksTab::showLastResults()
 {
-    for (int row = 0; row < ListViewS->topLevelItemCount(); ++row) {
+    for (int row = 0; row < m_taskList->topLevelItemCount(); ++row) {
         showLastResult(row);
     }
 }
 
 void TasksTab::showLastResult(int row)
 {
-    QTreeWidgetItem *item = ListViewS->topLevelItem(row);
+    QTreeWidgetItem *item = m_taskList->topLevelItem(row);
     if (item == nullptr || row >= m_store.TaskList().size()) {
         return;
     }

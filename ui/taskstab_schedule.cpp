@@ -135,33 +135,33 @@ void TasksTab::setScheduleContext(SchedulerMemory *memory, std::function<QDateTi
 
 void TasksTab::addScheduleColumns()
 {
-    ListViewS->setColumnCount(5);
-    ListViewS->setHeaderLabels(
+    m_taskList->setColumnCount(5);
+    m_taskList->setHeaderLabels(
         {Tr("Name"), ScheduleColumn(), NextRunColumn(), LastExecutedColumn(), LastResultColumn()});
-    QHeaderView *header = ListViewS->header();
+    QHeaderView *header = m_taskList->header();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setMinimumSectionSize(40);
     // Wide enough for the texts they hold while the list is wide enough, so the name keeps the rest.
     for (const QString &caption : {ScheduleColumn(), NextRunColumn(), LastExecutedColumn(), LastResultColumn()}) {
-        header->setSectionResizeMode(columnOf(ListViewS, caption), QHeaderView::Fixed);
+        header->setSectionResizeMode(columnOf(m_taskList, caption), QHeaderView::Fixed);
     }
     fitScheduleColumns();
     header->setStretchLastSection(false);
-    ListViewS->setTextElideMode(Qt::ElideRight);
-    new ResizeWatcher(ListViewS, [this] { fitScheduleColumns(); });
+    m_taskList->setTextElideMode(Qt::ElideRight);
+    new ResizeWatcher(m_taskList, [this] { fitScheduleColumns(); });
 }
 
 void TasksTab::fitScheduleColumns()
 {
-    QHeaderView *header = ListViewS->header();
-    const QFontMetrics metrics(ListViewS->font());
+    QHeaderView *header = m_taskList->header();
+    const QFontMetrics metrics(m_taskList->font());
     const int stamp = metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 16;
     const int wanted[] = {metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")) + 16, stamp, std::max(150, stamp),
                           150};
-    const int columns[] = {columnOf(ListViewS, ScheduleColumn()), columnOf(ListViewS, NextRunColumn()),
-                           columnOf(ListViewS, LastExecutedColumn()), columnOf(ListViewS, LastResultColumn())};
+    const int columns[] = {columnOf(m_taskList, ScheduleColumn()), columnOf(m_taskList, NextRunColumn()),
+                           columnOf(m_taskList, LastExecutedColumn()), columnOf(m_taskList, LastResultColumn())};
     // The name keeps at least a third of the list; the other columns share the rest and elide.
-    const int width = ListViewS->viewport()->width();
+    const int width = m_taskList->viewport()->width();
     const int room = std::max(0, width - std::max(width / 3, 60));
     const int total = wanted[0] + wanted[1] + wanted[2] + wanted[3];
     for (int i = 0; i < 4; ++i) {
@@ -171,12 +171,12 @@ void TasksTab::fitScheduleColumns()
 
 int TasksTab::lastExecutedColumn() const
 {
-    return columnOf(ListViewS, LastExecutedColumn());
+    return columnOf(m_taskList, LastExecutedColumn());
 }
 
 int TasksTab::lastResultColumn() const
 {
-    return columnOf(ListViewS, LastResultColumn());
+    return columnOf(m_taskList, LastResultColumn());
 }
 
 void TasksTab::fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task)
@@ -186,11 +186,12 @@ void TasksTab::fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &tas
         m_memory = m_ownMemory.get();
     }
     const QDateTime now = m_clock();
-    item->setText(columnOf(ListViewS, ScheduleColumn()), scheduleText(task, *m_memory));
-    item->setText(columnOf(ListViewS, NextRunColumn()), nextRunText(task, now, *m_memory));
-    item->setText(columnOf(ListViewS, LastExecutedColumn()), task.LastRun);
+    item->setText(columnOf(m_taskList, ScheduleColumn()), scheduleText(task, *m_memory));
+    item->setText(columnOf(m_taskList, NextRunColumn()), nextRunText(task, now, *m_memory));
+    item->setText(columnOf(m_taskList, LastExecutedColumn()), task.LastRun);
     item->setToolTip(0, task.Name);
-    item->setToolTip(columnOf(ListViewS, ScheduleColumn()), task.Schedule.isEmpty() ? scheduleText(task, *m_memory) : task.Schedule);
+    item->setToolTip(columnOf(m_taskList, ScheduleColumn()),
+                     task.Schedule.isEmpty() ? scheduleText(task, *m_memory) : task.Schedule);
 }
 
 void TasksTab::updateNextRuns()
@@ -199,11 +200,11 @@ void TasksTab::updateNextRuns()
         return;
     }
     const QDateTime now = m_clock();
-    const int column = columnOf(ListViewS, NextRunColumn());
+    const int column = columnOf(m_taskList, NextRunColumn());
     const QList<TTaskConfig> &tasks = m_store.TaskList();
-    for (int i = 0; i < ListViewS->topLevelItemCount() && i < tasks.size(); ++i) {
+    for (int i = 0; i < m_taskList->topLevelItemCount() && i < tasks.size(); ++i) {
         const QString text = nextRunText(tasks.at(i), now, *m_memory);
-        QTreeWidgetItem *item = ListViewS->topLevelItem(i);
+        QTreeWidgetItem *item = m_taskList->topLevelItem(i);
         if (item->text(column) != text) {
             item->setText(column, text);
         }
@@ -212,11 +213,11 @@ void TasksTab::updateNextRuns()
 
 void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
 {
-    ComboScheduleKind = named(new QComboBox(side), QStringLiteral("ComboScheduleKind"));
-    ComboScheduleKind->addItems(
+    m_scheduleKindBox = named(new QComboBox(side), QStringLiteral("ComboScheduleKind"));
+    m_scheduleKindBox->addItems(
         {QStringLiteral("Every N minutes"), QStringLiteral("At a time of day"), QStringLiteral("Cron expression")});
     grid->addWidget(new QLabel(QStringLiteral("Schedule:"), side), row, 0);
-    grid->addWidget(ComboScheduleKind, row, 1, Qt::AlignLeft);
+    grid->addWidget(m_scheduleKindBox, row, 1, Qt::AlignLeft);
     ++row;
 
     // One row whose label and fields follow the kind, so the editor keeps its height.
@@ -230,55 +231,55 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
         return layout;
     };
     QHBoxLayout *interval = page();
-    interval->addWidget(SpinEdit1, 1);
-    interval->addWidget(new QLabel(QStringLiteral("minutes"), SpinEdit1->parentWidget()));
+    interval->addWidget(m_intervalField, 1);
+    interval->addWidget(new QLabel(QStringLiteral("minutes"), m_intervalField->parentWidget()));
 
     QHBoxLayout *at = page();
-    TimeEditAt = named(new QTimeEdit(QTime(9, 0), at->parentWidget()), QStringLiteral("TimeEditAt"));
-    TimeEditAt->setDisplayFormat(QStringLiteral("HH:mm"));
-    at->addWidget(TimeEditAt);
+    m_atTimeEdit = named(new QTimeEdit(QTime(9, 0), at->parentWidget()), QStringLiteral("TimeEditAt"));
+    m_atTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    at->addWidget(m_atTimeEdit);
     for (int day = 0; day < 7; ++day) {
         auto *box = named(new QToolButton(at->parentWidget()), QStringLiteral("CheckBox") + WeekdayLabels[day]);
         box->setText(WeekdayLabels[day]);
         box->setCheckable(true);
         box->setChecked(true);
         box->setAccessibleName(WeekdayLabels[day]);
-        CheckBoxWeekdays.append(box);
+        m_weekdayButtons.append(box);
         at->addWidget(box);
     }
     at->addStretch();
 
     QHBoxLayout *cron = page();
-    EditCron = named(new QLineEdit(cron->parentWidget()), QStringLiteral("EditCron"));
-    EditCron->setPlaceholderText(QStringLiteral("minute hour day month weekday, e.g. 0 9 * * 1-5"));
-    cron->addWidget(EditCron);
+    m_cronEdit = named(new QLineEdit(cron->parentWidget()), QStringLiteral("EditCron"));
+    m_cronEdit->setPlaceholderText(QStringLiteral("minute hour day month weekday, e.g. 0 9 * * 1-5"));
+    cron->addWidget(m_cronEdit);
 
     m_scheduleFields->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     grid->addWidget(m_scheduleFieldLabel, row, 0);
     grid->addWidget(m_scheduleFields, row, 1, 1, 2);
     ++row;
 
-    LabelNextRuns = named(new QLabel(side), QStringLiteral("LabelNextRuns"));
-    LabelNextRuns->setWordWrap(true);
-    LabelNextRuns->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_nextRunsLabel = named(new QLabel(side), QStringLiteral("LabelNextRuns"));
+    m_nextRunsLabel->setWordWrap(true);
+    m_nextRunsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(new QLabel(QStringLiteral("Next runs:"), side), row, 0, Qt::AlignTop);
-    grid->addWidget(LabelNextRuns, row, 1, 1, 2);
+    grid->addWidget(m_nextRunsLabel, row, 1, 1, 2);
     ++row;
 }
 
 void TasksTab::addOptionRow(QGridLayout *grid, int &row, QWidget *side)
 {
-    CheckBoxEnabled = named(new QCheckBox(QStringLiteral("Enabled"), side), QStringLiteral("CheckBoxEnabled"));
-    CheckBoxEnabled->setToolTip(QStringLiteral("Run by the schedule; when off, the task runs only by Run Task"));
-    CheckBoxEnabled->setChecked(true);
-    CheckBoxOnlyWhenChanged = named(new QCheckBox(QStringLiteral("Only when the source changed"), side),
-                                    QStringLiteral("CheckBoxOnlyWhenChanged"));
-    CheckBoxOnlyWhenChanged->setToolTip(
+    m_enabledBox = named(new QCheckBox(QStringLiteral("Enabled"), side), QStringLiteral("CheckBoxEnabled"));
+    m_enabledBox->setToolTip(QStringLiteral("Run by the schedule; when off, the task runs only by Run Task"));
+    m_enabledBox->setChecked(true);
+    m_onlyWhenChangedBox = named(new QCheckBox(QStringLiteral("Only when the source changed"), side),
+                                 QStringLiteral("CheckBoxOnlyWhenChanged"));
+    m_onlyWhenChangedBox->setToolTip(
         QStringLiteral("For a prompt read from a file, a web address or the browser: no request is sent while "
                        "the text it reads is the same as at the last successful run"));
     auto *options = new QHBoxLayout;
-    options->addWidget(CheckBoxEnabled);
-    options->addWidget(CheckBoxOnlyWhenChanged);
+    options->addWidget(m_enabledBox);
+    options->addWidget(m_onlyWhenChangedBox);
     options->addStretch();
     grid->addLayout(options, row, 1, 1, 2);
     ++row;
@@ -286,11 +287,12 @@ void TasksTab::addOptionRow(QGridLayout *grid, int &row, QWidget *side)
 
 void TasksTab::connectScheduleEditor()
 {
-    connect(ComboScheduleKind, &QComboBox::currentIndexChanged, this, SlotGuard::slot(this, &TasksTab::showScheduleKind));
-    connect(TimeEditAt, &QTimeEdit::timeChanged, this, SlotGuard::slot(this, &TasksTab::updatePreview));
-    connect(EditCron, &QLineEdit::textChanged, this, SlotGuard::slot(this, &TasksTab::updatePreview));
-    connect(SpinEdit1, &QLineEdit::textChanged, this, SlotGuard::slot(this, &TasksTab::updatePreview));
-    for (QToolButton *box : std::as_const(CheckBoxWeekdays)) {
+    connect(m_scheduleKindBox, &QComboBox::currentIndexChanged, this,
+            SlotGuard::slot(this, &TasksTab::showScheduleKind));
+    connect(m_atTimeEdit, &QTimeEdit::timeChanged, this, SlotGuard::slot(this, &TasksTab::updatePreview));
+    connect(m_cronEdit, &QLineEdit::textChanged, this, SlotGuard::slot(this, &TasksTab::updatePreview));
+    connect(m_intervalField, &QLineEdit::textChanged, this, SlotGuard::slot(this, &TasksTab::updatePreview));
+    for (QToolButton *box : std::as_const(m_weekdayButtons)) {
         connect(box, &QToolButton::toggled, this, SlotGuard::slot(this, &TasksTab::updatePreview));
     }
     showScheduleKind();
@@ -298,7 +300,7 @@ void TasksTab::connectScheduleEditor()
 
 void TasksTab::showScheduleKind()
 {
-    const int kind = std::max(0, ComboScheduleKind->currentIndex());
+    const int kind = std::max(0, m_scheduleKindBox->currentIndex());
     m_scheduleFields->setCurrentIndex(kind);
     const QString labels[] = {QStringLiteral("Execution Interval:"), QStringLiteral("At:"), QStringLiteral("Cron:")};
     m_scheduleFieldLabel->setText(labels[kind]);
@@ -307,20 +309,20 @@ void TasksTab::showScheduleKind()
 
 QString TasksTab::scheduleFromEditor() const
 {
-    switch (ComboScheduleKind->currentIndex()) {
+    switch (m_scheduleKindBox->currentIndex()) {
     case AtTime: {
         QList<bool> checked;
-        for (const QToolButton *box : CheckBoxWeekdays) {
+        for (const QToolButton *box : m_weekdayButtons) {
             checked.append(box->isChecked());
         }
-        const QString time = QStringLiteral("at ") + TimeEditAt->time().toString(QStringLiteral("HH:mm"));
+        const QString time = QStringLiteral("at ") + m_atTimeEdit->time().toString(QStringLiteral("HH:mm"));
         if (!checked.contains(false)) {
             return time;
         }
         return checked.contains(true) ? time + QLatin1Char(' ') + weekdayText(checked) : time + QStringLiteral(" none");
     }
     case Cron:
-        return EditCron->text().simplified();
+        return m_cronEdit->text().simplified();
     default:
         return {};
     }
@@ -329,33 +331,34 @@ QString TasksTab::scheduleFromEditor() const
 void TasksTab::updatePreview()
 {
     QString error;
-    const QList<QDateTime> times = upcomingRuns(scheduleFromEditor(), SpinEdit1->valueOr(1), m_clock(), 3, &error);
+    const QList<QDateTime> times =
+        upcomingRuns(scheduleFromEditor(), m_intervalField->valueOr(1), m_clock(), 3, &error);
     if (times.isEmpty()) {
-        LabelNextRuns->setText(error.isEmpty() ? QStringLiteral("-") : error);
+        m_nextRunsLabel->setText(error.isEmpty() ? QStringLiteral("-") : error);
         return;
     }
     QStringList lines;
     for (const QDateTime &when : times) {
         lines.append(QLocale::c().toString(when, QStringLiteral("ddd yyyy-MM-dd HH:mm")));
     }
-    LabelNextRuns->setText(lines.join(QStringLiteral(", ")));
+    m_nextRunsLabel->setText(lines.join(QStringLiteral(", ")));
 }
 
 bool TasksTab::onlyWhenChangedChecked() const
 {
-    return CheckBoxOnlyWhenChanged->isChecked();
+    return m_onlyWhenChangedBox->isChecked();
 }
 
 void TasksTab::resetSchedule()
 {
-    ComboScheduleKind->setCurrentIndex(Interval);
-    TimeEditAt->setTime(QTime(9, 0));
-    for (QToolButton *box : std::as_const(CheckBoxWeekdays)) {
+    m_scheduleKindBox->setCurrentIndex(Interval);
+    m_atTimeEdit->setTime(QTime(9, 0));
+    for (QToolButton *box : std::as_const(m_weekdayButtons)) {
         box->setChecked(true);
     }
-    EditCron->clear();
-    CheckBoxEnabled->setChecked(true);
-    CheckBoxOnlyWhenChanged->setChecked(false);
+    m_cronEdit->clear();
+    m_enabledBox->setChecked(true);
+    m_onlyWhenChangedBox->setChecked(false);
     showScheduleKind();
 }
 
@@ -365,20 +368,20 @@ void TasksTab::loadSchedule(const TTaskConfig &task)
     const QStringList words = task.Schedule.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const std::optional<CalendarRule> rule = CalendarRule::parse(task.Schedule);
     if (task.Schedule.trimmed().isEmpty()) {
-        ComboScheduleKind->setCurrentIndex(Interval);
+        m_scheduleKindBox->setCurrentIndex(Interval);
     } else if (rule && words.first().compare(QLatin1StringView("at"), Qt::CaseInsensitive) == 0) {
-        ComboScheduleKind->setCurrentIndex(AtTime);
-        TimeEditAt->setTime(QTime::fromString(words.at(1), QStringLiteral("H:mm")));
+        m_scheduleKindBox->setCurrentIndex(AtTime);
+        m_atTimeEdit->setTime(QTime::fromString(words.at(1), QStringLiteral("H:mm")));
         // 1 January 2024 was a Monday.
         for (int day = 0; day < 7; ++day) {
-            CheckBoxWeekdays[day]->setChecked(rule->matchesDay(QDate(2024, 1, 1 + day)));
+            m_weekdayButtons[day]->setChecked(rule->matchesDay(QDate(2024, 1, 1 + day)));
         }
     } else {
-        ComboScheduleKind->setCurrentIndex(Cron);
-        EditCron->setText(task.Schedule);
+        m_scheduleKindBox->setCurrentIndex(Cron);
+        m_cronEdit->setText(task.Schedule);
     }
-    CheckBoxEnabled->setChecked(scheduledByItself(task));
-    CheckBoxOnlyWhenChanged->setChecked(task.OnlyWhenChanged);
+    m_enabledBox->setChecked(scheduledByItself(task));
+    m_onlyWhenChangedBox->setChecked(task.OnlyWhenChanged);
     showScheduleKind();
 }
 
@@ -389,12 +392,12 @@ bool TasksTab::applySchedule(TTaskConfig &task, const TTaskConfig *previous)
         QString error;
         if (!CalendarRule::parse(task.Schedule, &error)) {
             Dialogs::warning(QStringLiteral("The schedule cannot be used: %1").arg(error));
-            (ComboScheduleKind->currentIndex() == Cron ? static_cast<QWidget *>(EditCron) : TimeEditAt)->setFocus();
+            (m_scheduleKindBox->currentIndex() == Cron ? static_cast<QWidget *>(m_cronEdit) : m_atTimeEdit)->setFocus();
             return false;
         }
     }
-    task.OnlyWhenChanged = CheckBoxOnlyWhenChanged->isChecked();
-    const bool enabled = CheckBoxEnabled->isChecked();
+    task.OnlyWhenChanged = m_onlyWhenChangedBox->isChecked();
+    const bool enabled = m_enabledBox->isChecked();
     // A task from a file without the switch keeps that form while the switch says what it did.
     if (previous && !previous->Enabled && enabled == scheduledByItself(*previous)) {
         task.Enabled = std::nullopt;
