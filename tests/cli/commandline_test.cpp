@@ -40,6 +40,7 @@ class CommandLineTest : public CliTest, public ::testing::WithParamInterface<Com
 {
 public:
     using CliTest::data;
+    using CliTest::m_environment;
     using CliTest::file;
     using CliTest::promptwright;
     using CliTest::records;
@@ -404,6 +405,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CommandLineTest &t) {
                         t.writeTask(t.file(QStringLiteral("digest.txt")), QStringLiteral("2020-01-01 00:00"));
                         t.m_server.reply(CannedReply{401, R"({"error": "bad key"})"});
+                    }},
+        CommandCase{"ServeOnceMasksAKeyFromTheEnvironmentInTheServicesError",
+                    list({"serve", "--once", "-d", "$DATA"}),
+                    {},
+                    1,
+                    nullptr,
+                    "bad key ***",
+                    [](CommandLineTest &t) {
+                        QFile::remove(t.file(QStringLiteral("models.json")));
+                        t.writeModel(QStringLiteral("Local"), t.m_server.url(), QStringLiteral("env:PW_TEST_SERVICE_KEY"));
+                        t.m_environment.insert(QStringLiteral("PW_TEST_SERVICE_KEY"), QStringLiteral("sk-from-env-42"));
+                        t.writeTask(t.file(QStringLiteral("digest.txt")), QStringLiteral("2020-01-01 00:00"));
+                        t.m_server.reply(CannedReply{401, R"({"error": "bad key sk-from-env-42"})"});
+                    },
+                    [](CommandLineTest &, const CommandResult &result) {
+                        EXPECT_FALSE(result.err.contains("sk-from-env-42")) << result.err.toStdString();
                     }},
         CommandCase{"ServeOnceWithNothingDue",
                     list({"serve", "--once", "-d", "$DATA"}),
