@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs clang-tidy with the checks of .clang-tidy over every source file of the program (not tests/ or
 # bench/), in a build folder of its own, and exits non-zero when it finds anything.
-# Usage: scripts/lint.sh [folders]   (for example scripts/lint.sh 'ai|jobs' looks at those two only)
+# Usage: scripts/lint.sh [folders or files]   ('ai|jobs' looks at two folders only, 'ai/charset' at one file)
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -31,7 +31,7 @@ autogen_targets=$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_
 cmake --build "$build" --target $autogen_targets >/dev/null
 
 folders=${1:-base|platform|config|ai|jobs|queue|ui|i18n|windows|cli|app}
-files="^$(pwd)/($folders)/.*\\.cpp\$"
+files="^$(pwd)/($folders)(/.*)?\\.cpp\$"
 log="$build/clang-tidy.log"
 status=0
 esc=$(printf '\033')
