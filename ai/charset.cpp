@@ -42,12 +42,12 @@ public:
     {
         QByteArray out;
         out.resize(bytes.size() + bytes.size() / 2 + 16);
-        char *in = const_cast<char *>(bytes.data());
-        size_t inLeft = size_t(bytes.size());
+        auto *in = const_cast<char *>(bytes.data());
+        auto inLeft = size_t(bytes.size());
         qsizetype written = 0;
         while (inLeft > 0) {
             char *outPtr = out.data() + written;
-            size_t outLeft = size_t(out.size() - written);
+            auto outLeft = size_t(out.size() - written);
             const size_t result = iconv(m_handle, &in, &inLeft, &outPtr, &outLeft);
             written = outPtr - out.data();
             if (result != size_t(-1)) {

@@ -71,7 +71,7 @@ size_t appendToBody(char *data, size_t size, size_t count, void *target)
 
 QString answerTooLarge(qint64 limit)
 {
-    constexpr qint64 Megabyte = 1024 * 1024;
+    constexpr qint64 Megabyte = qint64(1024) * 1024;
     const QString size =
         limit % Megabyte == 0 ? QStringLiteral("%1 MB").arg(limit / Megabyte) : QStringLiteral("%1 bytes").arg(limit);
     return QStringLiteral("The answer is larger than %1; it was not read to its end").arg(size);
@@ -548,7 +548,7 @@ size_t receiveStreamPiece(char *data, size_t size, size_t count, void *target)
 // The body bytes of a stream do not count, its events do; the request and the headers count as ever.
 qint64 streamLife(CURL *easy, const StreamSink &sink)
 {
-    const qint64 moved = qint64(bytesMoved(easy));
+    const auto moved = qint64(bytesMoved(easy));
     if (!sink.streaming) {
         return moved;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 ReadChunk = 3 * 1024 * 1024; // a multiple of 3: only the last chunk is padded
+constexpr qint64 ReadChunk = qint64(3) * 1024 * 1024; // a multiple of 3: only the last chunk is padded
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 qint64 base64Size(qint64 bytes)

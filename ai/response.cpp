@@ -51,8 +51,9 @@ std::optional<const json::Value *> responsesTextValue(const json::Value *documen
     if (output == nullptr || !output->isArray()) {
         return std::nullopt;
     }
-    // By place: at() gives an element that lives as long as the document, as the pointer returned must.
     const json::Elements items = output->elements();
+    // By place: at() gives an element that lives as long as the document, as the pointer returned must;
+    // a range-based loop would give each element by value. NOLINTNEXTLINE(modernize-loop-convert)
     for (qsizetype i = 0; i < items.size(); ++i) {
         const json::Value &item = items.at(i);
         const json::Value *type = item.member(u"type");

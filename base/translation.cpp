@@ -96,7 +96,7 @@ QString translateMessageLine(const QString &line, int depth)
     if (line.trimmed().isEmpty()) {
         return line;
     }
-    const QString whole = lookUp(line, s.lines, true);
+    QString whole = lookUp(line, s.lines, true);
     if (whole != line || depth > 3) {
         return whole;
     }

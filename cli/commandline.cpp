@@ -31,7 +31,7 @@ std::FILE *errorStream = stderr;
 // piece could not be written.
 bool writeAll(std::FILE *stream, QStringView text)
 {
-    constexpr qsizetype Piece = 512 * 1024;
+    constexpr qsizetype Piece = qsizetype(512) * 1024;
     while (!text.isEmpty()) {
         qsizetype length = std::min(Piece, text.size());
         if (length < text.size() && text.at(length - 1).isHighSurrogate()) {

@@ -75,7 +75,7 @@ void preserve(const QString &path)
 
 QByteArray write(const QString &path, const json::Value &value, bool ownerOnly)
 {
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + json::format(value);
+    QByteArray bytes = QByteArray("\xEF\xBB\xBF") + json::format(value);
     AtomicWriteOptions options;
     if (ownerOnly) {
         options.permissions = OwnerOnly;

@@ -274,7 +274,7 @@ QString decodeString(const char *quote, const char *end, ReadBytes read = nullpt
         q = *q == '\\' ? q + std::min<qsizetype>(2, end - q) : skipPlainBytes(q + 1, end);
     }
     QString out(q - start, Qt::Uninitialized);
-    char16_t *const base = reinterpret_cast<char16_t *>(out.data());
+    auto *const base = reinterpret_cast<char16_t *>(out.data());
     adviseHugePages(base, size_t(q - start) * sizeof(char16_t));
     char16_t *dst = base;
     const char *plain = start; // plain ASCII from here up to p
@@ -867,7 +867,7 @@ namespace {
 void newline(QByteArray &out, int indent)
 {
     out.append("\r\n", 2);
-    out.append(QByteArray(indent * 2, ' '));
+    out.append(QByteArray(qsizetype(indent) * 2, ' '));
 }
 
 void writeString(QByteArray &out, const QString &text)

@@ -64,11 +64,11 @@ QDateTime ParseLastRun(const QString &text)
         return {};
     }
     if (const auto written = parseWrittenForm(text)) {
-        if (const QDateTime when(written->first, written->second); when.isValid()) {
+        if (QDateTime when(written->first, written->second); when.isValid()) {
             return when;
         }
     }
-    const QDateTime when = QLocale::c().toDateTime(text, QString::fromLatin1(LastRunFormat));
+    QDateTime when = QLocale::c().toDateTime(text, QString::fromLatin1(LastRunFormat));
     if (!when.isValid()) {
         return QDateTime(QDate(1, 1, 1), QTime(0, 0));
     }

@@ -268,7 +268,7 @@ QString markdownToHtml(const QString &markdown)
     if (html == nullptr) {
         throw AppError(QStringLiteral("The answer could not be converted to HTML"));
     }
-    const QString result = QString::fromUtf8(html);
+    QString result = QString::fromUtf8(html);
     std::free(html);
     return result;
 }

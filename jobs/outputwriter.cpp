@@ -150,7 +150,7 @@ QString reserveOutputFile(const QString &path)
         dot = path.size();
     }
     for (qint64 n = 1;; ++n) {
-        const QString candidate = n == 1 ? path : path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
+        QString candidate = n == 1 ? path : path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
         QFile file(candidate);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             return candidate;

@@ -19,7 +19,7 @@ public:
     bool next(QByteArray &out);
 
 private:
-    static constexpr qsizetype ChunkChars = 512 * 1024;
+    static constexpr qsizetype ChunkChars = qsizetype(512) * 1024;
     const QString &m_text;
     qsizetype m_position = 0;
     bool m_pendingCr = false;          // the last piece ended with a CR whose LF may follow

@@ -8,7 +8,7 @@
 #include <QString>
 
 // The longest wait a Retry-After may ask for; a service that asks for more fails the run.
-inline constexpr qint64 RetryAfterCeilingMs = 10 * 60 * 1000;
+inline constexpr qint64 RetryAfterCeilingMs = qint64(10) * 60 * 1000;
 
 // The HTTP statuses of a service that is busy, overloaded or starting: 408, 429, 500, 502, 503,
 // 504 and 529.

@@ -28,8 +28,8 @@ QString begin(const QString &dataFolder, const RunRecord &record)
     static std::atomic<qint64> counter = 0;
     const QString folder = journalFolder(dataFolder);
     const QString token = currentProcessToken();
-    const QString entry = folder + QString(token).replace(QLatin1Char(':'), QLatin1Char('-')) + QLatin1Char('-') +
-                          QString::number(++counter) + QStringLiteral(".json");
+    QString entry = folder + QString(token).replace(QLatin1Char(':'), QLatin1Char('-')) + QLatin1Char('-') +
+                    QString::number(++counter) + QStringLiteral(".json");
     // The line the run would leave if it were never heard of again, and whose process it belongs to.
     RunRecord interrupted = record;
     interrupted.status = RunStatus::Interrupted;

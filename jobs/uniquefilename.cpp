@@ -15,7 +15,7 @@ QString UniqueFileName(const QString &path)
     const QString stem = path.left(dot);
     const QString extension = path.mid(dot);
     for (qint64 n = 2;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
+        QString candidate = stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
         if (!QFileInfo::exists(candidate)) {
             return candidate;
         }

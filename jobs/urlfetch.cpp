@@ -30,6 +30,6 @@ QString FetchUrlText(const QString &address, std::chrono::milliseconds silenceLi
     } catch (const AnswerTooLargeError &) {
         throw AppError(QStringLiteral("The page at %1 is larger than %2 MB; it was not read")
                            .arg(address)
-                           .arg(PageSizeLimit / (1024 * 1024)));
+                           .arg(PageSizeLimit / (qint64(1024) * 1024)));
     }
 }

@@ -14,7 +14,7 @@ DataFolderLock::DataFolderLock(const QString &dataFolder, int timeoutMs)
 {
     // The folder itself carries the lock: no file of its own, and every program that finds the data
     // files finds the lock.
-    const QString path = dataFolder;
+    const QString &path = dataFolder;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         throw AppError(

@@ -77,7 +77,7 @@ QString findDesktopEntry(const QString &desktopId, const QProcessEnvironment &en
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");
     }
     for (const QString &folder : QStringList{dataHome} + dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QString entry = folder + QStringLiteral("/applications/") + desktopId;
+        QString entry = folder + QStringLiteral("/applications/") + desktopId;
         if (QFileInfo(entry).isFile()) {
             return entry;
         }

@@ -18,7 +18,7 @@ SecretBytes::SecretBytes(QByteArrayView bytes)
     if (bytes.isEmpty()) {
         return;
     }
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
     const std::size_t capacity = (std::size_t(bytes.size()) + page - 1) / page * page;
     void *mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {

@@ -104,7 +104,7 @@ QString localeForLangId(quint16 id)
         if (entry.id != id) {
             continue;
         }
-        const QString locale = QString::fromLatin1(entry.locale);
+        QString locale = QString::fromLatin1(entry.locale);
         if (locale.contains(QLatin1Char('_'))) {
             return locale;
         }

@@ -69,7 +69,7 @@ QDateTime fromWallSeconds(qint64 wall, const QDateTime &zoneOf)
     const QDate date = QDate::fromJulianDay(day);
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(wall - day * 86400) * 1000);
     const QTimeZone zone = zoneOf.timeZone();
-    const QDateTime when(date, time, zone);
+    QDateTime when(date, time, zone);
     if (when.isValid() && when.date() == date && when.time() == time) {
         return when;
     }

@@ -61,7 +61,8 @@ void setColours(QWidget *widget, const QColor &background, const QColor &text)
 
 } // namespace
 
-TAboutBox::TAboutBox(const AppIdentity &identity, QString programFolder, QWidget *parent, QRandomGenerator random)
+TAboutBox::TAboutBox(const AppIdentity &identity, QString programFolder, QWidget *parent,
+                     const QRandomGenerator &random)
     : QDialog(parent), m_rain(random), m_programFolder(std::move(programFolder))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);

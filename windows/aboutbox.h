@@ -24,7 +24,7 @@ class TAboutBox final : public QDialog
 public:
     // programFolder holds license.txt.
     TAboutBox(const AppIdentity &identity, QString programFolder, QWidget *parent = nullptr,
-              QRandomGenerator random = QRandomGenerator::securelySeeded());
+              const QRandomGenerator &random = QRandomGenerator::securelySeeded());
 
     // tmTimerTimer: one tick of the rain, drawn onto the window's image.
     void tmTimerTimer();

@@ -9,7 +9,7 @@ QColor colourFor(int b)
 
 } // namespace
 
-MatrixRain::MatrixRain(QRandomGenerator random) : m_random(random) {}
+MatrixRain::MatrixRain(const QRandomGenerator &random) : m_random(random) {}
 
 int MatrixRain::random(int upperBound)
 {

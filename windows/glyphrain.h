@@ -35,7 +35,7 @@ public:
     static constexpr int charWidth = 8;
     static constexpr int charHeight = 12;
 
-    explicit MatrixRain(QRandomGenerator random = QRandomGenerator::securelySeeded());
+    explicit MatrixRain(const QRandomGenerator &random = QRandomGenerator::securelySeeded());
 
     // A grid for a drawing surface of that size, with two fresh drops in every column.
     void SetupMatrix(int bitmapWidth, int bitmapHeight);

@@ -52,7 +52,7 @@ public:
     bool hasLoaded() const override { return m_loaded; }
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> result) override
     {
-        m_view->page()->runJavaScript(script, std::move(result));
+        m_view->page()->runJavaScript(script, result);
     }
 
 private:
