@@ -30,10 +30,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
-TAppForm::TAppForm(RunCore &core, const AppIdentity &identity, const QString &programFile, const QString &programFolder,
-                   QWidget *parent)
-    : QMainWindow(parent), m_core(core), m_programFile(programFile), m_programFolder(programFolder),
-      m_identity(identity)
+TAppForm::TAppForm(RunCore &core, AppIdentity identity, QString programFile, QString programFolder, QWidget *parent)
+    : QMainWindow(parent), m_core(core), m_programFile(std::move(programFile)),
+      m_programFolder(std::move(programFolder)), m_identity(std::move(identity))
 {
     setWindowTitle(m_identity.AppTitle);
     setWindowIcon(Icons::appIcon());

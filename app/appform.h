@@ -49,7 +49,7 @@ class TAppForm final : public QMainWindow
 public:
     // core outlives the window: the window shows and drives it. programFile carries the version block
     // (identity read from it); programFolder holds the language files and the program's own modules.
-    TAppForm(RunCore &core, const AppIdentity &identity, const QString &programFile, const QString &programFolder,
+    TAppForm(RunCore &core, AppIdentity identity, QString programFile, QString programFolder,
              QWidget *parent = nullptr);
     ~TAppForm() override;
 

@@ -262,12 +262,12 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
         return QString::fromUtf8(answer.readAll());
     };
     // A marker may name its source with variables ("[FILE=/notes/{{date}}.txt]").
-    const QString typed = expandPromptVariables(prompt, values);
+    QString typed = expandPromptVariables(prompt, values);
     const PromptMarker marker = parsePromptMarker(typed);
     if (marker.kind == PromptMarker::Kind::None) {
         return typed;
     }
-    const QString source = resolvePrompt(typed);
+    QString source = resolvePrompt(typed);
     if (source == typed) {
         return typed; // a missing prompt file leaves the marker
     }
@@ -525,8 +525,8 @@ QString TRunnerThread::writePartial(const QString &text)
         return {};
     }
     const QFileInfo target(plainOutputPath(*output));
-    const QString path = reserveOutputFile(target.path() + QLatin1Char('/') + target.completeBaseName() +
-                                           QStringLiteral(".partial.txt"));
+    QString path = reserveOutputFile(target.path() + QLatin1Char('/') + target.completeBaseName() +
+                                     QStringLiteral(".partial.txt"));
     writeOutputFile(path, text);
     return path;
 }

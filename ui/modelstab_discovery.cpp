@@ -87,7 +87,7 @@ bool ModelsTab::ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGo
 
 QString ModelsTab::keyForDiscovery()
 {
-    const QString typed = m_keyEdit->text();
+    QString typed = m_keyEdit->text();
     if (typed.isEmpty() && m_keyringBox->isChecked() && m_loadedFromKeyring) {
         return resolveApiKey(QString::fromLatin1(KeyringKeyPrefix), m_loadedName).toString();
     }

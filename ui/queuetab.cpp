@@ -291,9 +291,10 @@ void QueueTab::OpenOutputFile1Click()
 void QueueTab::Delete1Click()
 {
     const QList<int> rows = selectedRows();
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (m_model->entry(*it).Status != QueueStatus::Working) {
-            m_model->removeEntry(*it);
+    // From the last row up, so that the positions still to come stay valid.
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (m_model->entry(rows[i]).Status != QueueStatus::Working) {
+            m_model->removeEntry(rows[i]);
         }
     }
 }

@@ -238,12 +238,12 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
     m_atTimeEdit = named(new QTimeEdit(QTime(9, 0), at->parentWidget()), QStringLiteral("TimeEditAt"));
     m_atTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     at->addWidget(m_atTimeEdit);
-    for (int day = 0; day < 7; ++day) {
-        auto *box = named(new QToolButton(at->parentWidget()), QStringLiteral("CheckBox") + WeekdayLabels[day]);
-        box->setText(WeekdayLabels[day]);
+    for (const QString &day : WeekdayLabels) {
+        auto *box = named(new QToolButton(at->parentWidget()), QStringLiteral("CheckBox") + day);
+        box->setText(day);
         box->setCheckable(true);
         box->setChecked(true);
-        box->setAccessibleName(WeekdayLabels[day]);
+        box->setAccessibleName(day);
         m_weekdayButtons.append(box);
         at->addWidget(box);
     }
@@ -315,7 +315,7 @@ QString TasksTab::scheduleFromEditor() const
         for (const QToolButton *box : m_weekdayButtons) {
             checked.append(box->isChecked());
         }
-        const QString time = QStringLiteral("at ") + m_atTimeEdit->time().toString(QStringLiteral("HH:mm"));
+        QString time = QStringLiteral("at ") + m_atTimeEdit->time().toString(QStringLiteral("HH:mm"));
         if (!checked.contains(false)) {
             return time;
         }
