@@ -101,17 +101,6 @@ QString pipedText(QByteArray bytes)
     return QString::fromUtf8(bytes);
 }
 
-QString defaultModel(const QString &folder)
-{
-    try {
-        return IniFile(folder + QStringLiteral("settings.ini"))
-            .ReadString(QStringLiteral("Settings"), SettingsKey::DefaultModel, {})
-            .trimmed();
-    } catch (const AppError &) {
-        return {}; // an unreadable settings.ini names no default; the window reports it in its own time
-    }
-}
-
 const TTaskConfig &findTask(TaskStore &tasks, const QString &name)
 {
     if (tasks.TasksFileState() == datafile::FileState::Unreadable) {
@@ -209,7 +198,7 @@ RunPlan prepareRun(const Arguments &arguments)
         }
     }
     if (modelName.isEmpty()) {
-        modelName = defaultModel(plan.folder);
+        modelName = plan.core->settings().read(SettingsKey::DefaultModel, {}).trimmed();
     }
     if (modelName.isEmpty()) {
         throw UsageError{QStringLiteral("--model NAME is required (or set a default with promptwright models "

@@ -50,15 +50,10 @@ void ModelsTab::buildListSide()
     };
     m_listSide = new ReorderableList({Tr("Name")}, names, std::move(deleteRule), std::move(operations), this);
     m_modelList = m_listSide->list;
-    m_deleteModelAction = m_listSide->deleteItem;
     m_editFileButton = m_listSide->addButton(Tr("Edit models.json"), "ButtonEditModelsJson");
     m_refreshButton = m_listSide->addButton(Tr("Refresh Models"), "ButtonRefreshModels");
     m_newModelButton = m_listSide->addButton(Tr("New Model"), "ButtonNewModel");
-    m_deleteModelButton = m_listSide->addDeleteButton(Tr("Delete Model"), "ButtonDeleteModel");
-    m_upButton = m_listSide->up;
-    m_downButton = m_listSide->down;
-    m_topButton = m_listSide->top;
-    m_bottomButton = m_listSide->bottom;
+    m_listSide->addDeleteButton(Tr("Delete Model"), "ButtonDeleteModel");
 }
 
 void ModelsTab::buildEditorSide(QWidget *side)

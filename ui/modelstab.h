@@ -52,15 +52,10 @@ Q_SIGNALS:
 private:
     // The controls; the comment gives each one's object name, which tests find it by.
     QTreeWidget *m_modelList;         // ListView1
-    QAction *m_deleteModelAction;     // DeleteModel1
     QPushButton *m_editFileButton;    // ButtonEditModelsJson
     QPushButton *m_refreshButton;     // ButtonRefreshModels
     QPushButton *m_newModelButton;    // ButtonNewModel
-    QPushButton *m_deleteModelButton; // ButtonDeleteModel
-    QToolButton *m_upButton;          // ButtonUp
-    QToolButton *m_downButton;        // ButtonDown
-    QToolButton *m_topButton;         // ButtonTop
-    QToolButton *m_bottomButton;      // ButtonBottom
+    // The delete action and the delete and move buttons belong to the list side.
 
     QLineEdit *m_nameEdit;              // edtName
     QLineEdit *m_addressEdit;           // edtAPIURL

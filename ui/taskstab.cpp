@@ -58,16 +58,11 @@ void TasksTab::buildListSide()
     m_taskList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     m_taskList->header()->resizeSection(1, 150);
     addScheduleColumns();
-    m_deleteTaskAction = m_listSide->deleteItem;
     m_runTaskButton = m_listSide->addButton(Tr("Run Task"), "ButtonRunTask");
     m_editFileButton = m_listSide->addButton(Tr("Edit tasks.json"), "ButtonEditTasksJson");
     m_refreshButton = m_listSide->addButton(Tr("Refresh Tasks"), "ButtonRefreshTasks");
     m_newTaskButton = m_listSide->addButton(Tr("New Task"), "ButtonNewTask");
-    m_deleteTaskButton = m_listSide->addDeleteButton(Tr("Delete Task"), "ButtonDeleteTask");
-    m_upButton = m_listSide->up;
-    m_downButton = m_listSide->down;
-    m_topButton = m_listSide->top;
-    m_bottomButton = m_listSide->bottom;
+    m_listSide->addDeleteButton(Tr("Delete Task"), "ButtonDeleteTask");
 }
 
 void TasksTab::buildEditorSide(QWidget *side)

@@ -96,16 +96,11 @@ Q_SIGNALS:
 private:
     // The controls; the comment gives each one's object name, which tests find it by.
     QTreeWidget *m_taskList;         // ListViewS
-    QAction *m_deleteTaskAction;     // DeleteTask1
     QPushButton *m_runTaskButton;    // ButtonRunTask
     QPushButton *m_editFileButton;   // ButtonEditTasksJson
     QPushButton *m_refreshButton;    // ButtonRefreshTasks
     QPushButton *m_newTaskButton;    // ButtonNewTask
-    QPushButton *m_deleteTaskButton; // ButtonDeleteTask
-    QToolButton *m_upButton;         // ButtonUpTask
-    QToolButton *m_downButton;       // ButtonDownTask
-    QToolButton *m_topButton;        // ButtonTopTask
-    QToolButton *m_bottomButton;     // ButtonBottomTask
+    // The delete action and the delete and move buttons belong to the list side.
 
     QLineEdit *m_nameEdit;             // EditTaskName
     NumberField *m_intervalField;      // SpinEdit1
