@@ -1,24 +1,49 @@
 #include "ui/modelnames.h"
 
+#include "base/translation.h"
 #include "config/modelstore.h"
 
 #include <memory>
 #include <QComboBox>
 
-ModelNames::ModelNames(const ModelStore &store, QObject *parent) : QAbstractListModel(parent), m_store(store) {}
+namespace {
+
+QStringList namesOf(const ModelStore &store)
+{
+    QStringList names;
+    for (const TModelConfig &model : store.ModelList()) {
+        names.append(model.Name);
+    }
+    return names;
+}
+
+} // namespace
+
+ModelNames::ModelNames(const ModelStore &store, QObject *parent)
+    : QAbstractListModel(parent), m_store(store), m_names(namesOf(store))
+{
+}
 
 int ModelNames::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_store.ModelList().size());
+    return parent.isValid() ? 0 : int(m_names.size());
 }
 
 QVariant ModelNames::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_store.ModelList().size()) {
+    if (!index.isValid() || index.row() >= m_names.size()) {
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        return m_store.ModelList().at(index.row()).Name;
+        return m_names.at(index.row());
+    }
+    return {};
+}
+
+QVariant ModelNames::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        return Tr("Name");
     }
     return {};
 }
@@ -45,6 +70,7 @@ void ModelNames::reload()
 void ModelNames::reloadKeepingChoices(const QList<int> &newRowOfOld)
 {
     beginResetModel();
+    m_names = namesOf(m_store);
     endResetModel();
     Q_EMIT choicesMoved(newRowOfOld);
 }

@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using ReportList::named;
 using ReportList::textButton;
@@ -48,8 +48,8 @@ void ModelsTab::buildListSide()
         [this](int i) { m_store.MoveModelDown(i); },     [this](int i) { m_store.MoveModelToTop(i); },
         [this](int i) { m_store.MoveModelToBottom(i); }, [this] { m_store.SaveModels(); },
     };
-    m_listSide = new ReorderableList({Tr("Name")}, names, std::move(deleteRule), std::move(operations), this);
-    m_modelList = m_listSide->list;
+    m_listSide = new ReorderableList(&m_names, names, std::move(deleteRule), std::move(operations), this);
+    m_modelList = m_listSide->view();
     m_editFileButton = m_listSide->addButton(Tr("Edit models.json"), "ButtonEditModelsJson");
     m_refreshButton = m_listSide->addButton(Tr("Refresh Models"), "ButtonRefreshModels");
     m_newModelButton = m_listSide->addButton(Tr("New Model"), "ButtonNewModel");
@@ -145,13 +145,10 @@ void ModelsTab::refillList(const QList<int> &newRowOfOld)
 {
     // Emptying the list is not a change of the user's selection: the editor keeps what it shows.
     m_refreshing = true;
-    // The model boxes show no model afterwards, or the one they showed when it is kept; the callers choose.
+    // The list shows the store's list with nothing selected. The model boxes show no model afterwards, or
+    // the one they showed when it is kept; the callers choose.
     m_names.reloadKeepingChoices(newRowOfOld);
-    m_modelList->clear();
-    for (const TModelConfig &model : m_store.ModelList()) {
-        m_modelList->addTopLevelItem(new QTreeWidgetItem(QStringList{model.Name}));
-    }
-    m_modelList->setCurrentItem(nullptr);
+    m_modelList->setCurrentIndex({});
     m_modelList->clearSelection();
     m_refreshing = false;
 }
@@ -164,7 +161,7 @@ void ModelsTab::editModel(int index)
 
 void ModelsTab::selectFirstModel()
 {
-    if (m_modelList->topLevelItemCount() > 0) {
+    if (m_names.rowCount() > 0) {
         ReportList::selectRow(m_modelList, 0);
     }
 }

@@ -16,7 +16,7 @@ class QItemSelection;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 class ReorderableList;
 
 class ModelsTab final : public QWidget
@@ -51,7 +51,7 @@ Q_SIGNALS:
 
 private:
     // The controls; the comment gives each one's object name, which tests find it by.
-    QTreeWidget *m_modelList;         // ListView1
+    QTreeView *m_modelList;           // ListView1: over the model names
     QPushButton *m_editFileButton;    // ButtonEditModelsJson
     QPushButton *m_refreshButton;     // ButtonRefreshModels
     QPushButton *m_newModelButton;    // ButtonNewModel

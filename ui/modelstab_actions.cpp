@@ -17,7 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QTreeWidget>
+#include <QTreeView>
 
 void ModelsTab::ButtonNewModelClick()
 {

@@ -10,44 +10,45 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using ReportList::named;
 
-ReorderableList::ReorderableList(const QStringList &columns, const Names &names, DeleteRule deleteRule,
+ReorderableList::ReorderableList(QAbstractItemModel *rows, const Names &names, DeleteRule deleteRule,
                                  StoreOperations store, QWidget *parent)
     : QWidget(parent), m_deleteRule(std::move(deleteRule)), m_store(std::move(store))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    list = named(new QTreeWidget(this), names.list);
-    ReportList::setUp(list, columns);
-    deleteItem = named(new QAction(m_deleteRule.caption, list), names.deleteItem);
-    list->addAction(deleteItem);
-    list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    column->addWidget(list, 1);
+    m_list = named(new QTreeView(this), names.list);
+    ReportList::setUp(m_list, rows);
+    m_deleteItem = named(new QAction(m_deleteRule.caption, m_list), names.deleteItem);
+    m_list->addAction(m_deleteItem);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    column->addWidget(m_list, 1);
 
     m_buttons = new QVBoxLayout;
     column->addLayout(m_buttons);
 
     auto *moves = new QHBoxLayout;
-    up = ReportList::iconButton(QStringLiteral("up"), QLatin1StringView(names.up), Tr("Up"), this);
-    down = ReportList::iconButton(QStringLiteral("down"), QLatin1StringView(names.down), Tr("Down"), this);
-    top = ReportList::iconButton(QStringLiteral("top"), QLatin1StringView(names.top), Tr("Top"), this);
-    bottom = ReportList::iconButton(QStringLiteral("bottom"), QLatin1StringView(names.bottom), Tr("Bottom"), this);
-    for (QToolButton *button : {up, down, top, bottom}) {
+    m_upButton = ReportList::iconButton(QStringLiteral("up"), QLatin1StringView(names.up), Tr("Up"), this);
+    m_downButton = ReportList::iconButton(QStringLiteral("down"), QLatin1StringView(names.down), Tr("Down"), this);
+    m_topButton = ReportList::iconButton(QStringLiteral("top"), QLatin1StringView(names.top), Tr("Top"), this);
+    m_bottomButton =
+        ReportList::iconButton(QStringLiteral("bottom"), QLatin1StringView(names.bottom), Tr("Bottom"), this);
+    for (QToolButton *button : {m_upButton, m_downButton, m_topButton, m_bottomButton}) {
         moves->addWidget(button);
     }
     moves->addStretch();
     column->addLayout(moves);
 
-    connect(deleteItem, &QAction::triggered, this, SlotGuard::slot(this, &ReorderableList::DeleteClick));
-    connect(up, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::UpClick));
-    connect(down, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::DownClick));
-    connect(top, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::TopClick));
-    connect(bottom, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::BottomClick));
+    connect(m_deleteItem, &QAction::triggered, this, SlotGuard::slot(this, &ReorderableList::DeleteClick));
+    connect(m_upButton, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::UpClick));
+    connect(m_downButton, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::DownClick));
+    connect(m_topButton, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::TopClick));
+    connect(m_bottomButton, &QToolButton::clicked, this, SlotGuard::slot(this, &ReorderableList::BottomClick));
 }
 
 QPushButton *ReorderableList::addButton(const QString &text, const char *objectName)
@@ -66,7 +67,7 @@ QPushButton *ReorderableList::addDeleteButton(const QString &text, const char *o
 
 int ReorderableList::selectedRow() const
 {
-    return ReportList::selectedRow(list);
+    return ReportList::selectedRow(m_list);
 }
 
 void ReorderableList::DeleteClick()
@@ -76,7 +77,7 @@ void ReorderableList::DeleteClick()
         Dialogs::ShowMessage(m_deleteRule.noSelection);
         return;
     }
-    const int answer = Dialogs::askYesNo(m_deleteRule.question.arg(list->topLevelItem(row)->text(0)));
+    const int answer = Dialogs::askYesNo(m_deleteRule.question.arg(m_list->model()->index(row, 0).data().toString()));
     if (m_deleteRule.onlyYesDeletes ? answer != Dialogs::mrYes : answer == Dialogs::mrNo) {
         return;
     }
@@ -101,7 +102,7 @@ void ReorderableList::UpClick()
 void ReorderableList::DownClick()
 {
     const int row = selectedRow();
-    if (row >= 0 && row < list->topLevelItemCount() - 1) {
+    if (row >= 0 && row < m_list->model()->rowCount() - 1) {
         move(row + 1, m_store.moveDown);
     }
 }
@@ -116,7 +117,7 @@ void ReorderableList::TopClick()
 void ReorderableList::BottomClick()
 {
     if (selectedRow() >= 0) {
-        move(list->topLevelItemCount() - 1, m_store.moveToBottom);
+        move(m_list->model()->rowCount() - 1, m_store.moveToBottom);
     }
 }
 

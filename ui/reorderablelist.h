@@ -1,17 +1,18 @@
-// The list side of the Models and Scheduled Tasks tabs: a report list with its "Delete" popup item,
-// a column of text buttons under it, and the four buttons that move the selected entry. Deleting
-// and moving run here against the tab's store; the tab then refreshes its list and its editor.
+// The list side of the Models and Scheduled Tasks tabs: a report list over the tab's list model, with
+// its "Delete" popup item, a column of text buttons under it, and the four buttons that move the
+// selected entry. Deleting and moving run here against the tab's store; the tab then reloads its list
+// model and refreshes its editor.
 #pragma once
 
 #include <functional>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
+class QAbstractItemModel;
 class QAction;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 class QVBoxLayout;
 
 class ReorderableList final : public QWidget
@@ -50,7 +51,8 @@ public:
         std::function<void()> save;
     };
 
-    ReorderableList(const QStringList &columns, const Names &names, DeleteRule deleteRule, StoreOperations store,
+    // rows: the list model the list shows, one row per entry of the store, the entry's name in column 0.
+    ReorderableList(QAbstractItemModel *rows, const Names &names, DeleteRule deleteRule, StoreOperations store,
                     QWidget *parent = nullptr);
 
     // A text button in the column under the list, in the order added.
@@ -58,15 +60,10 @@ public:
     // The column's delete button: it runs the same command as the popup item.
     QPushButton *addDeleteButton(const QString &text, const char *objectName);
 
+    // The list itself.
+    QTreeView *view() const { return m_list; }
     // The selected row, or -1.
     int selectedRow() const;
-
-    QTreeWidget *list;
-    QAction *deleteItem;
-    QToolButton *up;
-    QToolButton *down;
-    QToolButton *top;
-    QToolButton *bottom;
 
 Q_SIGNALS:
     // The entry was deleted and the list saved.
@@ -82,6 +79,13 @@ private:
     void BottomClick();
     void move(int newRow, const std::function<void(int)> &operation);
 
+    // The controls; the tab gives their object names (Names).
+    QTreeView *m_list;
+    QAction *m_deleteItem;
+    QToolButton *m_upButton;
+    QToolButton *m_downButton;
+    QToolButton *m_topButton;
+    QToolButton *m_bottomButton;
     QVBoxLayout *m_buttons;
     DeleteRule m_deleteRule;
     StoreOperations m_store;

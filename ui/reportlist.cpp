@@ -7,14 +7,14 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -39,7 +39,7 @@ public:
 class EmptyAreaDeselector final : public QObject
 {
 public:
-    explicit EmptyAreaDeselector(QTreeWidget *list) : QObject(list), m_list(list) {}
+    explicit EmptyAreaDeselector(QAbstractItemView *list) : QObject(list), m_list(list) {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -54,17 +54,16 @@ protected:
     }
 
 private:
-    QTreeWidget *m_list;
+    QAbstractItemView *m_list;
 };
 
 } // namespace
 
 namespace ReportList {
 
-void setUp(QTreeWidget *list, const QStringList &columns)
+void setUp(QTreeView *list, QAbstractItemModel *rows)
 {
-    list->setColumnCount(static_cast<int>(columns.size()));
-    list->setHeaderLabels(columns);
+    list->setModel(rows);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
@@ -76,27 +75,27 @@ void setUp(QTreeWidget *list, const QStringList &columns)
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->viewport()->installEventFilter(new EmptyAreaDeselector(list));
     // Tab stops only where it can show its focus: an empty list draws no focus at all.
-    const auto followRows = [list] {
-        list->setFocusPolicy(list->topLevelItemCount() > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    const auto followRows = [list, rows] {
+        list->setFocusPolicy(rows->rowCount() > 0 ? Qt::StrongFocus : Qt::ClickFocus);
     };
     followRows();
-    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list, followRows);
-    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, list, followRows);
-    QObject::connect(list->model(), &QAbstractItemModel::modelReset, list, followRows);
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, list, followRows);
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, list, followRows);
+    QObject::connect(rows, &QAbstractItemModel::modelReset, list, followRows);
 }
 
-int selectedRow(const QTreeWidget *list)
+int selectedRow(const QAbstractItemView *list)
 {
-    const QList<QTreeWidgetItem *> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.constFirst());
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
 }
 
-void selectRow(QTreeWidget *list, int row)
+void selectRow(QAbstractItemView *list, int row)
 {
     list->clearSelection();
-    if (QTreeWidgetItem *item = list->topLevelItem(row)) {
-        list->setCurrentItem(item);
-        item->setSelected(true);
+    const QModelIndex index = list->model()->index(row, 0);
+    if (index.isValid()) {
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
 
@@ -144,7 +143,7 @@ void showError(const AppError &error)
 
 } // namespace ReportList
 
-ListClickWatcher::ListClickWatcher(QTreeWidget *list) : QObject(list)
+ListClickWatcher::ListClickWatcher(QAbstractItemView *list) : QObject(list)
 {
     list->viewport()->installEventFilter(this);
 }

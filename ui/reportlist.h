@@ -4,26 +4,28 @@
 #include <QAnyStringView>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 class AppError;
+class QAbstractItemModel;
+class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
 
 namespace ReportList {
 
-// A report list: grid lines, whole-row single selection, no tree decoration. A click on the empty area
-// below the rows clears the selection, as in a native list view.
-void setUp(QTreeWidget *list, const QStringList &columns);
+// A report list showing rows, a flat list model whose header data names the columns: grid lines,
+// whole-row single selection, no tree decoration. A click on the empty area below the rows clears the
+// selection, as in a native list view.
+void setUp(QTreeView *list, QAbstractItemModel *rows);
 
 // The selected row, or -1.
-int selectedRow(const QTreeWidget *list);
+int selectedRow(const QAbstractItemView *list);
 // Selects row (nothing when out of range) after clearing the selection.
-void selectRow(QTreeWidget *list, int row);
+void selectRow(QAbstractItemView *list, int row);
 
 // Gives widget its component name as its object name.
 template <typename Widget> Widget *named(Widget *widget, QAnyStringView objectName)
@@ -56,7 +58,7 @@ class ListClickWatcher final : public QObject
     Q_OBJECT
 
 public:
-    explicit ListClickWatcher(QTreeWidget *list);
+    explicit ListClickWatcher(QAbstractItemView *list);
 
 Q_SIGNALS:
     void clicked();

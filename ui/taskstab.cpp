@@ -10,6 +10,7 @@
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
+#include "ui/taskrows.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -23,7 +24,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using ReportList::named;
 using ReportList::textButton;
@@ -52,11 +53,9 @@ void TasksTab::buildListSide()
         [this](int i) { m_store.MoveTaskDown(i); },     [this](int i) { m_store.MoveTaskToTop(i); },
         [this](int i) { m_store.MoveTaskToBottom(i); }, [this] { m_store.SaveTasks(); },
     };
-    m_listSide = new ReorderableList({Tr("Name"), Tr("Last Executed")}, names, std::move(deleteRule),
-                                     std::move(operations), this);
-    m_taskList = m_listSide->list;
-    m_taskList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    m_taskList->header()->resizeSection(1, 150);
+    m_rows = new TaskRows(m_store, this);
+    m_listSide = new ReorderableList(m_rows, names, std::move(deleteRule), std::move(operations), this);
+    m_taskList = m_listSide->view();
     addScheduleColumns();
     m_runTaskButton = m_listSide->addButton(Tr("Run Task"), "ButtonRunTask");
     m_editFileButton = m_listSide->addButton(Tr("Edit tasks.json"), "ButtonEditTasksJson");
@@ -196,14 +195,8 @@ int TasksTab::selectedTask() const
 void TasksTab::RefreshTaskList()
 {
     const QScopedValueRollback quiet(m_selectingQuietly, true);
-    m_taskList->clear();
-    for (const TTaskConfig &task : m_store.TaskList()) {
-        auto *item = new QTreeWidgetItem(QStringList{task.Name});
-        fillScheduleColumns(item, task);
-        m_taskList->addTopLevelItem(item);
-    }
-    showLastResults();
-    m_taskList->setCurrentItem(nullptr);
+    m_rows->reload();
+    m_taskList->setCurrentIndex({});
     m_taskList->clearSelection();
     // A refresh (a scheduler tick stamping LastRun, a reload) must not cut the editor off its task:
     // "Save Task" would otherwise append a copy and leave the task itself unchanged.
@@ -261,9 +254,19 @@ void TasksTab::NewTaskOlustur()
     resetSchedule();
 }
 
+void TasksTab::showLastResults()
+{
+    m_rows->refreshLastResults();
+}
+
+void TasksTab::showLastResult(int row)
+{
+    m_rows->refreshLastResult(row);
+}
+
 void TasksTab::selectFirstTask()
 {
-    if (m_taskList->topLevelItemCount() > 0) {
+    if (m_rows->rowCount() > 0) {
         selectQuietly(0);
         loadTask(0);
     }

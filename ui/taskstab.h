@@ -5,7 +5,6 @@
 #include "ui/promptdraft.h"
 
 #include <functional>
-#include <memory>
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +17,6 @@ class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QTimeEdit;
-class QTreeWidgetItem;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -26,8 +24,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QItemSelection;
-class QTreeWidget;
+class QTreeView;
 class ReorderableList;
+class TaskRows;
 
 class TasksTab final : public QWidget
 {
@@ -52,7 +51,7 @@ public:
     // Puts a path into the editor's output box.
     void setOutputFile(const QString &path);
 
-    // Empties m_taskList and refills it from the task list. The task the editor is bound to, when it
+    // Shows the task list as it is now in m_taskList. The task the editor is bound to, when it
     // is still in the list, is selected again (without loading it); otherwise nothing is selected.
     void RefreshTaskList();
     // The "Last result" column and the status picture of each row, from the task list as it is.
@@ -95,7 +94,7 @@ Q_SIGNALS:
 
 private:
     // The controls; the comment gives each one's object name, which tests find it by.
-    QTreeWidget *m_taskList;         // ListViewS
+    QTreeView *m_taskList;           // ListViewS: over m_rows
     QPushButton *m_runTaskButton;    // ButtonRunTask
     QPushButton *m_editFileButton;   // ButtonEditTasksJson
     QPushButton *m_refreshButton;    // ButtonRefreshTasks
@@ -149,9 +148,6 @@ private:
     bool checkOutputPath();
     // The list's Schedule, Next Run and Last Executed columns (taskstab_schedule.cpp).
     void addScheduleColumns();
-    void fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task);
-    int lastExecutedColumn() const;
-    int lastResultColumn() const;
     // The editor's schedule rows, added at `row` of the grid, and its switches.
     void addScheduleRows(QGridLayout *grid, int &row, QWidget *side);
     void addOptionRow(QGridLayout *grid, int &row, QWidget *side);
@@ -170,6 +166,7 @@ private:
     void taskMoved(int newRow);
 
     TaskStore &m_store;
+    TaskRows *m_rows = nullptr; // what m_taskList shows
     ReorderableList *m_listSide = nullptr;
     bool m_selectingQuietly = false;
     // The task the editor is bound to: its row and the task as loaded or saved. A refresh may renumber
@@ -181,7 +178,5 @@ private:
     class QStackedWidget *m_scheduleFields = nullptr;
     // Gives the Schedule, Next Run and Last Executed columns what the name leaves them.
     void fitScheduleColumns();
-    SchedulerMemory *m_memory = nullptr;
-    std::unique_ptr<SchedulerMemory> m_ownMemory;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -11,12 +11,12 @@
 #include "ui/numberfield.h"
 #include "ui/outputpath.h"
 #include "ui/reportlist.h"
+#include "ui/taskrows.h"
 #include "ui/taskstab.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 
 void TasksTab::ButtonNewTaskClick()
 {
@@ -77,10 +77,10 @@ void TasksTab::ButtonSaveTaskClick()
             m_store.AddTask(task);
             savedRow = static_cast<int>(m_store.TaskList().size()) - 1;
         } else {
-            // The list's column, not the store, says when the task last ran.
-            task.LastRun = m_taskList->topLevelItem(row)->text(lastExecutedColumn());
             // How its runs went is not the editor's to change.
             const TTaskConfig &stored = m_store.TaskList().at(row);
+            // The list's Last Executed column, not the store, says when the task last ran.
+            task.LastRun = row < m_rows->rowCount() ? m_rows->shownTask(row).LastRun : stored.LastRun;
             task.LastResult = stored.LastResult;
             task.FailuresInRow = stored.FailuresInRow;
             task.Paused = stored.Paused;
@@ -128,9 +128,9 @@ void TasksTab::refreshKeepingSelection()
     const int row = selectedTask();
     std::optional<datafile::EntryKey> selected;
     if (row >= 0) {
-        selected = datafile::EntryKey{m_taskList->topLevelItem(row)->text(0), 0};
+        selected = datafile::EntryKey{m_rows->shownTask(row).Name, 0};
         for (int i = 0; i < row; ++i) {
-            selected->occurrence += m_taskList->topLevelItem(i)->text(0) == selected->name ? 1 : 0;
+            selected->occurrence += m_rows->shownTask(i).Name == selected->name ? 1 : 0;
         }
     }
     RefreshTaskList();

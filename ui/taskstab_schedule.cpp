@@ -1,6 +1,7 @@
-// The "Scheduled Tasks" tab's schedules: the Schedule, Next Run and Last Executed columns, and the
-// editor's schedule kinds (every N minutes, at a time of day on chosen weekdays, a cron expression)
-// with a preview of the next three times, the "Enabled" switch and "Only when the source changed".
+// The "Scheduled Tasks" tab's schedules: the widths of the list's Schedule, Next Run, Last Executed and
+// Last result columns, and the editor's schedule kinds (every N minutes, at a time of day on chosen
+// weekdays, a cron expression) with a preview of the next three times, the "Enabled" switch and "Only
+// when the source changed".
 #include "base/translation.h"
 #include "config/taskstore.h"
 #include "queue/calendarrule.h"
@@ -9,6 +10,7 @@
 #include "ui/numberfield.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
+#include "ui/taskrows.h"
 #include "ui/taskstab.h"
 
 #include <QCheckBox>
@@ -24,7 +26,7 @@
 #include <QStackedWidget>
 #include <QTimeEdit>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using ReportList::named;
 
@@ -43,35 +45,6 @@ const QString WeekdayNames[] = {QStringLiteral("mon"), QStringLiteral("tue"), QS
 const QString WeekdayLabels[] = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
                                  QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
                                  QStringLiteral("Sun")};
-
-// The column captions in the active language; the columns are found by them.
-QString ScheduleColumn()
-{
-    return Tr("Schedule");
-}
-QString NextRunColumn()
-{
-    return Tr("Next Run");
-}
-QString LastExecutedColumn()
-{
-    return Tr("Last Executed");
-}
-QString LastResultColumn()
-{
-    return Tr("Last result");
-}
-
-int columnOf(const QTreeWidget *list, const QString &caption)
-{
-    const QTreeWidgetItem *header = list->headerItem();
-    for (int column = 0; column < header->columnCount(); ++column) {
-        if (header->text(column) == caption) {
-            return column;
-        }
-    }
-    return -1;
-}
 
 // The checked weekdays (Monday first) as the rule writes them: "mon-fri", "sat,sun", "mon,wed,fri".
 QString weekdayText(const QList<bool> &checked)
@@ -127,23 +100,20 @@ TasksTab::~TasksTab() = default;
 
 void TasksTab::setScheduleContext(SchedulerMemory *memory, std::function<QDateTime()> clock)
 {
-    m_memory = memory;
-    m_clock = std::move(clock);
+    m_clock = clock;
+    m_rows->setScheduleContext(memory, std::move(clock));
     RefreshTaskList();
     updatePreview();
 }
 
 void TasksTab::addScheduleColumns()
 {
-    m_taskList->setColumnCount(5);
-    m_taskList->setHeaderLabels(
-        {Tr("Name"), ScheduleColumn(), NextRunColumn(), LastExecutedColumn(), LastResultColumn()});
     QHeaderView *header = m_taskList->header();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(TaskRows::NameColumn, QHeaderView::Stretch);
     header->setMinimumSectionSize(40);
     // Wide enough for the texts they hold while the list is wide enough, so the name keeps the rest.
-    for (const QString &caption : {ScheduleColumn(), NextRunColumn(), LastExecutedColumn(), LastResultColumn()}) {
-        header->setSectionResizeMode(columnOf(m_taskList, caption), QHeaderView::Fixed);
+    for (int column = TaskRows::ScheduleColumn; column <= TaskRows::LastResultColumn; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
     }
     fitScheduleColumns();
     header->setStretchLastSection(false);
@@ -158,8 +128,8 @@ void TasksTab::fitScheduleColumns()
     const int stamp = metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 16;
     const int wanted[] = {metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")) + 16, stamp, std::max(150, stamp),
                           150};
-    const int columns[] = {columnOf(m_taskList, ScheduleColumn()), columnOf(m_taskList, NextRunColumn()),
-                           columnOf(m_taskList, LastExecutedColumn()), columnOf(m_taskList, LastResultColumn())};
+    const int columns[] = {TaskRows::ScheduleColumn, TaskRows::NextRunColumn, TaskRows::LastExecutedColumn,
+                           TaskRows::LastResultColumn};
     // The name keeps at least a third of the list; the other columns share the rest and elide.
     const int width = m_taskList->viewport()->width();
     const int room = std::max(0, width - std::max(width / 3, 60));
@@ -169,46 +139,9 @@ void TasksTab::fitScheduleColumns()
     }
 }
 
-int TasksTab::lastExecutedColumn() const
-{
-    return columnOf(m_taskList, LastExecutedColumn());
-}
-
-int TasksTab::lastResultColumn() const
-{
-    return columnOf(m_taskList, LastResultColumn());
-}
-
-void TasksTab::fillScheduleColumns(QTreeWidgetItem *item, const TTaskConfig &task)
-{
-    if (!m_memory) {
-        m_ownMemory = std::make_unique<SchedulerMemory>();
-        m_memory = m_ownMemory.get();
-    }
-    const QDateTime now = m_clock();
-    item->setText(columnOf(m_taskList, ScheduleColumn()), scheduleText(task, *m_memory));
-    item->setText(columnOf(m_taskList, NextRunColumn()), nextRunText(task, now, *m_memory));
-    item->setText(columnOf(m_taskList, LastExecutedColumn()), task.LastRun);
-    item->setToolTip(0, task.Name);
-    item->setToolTip(columnOf(m_taskList, ScheduleColumn()),
-                     task.Schedule.isEmpty() ? scheduleText(task, *m_memory) : task.Schedule);
-}
-
 void TasksTab::updateNextRuns()
 {
-    if (!m_memory) {
-        return;
-    }
-    const QDateTime now = m_clock();
-    const int column = columnOf(m_taskList, NextRunColumn());
-    const QList<TTaskConfig> &tasks = m_store.TaskList();
-    for (int i = 0; i < m_taskList->topLevelItemCount() && i < tasks.size(); ++i) {
-        const QString text = nextRunText(tasks.at(i), now, *m_memory);
-        QTreeWidgetItem *item = m_taskList->topLevelItem(i);
-        if (item->text(column) != text) {
-            item->setText(column, text);
-        }
-    }
+    m_rows->refreshNextRuns();
 }
 
 void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)

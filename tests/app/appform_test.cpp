@@ -19,7 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -311,9 +311,9 @@ TEST_F(AppFormTest, EditModelButton_ShowsTheModelsTabWithTheHomeModelSelected)
     QTest::mouseClick(find<QWidget>(form.get(), "ButtonEditModel"), Qt::LeftButton);
     auto *tabs = find<QTabWidget>(form.get(), "PageControl1");
     EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TabSheetModels"));
-    auto *list = find<QTreeWidget>(form.get(), "ListView1");
-    ASSERT_EQ(list->selectedItems().size(), 1);
-    EXPECT_EQ(list->indexOfTopLevelItem(list->selectedItems().constFirst()), 3);
+    auto *list = find<QTreeView>(form.get(), "ListView1");
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(testsupport::selectedRow(list), 3);
 }
 
 TEST_F(AppFormTest, ComboBox1_UserPick_IsRememberedAsLastModel)

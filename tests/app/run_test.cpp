@@ -21,7 +21,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -330,7 +330,7 @@ TEST_F(RunTest, RunTaskStampsAndQueuesTheEditorAndScheduleMakesANewTask)
     EXPECT_EQ(row(*form, 0).Prompt, QStringLiteral("line 1\r\nline 2"));
     EXPECT_EQ(row(*form, 0).OutputFile, out("s.txt"));
 
-    child<QTreeWidget>(form, "ListViewS")->clearSelection();
+    child<QTreeView>(form, "ListViewS")->clearSelection();
     child<QPushButton>(form, "ButtonRunTask")->click();
     EXPECT_EQ(Dialogs::shownDialogs().constLast().message, QStringLiteral("Please select a task to run."));
     EXPECT_EQ(form->runQueue().rows().rowCount(), 1);

@@ -27,13 +27,15 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
 using testsupport::child;
 
 using testsupport::CannedReply;
+using testsupport::cellText;
+using testsupport::headerText;
 using testsupport::readFile;
 using testsupport::waitUntil;
 
@@ -280,9 +282,9 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
     writeSettings("Retries=0\r\nShowErrors=OFF\r\nPauseAfterFailures=2\r\n");
     addTasks(1, QStringLiteral("Daily"));
     auto form = startWithModel(closedService());
-    QTreeWidget *list = child<QTreeWidget>(form, "ListViewS");
-    ASSERT_EQ(list->columnCount(), 5);
-    EXPECT_EQ(list->headerItem()->text(4), QStringLiteral("Last result"));
+    QTreeView *list = child<QTreeView>(form, "ListViewS");
+    ASSERT_EQ(list->model()->columnCount(), 5);
+    EXPECT_EQ(headerText(list, 4), QStringLiteral("Last result"));
 
     runAll(*form);
     ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
@@ -292,9 +294,8 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
     EXPECT_TRUE(tip.startsWith(QStringLiteral("Failed: "))) << tip.toStdString();
     // The summary comes first; notes about the run (such as a late start) follow it.
     EXPECT_TRUE(tip.contains(QStringLiteral("\nNo output file was written"))) << tip.toStdString();
-    EXPECT_TRUE(list->topLevelItem(0)->text(4).startsWith(QStringLiteral("Failed: ")))
-        << list->topLevelItem(0)->text(4).toStdString();
-    EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+    EXPECT_TRUE(cellText(list, 0, 4).startsWith(QStringLiteral("Failed: "))) << cellText(list, 0, 4).toStdString();
+    EXPECT_FALSE(list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_FALSE(form->tasks().TaskList().at(0).Paused);
 
     // Due again: the second failure in a row pauses it, and a paused task is not queued any more.
@@ -302,8 +303,8 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
     runAll(*form);
     ASSERT_EQ(form->runQueue().rows().rowCount(), 2);
     EXPECT_TRUE(form->tasks().TaskList().at(0).Paused);
-    EXPECT_TRUE(list->topLevelItem(0)->text(4).startsWith(QStringLiteral("Paused after 2 failures in a row")))
-        << list->topLevelItem(0)->text(4).toStdString();
+    EXPECT_TRUE(cellText(list, 0, 4).startsWith(QStringLiteral("Paused after 2 failures in a row")))
+        << cellText(list, 0, 4).toStdString();
     TaskStore onDisk(dataFile("tasks.json"));
     onDisk.LoadTasks();
     EXPECT_TRUE(onDisk.TaskList().at(0).Paused);
@@ -312,7 +313,7 @@ TEST_F(RunReportsTest, TheTaskListShowsTheLastResultAndPausesATaskThatKeepsFaili
     EXPECT_EQ(form->runQueue().rows().rowCount(), 2);
 
     // Run Task resumes it.
-    list->setCurrentItem(list->topLevelItem(0));
+    list->setCurrentIndex(list->model()->index(0, 0));
     child<QLineEdit>(form, "EditDest2")->setText(out("t.txt"));
     child<QPushButton>(form, "ButtonRunTask")->click();
     EXPECT_FALSE(form->tasks().TaskList().at(0).Paused);
@@ -332,7 +333,7 @@ TEST_F(RunReportsTest, TheOnFailureCommandRunsOnceAfterTheLastAttemptWithTheFact
     tasks.SaveTasks();
     m_server.replyFirst({busy(), busy(), busy()});
     auto form = startWithModel();
-    child<QTreeWidget>(form, "ListViewS")->setCurrentItem(child<QTreeWidget>(form, "ListViewS")->topLevelItem(0));
+    child<QTreeView>(form, "ListViewS")->setCurrentIndex(child<QTreeView>(form, "ListViewS")->model()->index(0, 0));
     // Run Task queues what the editor holds, and the start filled its output box from the Home tab.
     child<QLineEdit>(form, "EditDest2")->setText(out("r.txt"));
     child<QPushButton>(form, "ButtonRunTask")->click();

@@ -20,13 +20,15 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
 using testsupport::child;
 
 using testsupport::CannedReply;
+using testsupport::cellText;
+using testsupport::headerText;
 using testsupport::readFile;
 using testsupport::waitUntil;
 
@@ -194,23 +196,22 @@ TEST_F(SchedulesTest, AWeekdayTaskMissedWhileClosedRunsOnceLateAndTheListShowsIt
     writeTask(weekday);
     m_now = QDateTime(QDate(2026, 12, 14), QTime(9, 42)); // Monday
     auto form = startStopped();
-    const QTreeWidget *list = child<QTreeWidget>(form, "ListViewS");
-    const QTreeWidgetItem *header = list->headerItem();
-    ASSERT_EQ(header->columnCount(), 5);
-    EXPECT_EQ(header->text(0), QStringLiteral("Name"));
-    EXPECT_EQ(header->text(1), QStringLiteral("Schedule"));
-    EXPECT_EQ(header->text(2), QStringLiteral("Next Run"));
-    EXPECT_EQ(header->text(3), QStringLiteral("Last Executed"));
-    EXPECT_EQ(header->text(4), QStringLiteral("Last result"));
-    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("0 9 * * 1-5"));
-    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("now"));
+    const QTreeView *list = child<QTreeView>(form, "ListViewS");
+    ASSERT_EQ(list->model()->columnCount(), 5);
+    EXPECT_EQ(headerText(list, 0), QStringLiteral("Name"));
+    EXPECT_EQ(headerText(list, 1), QStringLiteral("Schedule"));
+    EXPECT_EQ(headerText(list, 2), QStringLiteral("Next Run"));
+    EXPECT_EQ(headerText(list, 3), QStringLiteral("Last Executed"));
+    EXPECT_EQ(headerText(list, 4), QStringLiteral("Last result"));
+    EXPECT_EQ(cellText(list, 0, 1), QStringLiteral("0 9 * * 1-5"));
+    EXPECT_EQ(cellText(list, 0, 2), QStringLiteral("now"));
 
     tickAt(*form, m_now);
     form->Timer1Timer();
     ASSERT_EQ(form->runQueue().rows().rowCount(), 1);
     EXPECT_TRUE(records()[0].contains(R"("note":"late by 42 min")")) << records()[0].toStdString();
-    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("2026-12-15 09:00"));
-    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("2026-12-14 09:42"));
+    EXPECT_EQ(cellText(list, 0, 2), QStringLiteral("2026-12-15 09:00"));
+    EXPECT_EQ(cellText(list, 0, 3), QStringLiteral("2026-12-14 09:42"));
     // The name column keeps the room the fixed columns leave it.
     EXPECT_GT(list->header()->sectionSize(0), 0);
 }
@@ -237,8 +238,8 @@ TEST_F(SchedulesTest, TheEditorOffersTheScheduleKindsWithAPreviewAndSavesTheRule
     const TTaskConfig saved = form->tasks().TaskList().at(0);
     EXPECT_EQ(saved.Schedule, QStringLiteral("at 09:00 mon-fri"));
     EXPECT_EQ(saved.Enabled, std::optional<bool>(true));
-    EXPECT_EQ(child<QTreeWidget>(tab, "ListViewS")->topLevelItem(0)->text(1), QStringLiteral("09:00 Mon–Fri"));
-    EXPECT_EQ(child<QTreeWidget>(tab, "ListViewS")->topLevelItem(0)->text(2), QStringLiteral("2026-12-21 09:00"));
+    EXPECT_EQ(cellText(child<QTreeView>(tab, "ListViewS"), 0, 1), QStringLiteral("09:00 Mon–Fri"));
+    EXPECT_EQ(cellText(child<QTreeView>(tab, "ListViewS"), 0, 2), QStringLiteral("2026-12-21 09:00"));
     EXPECT_TRUE(readFile(dataFile("tasks.json")).contains("\"schedule\": \"at 09:00 mon-fri\""));
 
     child<QComboBox>(tab, "ComboScheduleKind")->setCurrentIndex(2);
@@ -251,7 +252,7 @@ TEST_F(SchedulesTest, TheEditorOffersTheScheduleKindsWithAPreviewAndSavesTheRule
     // Loading the task again shows its rule in the editor.
     child<QPushButton>(tab, "ButtonNewTask")->click();
     EXPECT_EQ(child<QComboBox>(tab, "ComboScheduleKind")->currentIndex(), 0);
-    child<QTreeWidget>(tab, "ListViewS")->setCurrentItem(child<QTreeWidget>(tab, "ListViewS")->topLevelItem(0));
+    child<QTreeView>(tab, "ListViewS")->setCurrentIndex(child<QTreeView>(tab, "ListViewS")->model()->index(0, 0));
     EXPECT_EQ(child<QComboBox>(tab, "ComboScheduleKind")->currentIndex(), 1);
     EXPECT_FALSE(child<QToolButton>(tab, "CheckBoxSun")->isChecked());
     EXPECT_TRUE(child<QToolButton>(tab, "CheckBoxMon")->isChecked());

@@ -9,6 +9,7 @@
 #include "tests/app/appfixture.h"
 #include "ui/modelstab.h"
 #include "ui/reportlist.h"
+#include "ui/taskrows.h"
 #include "ui/taskstab.h"
 
 #include <csignal>
@@ -21,14 +22,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
 using testsupport::child;
 
 using testsupport::CannedReply;
+using testsupport::cellText;
 using testsupport::readFile;
+using testsupport::rowCount;
 using testsupport::waitUntil;
 
 const std::string Answer = R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "done"}]}]})";
@@ -90,11 +93,11 @@ protected:
         return objects;
     }
 
-    static QStringList listed(const QTreeWidget *list)
+    static QStringList listed(const QTreeView *list)
     {
         QStringList names;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            names.append(list->topLevelItem(i)->text(0));
+        for (int i = 0; i < rowCount(list); ++i) {
+            names.append(cellText(list, i, 0));
         }
         return names;
     }
@@ -110,9 +113,9 @@ TEST_F(SharedDataTest, ChangesByAnotherProgram_ShowUpKeepingTheSelectionAndTheUn
     auto form = start();
     child<QTimer>(form, "Timer1")->stop();
     TasksTab *tasks = child<TasksTab>(form, "TabSheetTasks");
-    ReportList::selectRow(child<QTreeWidget>(tasks, "ListViewS"), 1);
+    ReportList::selectRow(child<QTreeView>(tasks, "ListViewS"), 1);
     child<QPlainTextEdit>(tasks, "Memo2")->setPlainText(QStringLiteral("an edit not saved yet"));
-    const QString homeModel = child<QTreeWidget>(form, "ListView1")->topLevelItem(0)->text(0);
+    const QString homeModel = cellText(child<QTreeView>(form, "ListView1"), 0, 0);
 
     // Another program puts a task before B and a model before Local.
     {
@@ -131,13 +134,13 @@ TEST_F(SharedDataTest, ChangesByAnotherProgram_ShowUpKeepingTheSelectionAndTheUn
         other.SaveModels();
     }
 
-    ASSERT_TRUE(waitUntil([&] { return listed(child<QTreeWidget>(tasks, "ListViewS")).size() == 3; }, 10000));
-    EXPECT_EQ(listed(child<QTreeWidget>(tasks, "ListViewS")),
+    ASSERT_TRUE(waitUntil([&] { return listed(child<QTreeView>(tasks, "ListViewS")).size() == 3; }, 10000));
+    EXPECT_EQ(listed(child<QTreeView>(tasks, "ListViewS")),
               (QStringList{QStringLiteral("New"), QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(tasks->selectedTask(), 2); // still B
     EXPECT_EQ(child<QPlainTextEdit>(tasks, "Memo2")->toPlainText(), QStringLiteral("an edit not saved yet"));
-    ASSERT_TRUE(waitUntil([&] { return child<QTreeWidget>(form, "ListView1")->topLevelItemCount() == 2; }, 10000));
-    EXPECT_EQ(listed(child<QTreeWidget>(form, "ListView1")), (QStringList{QStringLiteral("Other"), homeModel}));
+    ASSERT_TRUE(waitUntil([&] { return rowCount(child<QTreeView>(form, "ListView1")) == 2; }, 10000));
+    EXPECT_EQ(listed(child<QTreeView>(form, "ListView1")), (QStringList{QStringLiteral("Other"), homeModel}));
     EXPECT_EQ(child<QComboBox>(tasks, "ComboBox2")->currentText(), homeModel); // the editor's model choice is kept
 
     // Saving now writes the edit into B, and leaves the other program's task alone.
@@ -166,13 +169,13 @@ TEST_F(SharedDataTest, WindowSavingBesideARealServe_RunsEachDueTaskOnce)
     // The window learns of serve's stamp...
     ASSERT_TRUE(waitUntil(
         [&] {
-            return child<QTreeWidget>(tasks, "ListViewS")->topLevelItem(0)->text(1) !=
+            return cellText(child<QTreeView>(tasks, "ListViewS"), 0, TaskRows::LastExecutedColumn) !=
                    QStringLiteral("2020-01-01 00:00");
         },
         10000));
 
     // ...and its save of another task keeps it.
-    ReportList::selectRow(child<QTreeWidget>(tasks, "ListViewS"), 1);
+    ReportList::selectRow(child<QTreeView>(tasks, "ListViewS"), 1);
     child<QPlainTextEdit>(tasks, "Memo2")->setPlainText(QStringLiteral("edited in the window"));
     child<QPushButton>(tasks, "ButtonSaveTask")->click();
     EXPECT_NE(tasksOnDisk().at(0).LastRun, QStringLiteral("2020-01-01 00:00"));

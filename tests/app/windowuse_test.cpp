@@ -44,7 +44,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -146,9 +146,10 @@ protected:
         return form;
     }
 
-    void clickRow(QTreeWidget *list, int row)
+    void clickRow(QTreeView *list, int row)
     {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
         QCoreApplication::processEvents();
     }
 };
@@ -174,12 +175,12 @@ TEST_F(WindowUseTest, TaskEditor_StaysOnItsTaskWhenATickStampsTheList_AndSaveUpd
     auto form = startShown();
     form->setClock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 41)); });
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
-    clickRow(child<QTreeWidget>(form, "ListViewS"), 1);
+    clickRow(child<QTreeView>(form, "ListViewS"), 1);
     child<QPlainTextEdit>(form, "Memo2")->setPlainText(QStringLiteral("hourly, reworded"));
 
     form->Timer1Timer(); // the scheduler stamps "Hourly" and queues it
     ASSERT_EQ(form->tasks().TaskList().at(1).LastRun, QStringLiteral("2026-12-15 09:41"));
-    EXPECT_EQ(child<QTreeWidget>(form, "ListViewS")->selectedItems().size(), 1);
+    EXPECT_EQ(child<QTreeView>(form, "ListViewS")->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(child<TasksTab>(form, "TabSheetTasks")->selectedTask(), 1);
     EXPECT_EQ(child<TasksTab>(form, "TabSheetTasks")->editedTask(), 1);
 
@@ -212,7 +213,7 @@ TEST_F(WindowUseTest, TaskEditor_FollowsItsTaskToAnotherRowAfterAReload)
     writeTasks({a, b});
     auto form = startShown();
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
-    clickRow(child<QTreeWidget>(form, "ListViewS"), 1);
+    clickRow(child<QTreeView>(form, "ListViewS"), 1);
     // Another program puts a task in front of it.
     TaskStore other(dataFile("tasks.json"));
     other.LoadTasks();
@@ -374,16 +375,16 @@ TEST_F(WindowUseTest, LongNames_ShowTheirStartAndTheModelBoxesScrollAfterTwentyR
     auto form = startShown();
 
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
-    clickRow(child<QTreeWidget>(form, "ListViewS"), 0);
+    clickRow(child<QTreeView>(form, "ListViewS"), 0);
     for (QLineEdit *field : {child<QLineEdit>(form, "EditTaskName"), child<QLineEdit>(form, "EditDest2")}) {
         EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
     }
     // The Name column has the room the fixed "Last Executed" column leaves.
-    QHeaderView *header = child<QTreeWidget>(form, "ListViewS")->header();
+    QHeaderView *header = child<QTreeView>(form, "ListViewS")->header();
     EXPECT_GE(header->sectionSize(0), header->sectionSize(1));
 
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
-    QTreeWidget *models = form->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+    QTreeView *models = form->findChild<QTreeView *>(QStringLiteral("ListView1"));
     clickRow(models, 3);
     EXPECT_EQ(form->findChild<QLineEdit *>(QStringLiteral("edtName"))->cursorPosition(), 0);
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <QAbstractItemModel>
 #include <QByteArray>
+#include <QItemSelectionModel>
 #include <QLatin1StringView>
 #include <QObject>
 #include <QString>
@@ -26,6 +28,26 @@ template <typename T, typename Owner> T *child(const Owner &owner, const char *n
         qFatal("%s has no %s named %s", parent->metaObject()->className(), T::staticMetaObject.className(), name);
     }
     return found;
+}
+
+// A list view's rows as the tests read them (any view with a model: a list, a tree, a table).
+template <typename View> int rowCount(const View *view)
+{
+    return view->model()->rowCount();
+}
+template <typename View> QString cellText(const View *view, int row, int column = 0)
+{
+    return view->model()->index(row, column).data().toString();
+}
+template <typename View> QString headerText(const View *view, int column)
+{
+    return view->model()->headerData(column, Qt::Horizontal).toString();
+}
+// The selected row, or -1.
+template <typename View> int selectedRow(const View *view)
+{
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
 }
 
 QByteArray readFile(const QString &path);

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 

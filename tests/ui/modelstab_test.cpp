@@ -16,10 +16,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
+using testsupport::cellText;
+using testsupport::rowCount;
 using testsupport::TempFolder;
 
 TModelConfig model(const QString &name)
@@ -96,13 +98,9 @@ protected:
     }
     QLineEdit *field(const char *name) { return child<QLineEdit>(name); }
     void click(const char *button) { QTest::mouseClick(child<QAbstractButton>(button), Qt::LeftButton); }
-    QTreeWidget *list() { return child<QTreeWidget>("ListView1"); }
-    int selectedRow()
-    {
-        const QList<QTreeWidgetItem *> items = list()->selectedItems();
-        return items.isEmpty() ? -1 : list()->indexOfTopLevelItem(items.constFirst());
-    }
-    void selectRow(int row) { list()->setCurrentItem(list()->topLevelItem(row)); }
+    QTreeView *list() { return child<QTreeView>("ListView1"); }
+    int selectedRow() { return testsupport::selectedRow(list()); }
+    void selectRow(int row) { list()->setCurrentIndex(list()->model()->index(row, 0)); }
     QStringList savedNames()
     {
         ModelStore reread(store.ModelsFile());
@@ -132,8 +130,8 @@ TEST_F(ModelsTabTest, Refresh_FillsListAndBothBoxesWithoutSelection)
 {
     seed({QStringLiteral("A"), QStringLiteral("B")});
 
-    ASSERT_EQ(list()->topLevelItemCount(), 2);
-    EXPECT_EQ(list()->topLevelItem(1)->text(0), QStringLiteral("B"));
+    ASSERT_EQ(rowCount(list()), 2);
+    EXPECT_EQ(cellText(list(), 1, 0), QStringLiteral("B"));
     EXPECT_EQ(homeBox.count(), 2);
     EXPECT_EQ(taskBox.itemText(1), QStringLiteral("B"));
     EXPECT_EQ(selectedRow(), -1);
@@ -155,7 +153,7 @@ TEST_F(ModelsTabTest, SelectingRows_LoadsEditorAndHomeBoxAndLeavingAllRowsResets
     EXPECT_EQ(homeBox.currentIndex(), 1);
     EXPECT_EQ(taskBox.currentIndex(), -1);
 
-    const QRect belowRows(0, list()->visualItemRect(list()->topLevelItem(1)).bottom() + 5, 5, 5);
+    const QRect belowRows(0, list()->visualRect(list()->model()->index(1, 0)).bottom() + 5, 5, 5);
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, belowRows.center());
 
     EXPECT_EQ(selectedRow(), -1);
@@ -282,7 +280,7 @@ TEST_F(ModelsTabTest, SaveWithTemperatureNotANumber_ReportsErrorAndListKeepsEarl
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().type, Dialogs::DialogType::Error);
     EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("warm")));
     EXPECT_EQ(testsupport::readFile(store.ModelsFile()), before);
-    EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("A"));
+    EXPECT_EQ(cellText(list(), 0, 0), QStringLiteral("A"));
     EXPECT_EQ(store.ModelList().at(0).Name, QStringLiteral("Renamed"));
 }
 
@@ -316,7 +314,7 @@ TEST_F(ModelsTabTest, DeleteSelected_AskedYesOrNo_DeletesOnlyOnYesAndThenClearsE
         remove();
         EXPECT_EQ(savedNames(), names("A C"));
         EXPECT_EQ(namesOf(store.ModelList()), names("A C"));
-        EXPECT_EQ(list()->topLevelItemCount(), 2);
+        EXPECT_EQ(rowCount(list()), 2);
         EXPECT_EQ(selectedRow(), -1);
         EXPECT_EQ(editorTexts(), QStringList(8, QString()));
         EXPECT_EQ(homeBox.currentIndex(), -1);
@@ -339,7 +337,8 @@ TEST_F(ModelsTabTest, DeleteWithoutSelection_ShowsPlainMessageOnly)
 TEST_F(ModelsTabTest, KeyboardSelection_LoadsTheModelSoThatSaveWritesTheOneShown)
 {
     seed({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->topLevelItem(2)).center());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualRect(list()->model()->index(2, 0)).center());
 
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Up);
@@ -401,7 +400,7 @@ TEST_F(ModelsTabTest, RefreshModels_ReloadsFileAndSelectsFirstEverywhere)
     click("ButtonRefreshModels");
 
     EXPECT_EQ(namesOf(store.ModelList()), names("X Y"));
-    EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("X"));
+    EXPECT_EQ(cellText(list(), 0, 0), QStringLiteral("X"));
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(homeBox.currentIndex(), 0);
     EXPECT_EQ(taskBox.currentIndex(), 0);

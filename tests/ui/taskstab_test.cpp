@@ -21,10 +21,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
+using testsupport::cellText;
+using testsupport::headerText;
+using testsupport::rowCount;
 using testsupport::TempFolder;
 
 TTaskConfig task(const QString &name, const QString &model = QStringLiteral("M1"),
@@ -97,18 +100,14 @@ protected:
     QPlainTextEdit *prompt() { return child<QPlainTextEdit>("Memo2"); }
     QComboBox *modelBox() { return child<QComboBox>("ComboBox2"); }
     void click(const char *button) { QTest::mouseClick(child<QAbstractButton>(button), Qt::LeftButton); }
-    QTreeWidget *list() { return child<QTreeWidget>("ListViewS"); }
-    int selectedRow()
-    {
-        const QList<QTreeWidgetItem *> items = list()->selectedItems();
-        return items.isEmpty() ? -1 : list()->indexOfTopLevelItem(items.constFirst());
-    }
+    QTreeView *list() { return child<QTreeView>("ListViewS"); }
+    int selectedRow() { return testsupport::selectedRow(list()); }
     // A real click on a row (or, for -1, below the rows), waiting for the tab to have handled it.
     // The list's "Last Executed" column, wherever the other columns put it.
     int lastExecutedColumn()
     {
-        for (int column = 0; column < list()->headerItem()->columnCount(); ++column) {
-            if (list()->headerItem()->text(column) == QStringLiteral("Last Executed")) {
+        for (int column = 0; column < list()->model()->columnCount(); ++column) {
+            if (headerText(list(), column) == QStringLiteral("Last Executed")) {
                 return column;
             }
         }
@@ -117,10 +116,10 @@ protected:
     }
     void clickRow(int row)
     {
-        const QTreeWidgetItem *last = list()->topLevelItem(list()->topLevelItemCount() - 1);
+        const QModelIndex last = list()->model()->index(rowCount(list()) - 1, 0);
         // On the row's name: the row itself may be wider than the list.
-        const QPoint at = row >= 0 ? QPoint(10, list()->visualItemRect(list()->topLevelItem(row)).center().y())
-                                   : QPoint(5, (last ? list()->visualItemRect(last).bottom() : 0) + 8);
+        const QPoint at = row >= 0 ? QPoint(10, list()->visualRect(list()->model()->index(row, 0)).center().y())
+                                   : QPoint(5, (last.isValid() ? list()->visualRect(last).bottom() : 0) + 8);
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }
@@ -239,7 +238,7 @@ TEST_F(TasksTabTest, SaveNew_AppendsWithEmptyLastRunAndSelectsIt)
     expected.Enabled = true; // a new task is switched on: it runs by its schedule without Run Task
     EXPECT_EQ(store.TaskList().constLast(), expected);
     EXPECT_EQ(selectedRow(), 1);
-    EXPECT_EQ(list()->topLevelItem(1)->text(lastExecutedColumn()), QString());
+    EXPECT_EQ(cellText(list(), 1, lastExecutedColumn()), QString());
 }
 
 TEST_F(TasksTabTest, SaveExisting_KeepsLastRunShownInItsRow)
@@ -384,7 +383,7 @@ TEST_F(TasksTabTest, MoveButtons_SaveAtOnceAndSelectWithoutLoading)
         seed({task(QStringLiteral("A")), task(QStringLiteral("B")), task(QStringLiteral("C"))});
         click("ButtonNewTask");
         if (c.selected >= 0) {
-            list()->setCurrentItem(list()->topLevelItem(c.selected));
+            list()->setCurrentIndex(list()->model()->index(c.selected, 0));
         }
         field("EditTaskName")->setText(QStringLiteral("unsaved")); // an edit the move must not undo
 
@@ -410,9 +409,9 @@ TEST_F(TasksTabTest, RefreshTasks_ReloadsFileSelectsNothingAndKeepsEditor)
 
     click("ButtonRefreshTasks");
 
-    ASSERT_EQ(list()->topLevelItemCount(), 1);
-    EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("X"));
-    EXPECT_EQ(list()->topLevelItem(0)->text(lastExecutedColumn()), QStringLiteral("2020-01-02 03:04"));
+    ASSERT_EQ(rowCount(list()), 1);
+    EXPECT_EQ(cellText(list(), 0, 0), QStringLiteral("X"));
+    EXPECT_EQ(cellText(list(), 0, lastExecutedColumn()), QStringLiteral("2020-01-02 03:04"));
     EXPECT_EQ(selectedRow(), -1);
     EXPECT_EQ(field("EditTaskName")->text(), QStringLiteral("unsaved"));
 }

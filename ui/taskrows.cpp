@@ -1,0 +1,208 @@
+#include "ui/taskrows.h"
+
+#include "base/translation.h"
+#include "config/taskstore.h"
+#include "queue/taskschedule.h"
+#include "ui/icons.h"
+
+#include <QIcon>
+
+namespace {
+
+// The picture beside a task's name: how its last run went, or that it is paused.
+QString pictureFor(const TTaskConfig &task)
+{
+    if (task.Paused || task.LastResult.startsWith(QLatin1StringView("Failed"))) {
+        return QStringLiteral("exclamation");
+    }
+    if (task.LastResult.startsWith(QLatin1StringView("Retrying"))) {
+        return QStringLiteral("hourglass");
+    }
+    if (task.LastResult.startsWith(QLatin1StringView("Finished"))) {
+        return QStringLiteral("check-icon");
+    }
+    return {};
+}
+
+// The "Last result" text: stored in English (other programs read tasks.json), shown in the
+// interface's language, with a paused task's pause first.
+QString lastResultText(const TTaskConfig &task)
+{
+    QString text = TranslateMessage(task.LastResult);
+    if (task.Paused) {
+        text = Tr("Paused after %1 failures in a row; Run Task resumes it").arg(task.FailuresInRow) +
+               (text.isEmpty() ? QString() : QStringLiteral(". ") + text);
+    }
+    return text;
+}
+
+} // namespace
+
+// A task as shown, with the texts reckoned for it when it was loaded or last refreshed.
+struct TaskRows::Row
+{
+    TTaskConfig task;
+    QString schedule;
+    QString scheduleHint; // the rule as written, or the schedule's text for an interval
+    QString nextRun;
+    QString lastResult;
+    QString picture;
+};
+
+TaskRows::TaskRows(const TaskStore &store, QObject *parent)
+    : QAbstractTableModel(parent), m_store(store), m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+TaskRows::~TaskRows() = default;
+
+int TaskRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TaskRows::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TaskRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size()) {
+        return {};
+    }
+    const Row &row = m_rows.at(index.row());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case NameColumn:
+            return row.task.Name;
+        case ScheduleColumn:
+            return row.schedule;
+        case NextRunColumn:
+            return row.nextRun;
+        case LastExecutedColumn:
+            return row.task.LastRun;
+        case LastResultColumn:
+            return row.lastResult;
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case NameColumn:
+            return row.task.Name;
+        case ScheduleColumn:
+            return row.scheduleHint;
+        case LastResultColumn:
+            return row.lastResult;
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::DecorationRole && index.column() == NameColumn && !row.picture.isEmpty()) {
+        return Icons::get(row.picture);
+    }
+    return {};
+}
+
+QVariant TaskRows::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+    case NameColumn:
+        return Tr("Name");
+    case ScheduleColumn:
+        return Tr("Schedule");
+    case NextRunColumn:
+        return Tr("Next Run");
+    case LastExecutedColumn:
+        return Tr("Last Executed");
+    case LastResultColumn:
+        return Tr("Last result");
+    default:
+        return {};
+    }
+}
+
+void TaskRows::setScheduleContext(SchedulerMemory *memory, std::function<QDateTime()> clock)
+{
+    m_memory = memory;
+    m_clock = std::move(clock);
+}
+
+SchedulerMemory &TaskRows::memory()
+{
+    if (m_memory == nullptr) {
+        m_ownMemory = std::make_unique<SchedulerMemory>();
+        m_memory = m_ownMemory.get();
+    }
+    return *m_memory;
+}
+
+TaskRows::Row TaskRows::rowFor(const TTaskConfig &task)
+{
+    Row row{task,
+            scheduleText(task, memory()),
+            {},
+            nextRunText(task, m_clock(), memory()),
+            lastResultText(task),
+            pictureFor(task)};
+    row.scheduleHint = task.Schedule.isEmpty() ? row.schedule : task.Schedule;
+    return row;
+}
+
+void TaskRows::reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    for (const TTaskConfig &task : m_store.TaskList()) {
+        m_rows.append(rowFor(task));
+    }
+    endResetModel();
+}
+
+const TTaskConfig &TaskRows::shownTask(int row) const
+{
+    return m_rows.at(row).task;
+}
+
+void TaskRows::refreshLastResults()
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        refreshLastResult(row);
+    }
+}
+
+void TaskRows::refreshLastResult(int row)
+{
+    if (row < 0 || row >= m_rows.size() || row >= m_store.TaskList().size()) {
+        return;
+    }
+    const TTaskConfig &stored = m_store.TaskList().at(row);
+    Row &shown = m_rows[row];
+    shown.task.LastResult = stored.LastResult;
+    shown.task.FailuresInRow = stored.FailuresInRow;
+    shown.task.Paused = stored.Paused;
+    shown.lastResult = lastResultText(shown.task);
+    shown.picture = pictureFor(shown.task);
+    Q_EMIT dataChanged(index(row, NameColumn), index(row, LastResultColumn));
+}
+
+void TaskRows::refreshNextRuns()
+{
+    if (m_memory == nullptr) {
+        return;
+    }
+    const QDateTime now = m_clock();
+    const QList<TTaskConfig> &tasks = m_store.TaskList();
+    for (int row = 0; row < m_rows.size() && row < tasks.size(); ++row) {
+        const QString text = nextRunText(tasks.at(row), now, *m_memory);
+        if (m_rows.at(row).nextRun != text) {
+            m_rows[row].nextRun = text;
+            Q_EMIT dataChanged(index(row, NextRunColumn), index(row, NextRunColumn));
+        }
+    }
+}
