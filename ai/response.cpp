@@ -204,11 +204,11 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, HttpRespo
     QByteArray body = answerAsUtf8(answer.body, answer.contentType);
     answer.body = QByteArray(); // body may now be the only reference to the answer's bytes
     if (answer.status != 200) {
-        result.FStatus = QStringLiteral("Failed");
+        result.FStatus = RunStatus::Failed;
         result.FResponse = trimControls(QString::fromUtf8(body));
         return result;
     }
-    result.FStatus = QStringLiteral("Finished");
+    result.FStatus = RunStatus::Finished;
     // A text that is one string of the document is decoded once the document is gone (takeLongText),
     // so that a long one and the body are never held whole together.
     qsizetype textAt = -1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ai/dialect.h"
+#include "ai/runstatus.h"
 #include "config/blanktext.h" // trimControls, which the answers use
 
 #include <QString>
@@ -18,7 +19,7 @@ struct TOpenAIResponse
     QString FPromptTokens;
     QString FCompletionTokens;
     QString FTotalTokens;
-    QString FStatus; // "Working" while sending, then "Finished" (status 200) or "Failed"
+    RunStatus FStatus = RunStatus::Working; // while sending; then Finished (status 200) or Failed
 
     // What the retry rules read: the HTTP status and the answer's Retry-After header as sent.
     int HttpStatus = 0;

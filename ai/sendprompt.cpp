@@ -97,7 +97,7 @@ int secondsToMilliseconds(int seconds)
 TOpenAIResponse SendPrompt(const PromptRequest &request, const PromptOptions &options)
 {
     TOpenAIResponse result;
-    result.FStatus = QStringLiteral("Working");
+    result.FStatus = RunStatus::Working;
 
     const ApiDialect dialect = dialectFor(request.api, request.apiUrl);
     const QString endpoint = request.apiUrl + endpointPath(dialect);

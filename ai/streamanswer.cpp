@@ -175,12 +175,12 @@ TOpenAIResponse StreamedAnswer::take()
 {
     TOpenAIResponse result;
     if (failed()) {
-        result.FStatus = QStringLiteral("Failed");
+        result.FStatus = RunStatus::Failed;
         result.FResponse = trimControls(m_error);
         return result;
     }
     result = m_counts;
-    result.FStatus = QStringLiteral("Finished");
+    result.FStatus = RunStatus::Finished;
     QString text = QString::fromUtf8(m_text);
     m_text = QByteArray(); // its memory goes back before the text is trimmed and written
     result.FResponse = trimControls(std::move(text));

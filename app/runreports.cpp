@@ -93,7 +93,7 @@ void TAppForm::showRunError(const QString &message)
 
 void TAppForm::runOutcome(const RunOutcome &outcome)
 {
-    if (outcome.status == QueueStatus::Retrying) {
+    if (outcome.status == RunStatus::Retrying) {
         setBusyCursor(false);
         setStatusText(Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000));
     }
@@ -107,7 +107,7 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
     if (change && change->index >= 0) {
         tasksTab->showLastResult(change->index);
     }
-    if (outcome.status == QueueStatus::Failed && outcome.origin == RunOrigin::Task) {
+    if (outcome.status == RunStatus::Failed && outcome.origin == RunOrigin::Task) {
         m_notifier->taskFailed(outcome.task, outcome.error);
     }
 }

@@ -189,8 +189,8 @@ int sendOnce(const char *url, const char *inputPath)
                                                    .responseTimeout = 60});
         const double seconds = secondsSince(start);
         const long peakKb = statusField("VmHWM");
-        std::printf("%.3f %ld %s\n", seconds, peakKb - baselineKb, qPrintable(result.FStatus));
-        return result.FStatus == QLatin1StringView("Finished") ? 0 : 1;
+        std::printf("%.3f %ld %s\n", seconds, peakKb - baselineKb, qPrintable(runStatusWord(result.FStatus)));
+        return result.FStatus == RunStatus::Finished ? 0 : 1;
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;

@@ -116,7 +116,7 @@ const TTaskConfig &findTask(TaskStore &tasks, const QString &name)
 }
 
 // The one JSON object of --json.
-QString jsonResult(const RunPlan &plan, const QString &status, const QString &text, const TOpenAIResponse *response,
+QString jsonResult(const RunPlan &plan, RunStatus status, const QString &text, const TOpenAIResponse *response,
                    const QString &written, qint64 elapsedMs, const QString &error)
 {
     QJsonObject object;
@@ -138,7 +138,7 @@ QString jsonResult(const RunPlan &plan, const QString &status, const QString &te
     }
     object.insert(QStringLiteral("tokens"), tokens);
     object.insert(QStringLiteral("output"), written.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(written));
-    object.insert(QStringLiteral("status"), status);
+    object.insert(QStringLiteral("status"), runStatusWord(status));
     object.insert(QStringLiteral("elapsed"), double(elapsedMs) / 1000.0);
     object.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
@@ -338,7 +338,7 @@ int runCommand(RunPlan &plan)
             return;
         }
         const QueueEntry &waiting = rows.entry(row);
-        if (waiting.Status != QueueStatus::Retrying) {
+        if (waiting.Status != RunStatus::Retrying) {
             QCoreApplication::exit(0);
             return;
         }
@@ -348,12 +348,10 @@ int runCommand(RunPlan &plan)
 
     int status = ExitOk;
     bool streamLineEnded = false; // the final line break of a streamed answer is written
-    const auto serviceFailed = [](const TOpenAIResponse &response) {
-        return response.FStatus == QLatin1StringView("Failed");
-    };
+    const auto serviceFailed = [](const TOpenAIResponse &response) { return response.FStatus == RunStatus::Failed; };
     runner.runEnded = [&](TRunnerThread &ended) {
         if (const std::optional<qint64> &wait = ended.retryWaitMs();
-            wait && rows.entry(row).Status == QueueStatus::Retrying) {
+            wait && rows.entry(row).Status == RunStatus::Retrying) {
             const QueueEntry &waiting = rows.entry(row);
             reportError(command, Tr("attempt %1 of %2 failed: %3; trying again in %4 s")
                                      .arg(waiting.Attempt - 1)
@@ -399,7 +397,7 @@ int runCommand(RunPlan &plan)
             }
         }
         if (plan.json) {
-            printOut(jsonResult(plan, status == ExitOk ? QStringLiteral("Finished") : QStringLiteral("Failed"),
+            printOut(jsonResult(plan, status == ExitOk ? RunStatus::Finished : RunStatus::Failed,
                                 response ? response->FResponse : QString(), response ? &*response : nullptr, written,
                                 ended.elapsedMs(), error));
         }

@@ -1,12 +1,12 @@
 #include "cli/server.h"
 
+#include "ai/runstatus.h"
 #include "base/error.h"
 #include "cli/commandline.h"
 #include "config/settings.h"
 #include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
-#include "jobs/runstatus.h"
 #include "platform/stopsignals.h"
 
 #include <cstdio>
@@ -227,7 +227,7 @@ void Server::runEnded(TRunnerThread &runner)
 {
     m_running = false;
     const int row = m_core.queue().findRow(runner.queueId());
-    if (row >= 0 && runner.retryWaitMs() && m_core.rows().entry(row).Status == QueueStatus::Retrying) {
+    if (row >= 0 && runner.retryWaitMs() && m_core.rows().entry(row).Status == RunStatus::Retrying) {
         const QueueEntry &entry = m_core.rows().entry(row);
         reportError(Serve, Tr("run %1: attempt %2 of %3 failed: %4; trying again in %5 s")
                                .arg(runner.queueId())
@@ -240,10 +240,10 @@ void Server::runEnded(TRunnerThread &runner)
         if (runner.failed()) {
             reportError(Serve, Tr("run %1 failed: %2").arg(runner.queueId(), runner.FatalException()));
         }
-        if (m_core.rows().entry(row).Status == QueueStatus::Failed) {
+        if (m_core.rows().entry(row).Status == RunStatus::Failed) {
             m_anyFailed = true;
         }
-        if (!runner.failed() && m_core.rows().entry(row).Status == QueueStatus::Failed && runner.response()) {
+        if (!runner.failed() && m_core.rows().entry(row).Status == RunStatus::Failed && runner.response()) {
             // Masked with the key the run sent, also when the model names it by "env:" or "keyring:".
             reportError(Serve, Tr("run %1: %2").arg(runner.queueId(), runner.failureReason()));
         }
@@ -271,7 +271,7 @@ void Server::printRow(int row, const QString &elapsed, const QString &output)
                        entry.ID,
                        orDash(entry.TaskName),
                        entry.Model,
-                       entry.Status,
+                       runStatusWord(entry.Status),
                        elapsed,
                        orDash(output)};
     for (QString &field : fields) {

@@ -49,7 +49,10 @@ struct TTaskConfig
     bool OnlyWhenChanged = false;
 
     // How its runs went; optional keys of tasks.json, absent while they hold these defaults.
-    QString LastResult{}; // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run
+    // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run. Text rather than a run
+    // status: it carries the reason and the attempts, and tasks.json may hold one a newer version wrote,
+    // which is kept and shown as it is.
+    QString LastResult{};
     qint32 FailuresInRow = 0;
     bool Paused = false; // set after too many failures in a row; the scheduler passes over it
 

@@ -20,7 +20,6 @@
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "jobs/runrequest.h"
-#include "jobs/runstatus.h"
 #include "jobs/taskstate.h"
 #include "jobs/uistep.h"
 
@@ -132,11 +131,11 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         return; // given up already, and recorded so
     }
     RunRecord record = recordOf(start);
-    const bool serviceFailed = m_response && m_response->FStatus == QLatin1StringView("Failed");
-    record.status = m_failed || serviceFailed ? QStringLiteral("Failed") : QStringLiteral("Finished");
+    const bool serviceFailed = m_response && m_response->FStatus == RunStatus::Failed;
+    record.status = m_failed || serviceFailed ? RunStatus::Failed : RunStatus::Finished;
     record.attempt = ThreadAttempt;
     if (m_skipped && !m_failed) {
-        record.status = QueueStatus::Skipped;
+        record.status = RunStatus::Skipped;
         record.output.clear();
     }
     record.elapsedMs = elapsedMs;
@@ -155,7 +154,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         record.error = serviceErrorLine(m_response->FResponse, keyText());
     }
     if (m_retryWaitMs) {
-        record.status = QStringLiteral("Retrying");
+        record.status = RunStatus::Retrying;
         record.error = m_retryReason;
         record.output.clear(); // only the last attempt writes the output
     } else if (!m_retryRefusal.isEmpty()) {
@@ -187,7 +186,7 @@ void TRunnerThread::Execute()
     ThreadPrompt = preparePrompt(ThreadPrompt);
     if (m_skipped) {
         TOpenAIResponse unchanged;
-        unchanged.FStatus = QueueStatus::Skipped;
+        unchanged.FStatus = RunStatus::Skipped;
         uiStep([this, &unchanged] { m_host->finish(ThreadQueueID, unchanged); });
         return;
     }
@@ -236,7 +235,7 @@ void TRunnerThread::Execute()
 
     if (writeAnswer(m_response->FResponse)) {
         uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
-        if (m_response->FStatus != QLatin1StringView("Failed")) {
+        if (m_response->FStatus != RunStatus::Failed) {
             rememberTaskRun();
         }
     } else if (ThreadAnswerSink) {
@@ -345,7 +344,7 @@ bool TRunnerThread::sendPrompt()
     // A service may echo the key in an error answer: it never reaches the output file, the page, the
     // window or standard output.
     m_response->FResponse = maskedKey(m_response->FResponse, keyText());
-    if (m_response->FStatus != QLatin1StringView("Failed") || !isTransientStatus(m_response->HttpStatus)) {
+    if (m_response->FStatus != RunStatus::Failed || !isTransientStatus(m_response->HttpStatus)) {
         return true;
     }
     const RetryDecision decision = decideRetry(ThreadAttempt, ThreadAttempts, m_response->RetryAfter, ThreadBackoff,
@@ -393,7 +392,7 @@ QString TRunnerThread::failureReason() const
     if (m_failed) {
         return m_fatal;
     }
-    if (m_response && m_response->FStatus == QLatin1StringView("Failed")) {
+    if (m_response && m_response->FStatus == RunStatus::Failed) {
         QString reason = serviceErrorLine(m_response->FResponse, keyText());
         if (!m_retryRefusal.isEmpty()) {
             reason += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
@@ -454,7 +453,7 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     QString target = expandPlaceholders(expandHome(queued.path), values);
     OutputMode mode = queued.mode;
     // A service's error answer may go beside the output instead, leaving the last good answer alone.
-    const bool beside = m_response->FStatus == QLatin1StringView("Failed") && !errorsIntoOutput;
+    const bool beside = m_response->FStatus == RunStatus::Failed && !errorsIntoOutput;
     QString text;
     if (beside) {
         target = errorFileName(target);

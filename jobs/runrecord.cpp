@@ -98,7 +98,7 @@ QByteArray runRecordLine(const RunRecord &record)
         {"origin", record.origin},
         {"task", textOrNull(record.task)},
         {"model", record.model},
-        {"status", record.status},
+        {"status", runStatusWord(record.status)},
         {"elapsedMs", record.elapsedMs},
         {"inputTokens", countOrNull(record.inputTokens)},
         {"outputTokens", countOrNull(record.outputTokens)},

@@ -14,9 +14,9 @@ struct RunRecord
     QString origin;  // "window", "task" or "cli"
     QString task;    // the task's name; empty for none
     QString model;   // the model's Name
-    // "Finished", "Failed", "Skipped (unchanged)", one of RunStatus, or "Retrying" for an attempt
-    // that is tried again.
-    QString status;
+    // Finished, Failed, Skipped, Retrying for an attempt that is tried again, or one of the ends
+    // Abandoned, NotRun and Interrupted.
+    RunStatus status = RunStatus::Finished;
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
@@ -27,13 +27,6 @@ struct RunRecord
     QString note;
     int attempt = 1; // which attempt of the run this line records
 };
-
-// The ends of a run other than "Finished" and "Failed".
-namespace RunStatus {
-inline const QString Abandoned = QStringLiteral("Abandoned");     // given up while in progress
-inline const QString NotRun = QStringLiteral("Not run");          // still waiting when its queue went
-inline const QString Interrupted = QStringLiteral("Interrupted"); // its process ended without a word
-} // namespace RunStatus
 
 namespace RunOrigin {
 inline const QString Window = QStringLiteral("window");

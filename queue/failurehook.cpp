@@ -66,7 +66,7 @@ QProcessEnvironment FailureHook::environmentFor(const RunOutcome &facts)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PROMPTWRIGHT_TASK"), facts.task);
     environment.insert(QStringLiteral("PROMPTWRIGHT_MODEL"), facts.model);
-    environment.insert(QStringLiteral("PROMPTWRIGHT_STATUS"), facts.status);
+    environment.insert(QStringLiteral("PROMPTWRIGHT_STATUS"), runStatusWord(facts.status));
     environment.insert(QStringLiteral("PROMPTWRIGHT_ERROR"), facts.error);
     environment.insert(QStringLiteral("PROMPTWRIGHT_OUTPUT"), facts.output);
     environment.insert(QStringLiteral("PROMPTWRIGHT_ATTEMPTS"), QString::number(facts.attempt));

@@ -1,8 +1,8 @@
 // One row of the run queue, as the dispatcher reads it and the Queue tab shows it.
 #pragma once
 
+#include "ai/runstatus.h"
 #include "jobs/runrequest.h"
-#include "jobs/runstatus.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ inline const QString Exclamation = QStringLiteral("exclamation"); // failed
 
 struct QueueEntry
 {
-    QString Status;
+    RunStatus Status = RunStatus::Waiting;
     QString ImageName;
     QString ID;      // the queue counter's value in decimal
     QString Elapsed; // empty until the row runs

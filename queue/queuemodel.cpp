@@ -18,7 +18,7 @@ QString QueueModel::field(const QueueEntry &entry, int column)
 {
     switch (column) {
     case StatusColumn:
-        return entry.StatusText.isEmpty() ? entry.Status : entry.StatusText;
+        return entry.StatusText.isEmpty() ? runStatusWord(entry.Status) : entry.StatusText;
     case IdColumn:
         return entry.ID;
     case ElapsedColumn:
@@ -66,14 +66,14 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
         if (column != StatusColumn) {
             return field(entry, column);
         }
-        return entry.StatusText.isEmpty() ? Translate(entry.Status) : TranslateMessage(entry.StatusText);
+        return entry.StatusText.isEmpty() ? Translate(runStatusWord(entry.Status)) : TranslateMessage(entry.StatusText);
     };
     if (role == Qt::DisplayRole) {
         return shown(index.column());
     }
     if (role == Qt::ToolTipRole) {
         const QString text = shown(index.column());
-        const bool failed = entry.Status == QueueStatus::Failed;
+        const bool failed = entry.Status == RunStatus::Failed;
         // A failed row's status says "Failed" already: its tooltip is the summary alone.
         QString tip = failed && index.column() == StatusColumn ? QString() : text;
         const QString summary = failed ? failureSummary(entry) : QString();

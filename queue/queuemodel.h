@@ -47,8 +47,9 @@ public:
     static QString failureSummary(const QueueEntry &entry);
     // The English caption of a column, as the header shows it translated.
     static const char *columnCaption(int column);
-    // The status words a row can have, in English as stored.
-    static constexpr const char *StatusWords[] = {"Waiting", "Working", "Finished", "Failed", "Retrying"};
+    // The statuses a row shows in the window, whose words the status column is made wide enough for.
+    static constexpr RunStatus ShownStatuses[] = {RunStatus::Waiting, RunStatus::Working, RunStatus::Finished,
+                                                  RunStatus::Failed, RunStatus::Retrying};
 
 private:
     QList<QueueEntry> m_entries;

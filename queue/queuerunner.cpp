@@ -34,7 +34,7 @@ bool QueueRunner::dispatch(const ModelStore &models,
         record.origin = entry.Origin;
         record.task = entry.TaskName;
         record.model = name;
-        record.status = QueueStatus::Failed;
+        record.status = RunStatus::Failed;
         record.output = plainOutputPath(entry.OutputFile);
         record.error = QString::fromUtf8(TrNoop("Model not found: %1")).arg(name);
         QString error;
@@ -56,7 +56,7 @@ bool QueueRunner::dispatch(const ModelStore &models,
             facts.origin = record.origin;
             facts.task = record.task;
             facts.model = name;
-            facts.status = QueueStatus::Failed;
+            facts.status = RunStatus::Failed;
             facts.error = record.error;
             if (now >= 0) {
                 facts.attempt = m_queue.rows().entry(now).Attempt;
@@ -117,7 +117,7 @@ void QueueRunner::start(int row, const TModelConfig &model)
 std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
 {
     const int row = m_queue.findRow(runner.queueId());
-    const bool working = row >= 0 && m_queue.rows().entry(row).Status == QueueStatus::Working;
+    const bool working = row >= 0 && m_queue.rows().entry(row).Status == RunStatus::Working;
     if (runner.retryWaitMs() && working) {
         m_queue.scheduleRetry(row, *runner.retryWaitMs(), runner.retryReason());
     } else if (runner.failed()) {
@@ -133,8 +133,8 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     facts.task = entry.TaskName;
     facts.model = entry.Model;
     facts.attempts = entry.Attempts;
-    if (entry.Status == QueueStatus::Retrying) {
-        facts.status = QueueStatus::Retrying;
+    if (entry.Status == RunStatus::Retrying) {
+        facts.status = RunStatus::Retrying;
         facts.attempt = entry.Attempt - 1;
         facts.error = runner.retryReason();
         facts.retryWaitMs = *runner.retryWaitMs();
@@ -144,8 +144,8 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     entry.OutputWritten = runner.outputWritten();
     m_queue.rows().setEntry(row, entry);
     facts.attempt = entry.Attempt;
-    facts.status = entry.Status == QueueStatus::Failed ? QueueStatus::Failed : QueueStatus::Finished;
-    facts.error = facts.status == QueueStatus::Failed ? entry.Reason : QString();
+    facts.status = entry.Status == RunStatus::Failed ? RunStatus::Failed : RunStatus::Finished;
+    facts.error = facts.status == RunStatus::Failed ? entry.Reason : QString();
     facts.output = runner.outputWritten() ? runner.writtenFile() : QString();
     return facts;
 }
@@ -155,7 +155,7 @@ void QueueRunner::recordNotRun(const QString &reason)
     for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
         const QueueEntry &entry = m_queue.rows().entry(row);
         // A row waiting for its next attempt has not run either, this time.
-        if (entry.Status != QueueStatus::Waiting && entry.Status != QueueStatus::Retrying) {
+        if (entry.Status != RunStatus::Waiting && entry.Status != RunStatus::Retrying) {
             continue;
         }
         RunRecord record;

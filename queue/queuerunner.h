@@ -17,15 +17,15 @@ class RunHost;
 class RunQueue;
 struct TModelConfig;
 
-// How a run's attempt ended, for whoever reports runs: "Finished", "Failed" (for the last time) or
-// "Retrying" (another attempt follows after retryWaitMs).
+// How a run's attempt ended, for whoever reports runs: Finished, Failed (for the last time) or
+// Retrying (another attempt follows after retryWaitMs).
 struct RunOutcome
 {
     QString queueId;
     QString origin;
     QString task;
     QString model;
-    QString status;
+    RunStatus status = RunStatus::Finished;
     QString error;  // why it failed; empty for a finished run
     QString output; // the file written; empty when none was
     int attempt = 1;

@@ -1,8 +1,8 @@
 #include "queue/runcore.h"
 
+#include "ai/runstatus.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
-#include "jobs/runstatus.h"
 #include "queue/scheduler.h"
 
 #include <QCoreApplication>
@@ -50,7 +50,7 @@ void RunCore::applyRunSettings(const Settings &settings, const std::optional<QSt
 
 std::optional<TaskOutcomeChange> RunCore::recordOutcome(const RunOutcome &outcome)
 {
-    if (outcome.status == QueueStatus::Failed) {
+    if (outcome.status == RunStatus::Failed) {
         m_failureHook.run(outcome);
     }
     if (outcome.origin != RunOrigin::Task) {
@@ -84,7 +84,7 @@ void RunCore::stampTaskRunByHand(int index, const QDateTime &now)
 bool RunCore::anyRowRetrying() const
 {
     for (int row = 0; row < m_rows.rowCount(); ++row) {
-        if (m_rows.entry(row).Status == QueueStatus::Retrying) {
+        if (m_rows.entry(row).Status == RunStatus::Retrying) {
             return true;
         }
     }

@@ -20,7 +20,7 @@ int RunQueue::AddQueueEntry(const QString &model, const QString &prompt, const Q
 {
     ++QueueCounter;
     QueueEntry entry;
-    entry.Status = QueueStatus::Waiting;
+    entry.Status = RunStatus::Waiting;
     entry.ImageName = QueueImage::Hourglass;
     entry.ID = QString::number(QueueCounter);
     entry.Model = model;
@@ -36,8 +36,8 @@ namespace {
 
 bool isDone(const QueueEntry &entry)
 {
-    return entry.Status == QueueStatus::Finished || entry.Status == QueueStatus::Failed ||
-           entry.Status == QueueStatus::Skipped;
+    return entry.Status == RunStatus::Finished || entry.Status == RunStatus::Failed ||
+           entry.Status == RunStatus::Skipped;
 }
 
 } // namespace
@@ -77,11 +77,11 @@ int RunQueue::workingRow()
 {
     // Rows start in list order, so only rows waiting for another attempt can be above the running one.
     for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
-        const QString &status = m_rows.entry(row).Status;
-        if (status == QueueStatus::Working) {
+        const RunStatus status = m_rows.entry(row).Status;
+        if (status == RunStatus::Working) {
             return row;
         }
-        if (status != QueueStatus::Retrying && !isDone(m_rows.entry(row))) {
+        if (status != RunStatus::Retrying && !isDone(m_rows.entry(row))) {
             return -1;
         }
     }
@@ -96,39 +96,39 @@ bool RunQueue::dispatch(const ModelStore &models, const std::function<void(int, 
     for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
         const QueueEntry &entry = m_rows.entry(row);
         const bool due =
-            entry.Status == QueueStatus::Waiting || (entry.Status == QueueStatus::Retrying && entry.RetryAtMs <= now);
+            entry.Status == RunStatus::Waiting || (entry.Status == RunStatus::Retrying && entry.RetryAtMs <= now);
         if (!due) {
             continue;
         }
         const QString name = m_rows.entry(row).Model;
         const int index = models.FindModelIndex(name);
         if (index < 0) {
-            setStatus(row, QueueStatus::Failed, QueueImage::Exclamation);
+            setStatus(row, RunStatus::Failed, QueueImage::Exclamation);
             modelNotFound(row, name);
             continue;
         }
-        setStatus(row, QueueStatus::Working, QueueImage::Gear);
+        setStatus(row, RunStatus::Working, QueueImage::Gear);
         start(row, models.ModelList().at(index));
         return true;
     }
     return false;
 }
 
-void RunQueue::setOutcome(int row, const QString &status)
+void RunQueue::setOutcome(int row, RunStatus status)
 {
-    setStatus(row, status, status == QueueStatus::Failed ? QueueImage::Exclamation : QueueImage::Check);
+    setStatus(row, status, status == RunStatus::Failed ? QueueImage::Exclamation : QueueImage::Check);
 }
 
 void RunQueue::failWorkingRows()
 {
     for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
-        if (m_rows.entry(row).Status == QueueStatus::Working) {
-            setStatus(row, QueueStatus::Failed, QueueImage::Exclamation);
+        if (m_rows.entry(row).Status == RunStatus::Working) {
+            setStatus(row, RunStatus::Failed, QueueImage::Exclamation);
         }
     }
 }
 
-void RunQueue::setStatus(int row, const QString &status, const QString &image)
+void RunQueue::setStatus(int row, RunStatus status, const QString &image)
 {
     QueueEntry entry = m_rows.entry(row);
     entry.Status = status;
@@ -140,7 +140,7 @@ void RunQueue::setStatus(int row, const QString &status, const QString &image)
 void RunQueue::scheduleRetry(int row, qint64 waitMs, const QString &reason)
 {
     QueueEntry entry = m_rows.entry(row);
-    entry.Status = QueueStatus::Retrying;
+    entry.Status = RunStatus::Retrying;
     entry.ImageName = QueueImage::Hourglass;
     entry.Reason = reason;
     entry.Attempt += 1;
@@ -155,7 +155,7 @@ void RunQueue::refreshRetryTexts()
     const qint64 now = steadyMs();
     for (int row = firstActiveRow(); row < m_rows.rowCount(); ++row) {
         const QueueEntry &entry = m_rows.entry(row);
-        if (entry.Status != QueueStatus::Retrying) {
+        if (entry.Status != RunStatus::Retrying) {
             continue;
         }
         const QString text = retryingText(entry.RetryAtMs - now, entry.Attempt, entry.Attempts);
@@ -170,5 +170,5 @@ void RunQueue::refreshRetryTexts()
 int RunQueue::failedCount() const
 {
     return int(std::count_if(m_rows.entries().cbegin(), m_rows.entries().cend(),
-                             [](const QueueEntry &entry) { return entry.Status == QueueStatus::Failed; }));
+                             [](const QueueEntry &entry) { return entry.Status == RunStatus::Failed; }));
 }

@@ -34,7 +34,7 @@ public:
     bool dispatch(const ModelStore &models, const std::function<void(int row, const QString &model)> &modelNotFound,
                   const std::function<void(int row, const TModelConfig &model)> &start);
 
-    void setOutcome(int row, const QString &status);
+    void setOutcome(int row, RunStatus status);
     // The row waits waitMs for attempt Attempt + 1 as "Retrying"; the rows below it may run meanwhile.
     void scheduleRetry(int row, qint64 waitMs, const QString &reason);
     // Brings the "Retrying in N s" countdown of the waiting rows up to date.
@@ -50,7 +50,7 @@ public:
     qint32 QueueCounter = 0; // never reset: IDs are not reused
 
 private:
-    void setStatus(int row, const QString &status, const QString &image);
+    void setStatus(int row, RunStatus status, const QString &image);
     // The position of the first row with an ID of at least id; IDs grow along the list.
     int lowerBound(qint64 id) const;
     // The first row that is neither finished nor failed, or the row count. Rows above it never change

@@ -7,14 +7,14 @@
 
 QString lastResultText(const RunOutcome &outcome)
 {
-    if (outcome.status == QueueStatus::Retrying) {
+    if (outcome.status == RunStatus::Retrying) {
         return QString::fromUtf8(TrNoop("Retrying (%1 of %2)")).arg(outcome.attempt + 1).arg(outcome.attempts);
     }
-    if (outcome.status == QueueStatus::Failed) {
-        return outcome.error.isEmpty() ? QueueStatus::Failed
+    if (outcome.status == RunStatus::Failed) {
+        return outcome.error.isEmpty() ? runStatusWord(RunStatus::Failed)
                                        : QString::fromUtf8(TrNoop("Failed: %1")).arg(outcome.error);
     }
-    return QueueStatus::Finished;
+    return runStatusWord(RunStatus::Finished);
 }
 
 TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome, int pauseAfterFailures)
@@ -37,14 +37,14 @@ TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome,
     bool paused = false;
     tasks.ModifyTask(change.index, [&](TTaskConfig &task) {
         task.LastResult = result;
-        if (outcome.status == QueueStatus::Failed) {
+        if (outcome.status == RunStatus::Failed) {
             task.FailuresInRow = task.FailuresInRow < std::numeric_limits<qint32>::max() ? task.FailuresInRow + 1
                                                                                           : task.FailuresInRow;
             if (pauseAfterFailures > 0 && task.FailuresInRow >= pauseAfterFailures && !task.Paused) {
                 task.Paused = true;
                 paused = true;
             }
-        } else if (outcome.status == QueueStatus::Finished) {
+        } else if (outcome.status == RunStatus::Finished) {
             task.FailuresInRow = 0;
         }
     });

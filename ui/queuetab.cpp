@@ -1,9 +1,9 @@
 #include "ui/queuetab.h"
 
+#include "ai/runstatus.h"
 #include "base/error.h"
 #include "base/translation.h"
 #include "jobs/outputpath.h"
-#include "jobs/runstatus.h"
 #include "platform/shell.h"
 #include "queue/queuemodel.h"
 #include "ui/icons.h"
@@ -127,15 +127,16 @@ void QueueTab::buildList()
     const QStyle *style = m_rowList->style();
     const int padding = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_rowList) + 12;
     const int picture = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_rowList) + 12;
-    const auto fit = [](const QFontMetrics &metrics, const char *english, int room) {
-        const QString shown = Tr(english);
-        return shown == QLatin1StringView(english) ? 0 : metrics.horizontalAdvance(shown) + room;
+    const auto fit = [](const QFontMetrics &metrics, const QString &english, int room) {
+        const QString shown = Translate(english);
+        return shown == english ? 0 : metrics.horizontalAdvance(shown) + room;
     };
     for (int column = 0; column < int(std::size(widths)); ++column) {
-        int width = qMax(widths[column], fit(header->fontMetrics(), QueueModel::columnCaption(column), padding));
+        int width = qMax(widths[column],
+                         fit(header->fontMetrics(), QString::fromUtf8(QueueModel::columnCaption(column)), padding));
         if (column == QueueModel::StatusColumn) {
-            for (const char *state : QueueModel::StatusWords) {
-                width = qMax(width, fit(m_rowList->fontMetrics(), state, picture + padding));
+            for (const RunStatus state : QueueModel::ShownStatuses) {
+                width = qMax(width, fit(m_rowList->fontMetrics(), runStatusWord(state), picture + padding));
             }
         }
         m_rowList->setColumnWidth(column, width);
@@ -215,9 +216,8 @@ void QueueTab::fitStatusColumn(const QString &status)
 
 void QueueTab::fitStatusColumnToEveryStatus()
 {
-    for (const QString &status :
-         {QueueStatus::Waiting, QueueStatus::Working, QueueStatus::Finished, QueueStatus::Failed}) {
-        fitStatusColumn(status);
+    for (const RunStatus status : {RunStatus::Waiting, RunStatus::Working, RunStatus::Finished, RunStatus::Failed}) {
+        fitStatusColumn(runStatusWord(status));
     }
     fitStatusColumn(0, m_rowList->model()->rowCount() - 1);
 }
@@ -293,7 +293,7 @@ void QueueTab::Delete1Click()
     const QList<int> rows = selectedRows();
     // From the last row up, so that the positions still to come stay valid.
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        if (m_model->entry(rows[i]).Status != QueueStatus::Working) {
+        if (m_model->entry(rows[i]).Status != RunStatus::Working) {
             m_model->removeEntry(rows[i]);
         }
     }
@@ -328,7 +328,7 @@ void QueueTab::selectFailedRows()
     QItemSelection failed;
     int first = -1;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->entry(row).Status == QueueStatus::Failed) {
+        if (m_model->entry(row).Status == RunStatus::Failed) {
             failed.select(shown->index(row, 0), shown->index(row, QueueModel::ColumnCount - 1));
             first = first < 0 ? row : first;
         }

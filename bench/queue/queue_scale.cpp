@@ -153,7 +153,7 @@ void queueFigures(const QString &folder)
                 models, [](int, const QString &) {}, [](int, const TModelConfig &) {});
             const int working = queue.workingRow();
             const double tickUs = double(timer.nsecsElapsed()) / 1e3;
-            queue.setOutcome(working, QueueStatus::Finished);
+            queue.setOutcome(working, RunStatus::Finished);
             if (i == 1) {
                 addFirst.push_back(addUs);
                 tickFirst.push_back(tickUs);

@@ -55,17 +55,17 @@ bool shoot(const QString &programFile, const QString &language, const QDir &outp
     child<QTimer>(&form, "Timer1")->stop(); // the sample rows below only show their states
     const struct
     {
-        const QString &status;
+        RunStatus status;
         const QString &image;
         const char *elapsed;
         const char *prompt;
         const char *output;
     } samples[] = {
-        {QueueStatus::Finished, QueueImage::Check, "3.2", "Summarise today's notes", "/home/user/Desktop/notes.txt"},
-        {QueueStatus::Failed, QueueImage::Exclamation, "0.4", "[URL=https://example.org/feed]",
+        {RunStatus::Finished, QueueImage::Check, "3.2", "Summarise today's notes", "/home/user/Desktop/notes.txt"},
+        {RunStatus::Failed, QueueImage::Exclamation, "0.4", "[URL=https://example.org/feed]",
          "/home/user/Desktop/feed.html"},
-        {QueueStatus::Working, QueueImage::Gear, "12", "Translate the report", "/home/user/Desktop/report.txt"},
-        {QueueStatus::Waiting, QueueImage::Hourglass, "", "Check the weekly figures", "/home/user/Desktop/figures.txt"},
+        {RunStatus::Working, QueueImage::Gear, "12", "Translate the report", "/home/user/Desktop/report.txt"},
+        {RunStatus::Waiting, QueueImage::Hourglass, "", "Check the weekly figures", "/home/user/Desktop/figures.txt"},
     };
     QueueModel &rows = window.core().rows();
     for (const auto &sample : samples) {

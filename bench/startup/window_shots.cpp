@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     queue.AddQueueEntry(model, QStringLiteral("Summarize the main headlines"), {},
                         QStringLiteral("/home/user/Documents/news-summary.html"));
     QueueEntry finished = queue.rows().entry(0);
-    finished.Status = QueueStatus::Finished;
+    finished.Status = RunStatus::Finished;
     finished.ImageName = QueueImage::Check;
     finished.Elapsed = QStringLiteral("00:00:04");
     finished.Length = QStringLiteral("1,284");

@@ -244,7 +244,7 @@ TEST_P(ChatAnswerTest, InterpretAnswer_ReadsTheFirstChoice)
     const AnswerCase &c = GetParam();
     const TOpenAIResponse result =
         interpretAnswer(ApiDialect::OpenAIChatCompletions, u"gpt-4o", HttpResponse{200, "application/json", c.body});
-    EXPECT_EQ(result.FStatus, QStringLiteral("Finished"));
+    EXPECT_EQ(result.FStatus, RunStatus::Finished);
     EXPECT_EQ(result.FResponse, QString::fromUtf8(c.expectedText));
     EXPECT_EQ(result.FPromptTokens + u'/' + result.FCompletionTokens + u'/' + result.FTotalTokens,
               QString::fromUtf8(c.expectedCounts));
@@ -291,7 +291,7 @@ TEST(ChatAnswer, ErrorStatus_IsAFailedRecordWithTheServicesBody)
     const TOpenAIResponse result = interpretAnswer(
         ApiDialect::OpenAIChatCompletions, u"m",
         HttpResponse{404, "application/json", R"( {"error": {"message": "Not found", "type": "invalid_request_error"}} )"});
-    EXPECT_EQ(result.FStatus, QStringLiteral("Failed"));
+    EXPECT_EQ(result.FStatus, RunStatus::Failed);
     EXPECT_EQ(result.FResponse, QStringLiteral(R"({"error": {"message": "Not found", "type": "invalid_request_error"}})"));
 }
 

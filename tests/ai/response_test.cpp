@@ -138,7 +138,7 @@ TEST_P(AnswerTest, SendPrompt_ReadsTheAnswerByTheDialectsRule)
         return;
     }
     const TOpenAIResponse result = send();
-    EXPECT_EQ(result.FStatus, c.outcome == Outcome::Finished ? QStringLiteral("Finished") : QStringLiteral("Failed"));
+    EXPECT_EQ(result.FStatus, c.outcome == Outcome::Finished ? RunStatus::Finished : RunStatus::Failed);
     EXPECT_EQ(result.FResponse, QString::fromUtf8(c.response));
     EXPECT_EQ(result.FPromptTokens, QString::fromUtf8(c.promptTokens));
     EXPECT_EQ(result.FCompletionTokens, QString::fromUtf8(c.completionTokens));
@@ -208,7 +208,7 @@ TEST(ResponseTest, CutOffAnswerWithoutText_RaisesWithTheServicesOwnMark)
                                                        .connectionTimeout = 5,
                                                        .responseTimeout = 5});
             EXPECT_STREQ(c.raised, "");
-            EXPECT_EQ(result.FStatus, QStringLiteral("Finished"));
+            EXPECT_EQ(result.FStatus, RunStatus::Finished);
         } catch (const AppError &error) {
             EXPECT_EQ(error.message(), QString::fromUtf8(c.raised));
         }

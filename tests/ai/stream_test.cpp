@@ -192,7 +192,7 @@ TEST_P(DialectStreamTest, SendPrompt_GathersTheTextAndTheFinalUsage)
                                                .responseTimeout = 5},
                                               options);
 
-    EXPECT_EQ(result.FStatus, QStringLiteral("Finished"));
+    EXPECT_EQ(result.FStatus, RunStatus::Finished);
     EXPECT_EQ(result.FResponse, QString::fromUtf8(c.expectedText));
     EXPECT_EQ(result.FPromptTokens + u'/' + result.FCompletionTokens + u'/' + result.FTotalTokens,
               QString::fromUtf8(c.expectedCounts));
@@ -291,7 +291,7 @@ TEST(StreamBreaks, ErrorEventMidStream_IsAFailedAnswerWithTheErrorAndKeepsThePar
 
     const Outcome outcome = streamFrom(server);
     ASSERT_TRUE(outcome.result) << outcome.error.toStdString();
-    EXPECT_EQ(outcome.result->FStatus, QStringLiteral("Failed"));
+    EXPECT_EQ(outcome.result->FStatus, RunStatus::Failed);
     EXPECT_EQ(outcome.result->FResponse, QString::fromStdString(error));
     EXPECT_EQ(outcome.partial, QStringLiteral("first "));
 }
@@ -311,7 +311,7 @@ TEST(StreamBreaks, AnthropicErrorEvent_IsAFailedAnswer)
                                                .stream = true,
                                                .connectionTimeout = 5,
                                                .responseTimeout = 5});
-    EXPECT_EQ(result.FStatus, QStringLiteral("Failed"));
+    EXPECT_EQ(result.FStatus, RunStatus::Failed);
     EXPECT_EQ(result.FResponse, QString::fromStdString(error));
 }
 
@@ -351,7 +351,7 @@ TEST(StreamBreaks, AnswerNotStreamed_IsReadWhole)
     StreamServer whole(json);
     const Outcome outcome = streamFrom(whole);
     ASSERT_TRUE(outcome.result) << outcome.error.toStdString();
-    EXPECT_EQ(outcome.result->FStatus, QStringLiteral("Finished"));
+    EXPECT_EQ(outcome.result->FStatus, RunStatus::Finished);
     EXPECT_EQ(outcome.result->FResponse, QStringLiteral("whole"));
 
     StreamScript refused = json;
@@ -360,7 +360,7 @@ TEST(StreamBreaks, AnswerNotStreamed_IsReadWhole)
     StreamServer unauthorised(refused);
     const Outcome failed = streamFrom(unauthorised);
     ASSERT_TRUE(failed.result);
-    EXPECT_EQ(failed.result->FStatus, QStringLiteral("Failed"));
+    EXPECT_EQ(failed.result->FStatus, RunStatus::Failed);
     EXPECT_EQ(failed.result->FResponse, QStringLiteral(R"({"error":{"message":"Incorrect API key"}})"));
 }
 

@@ -249,8 +249,7 @@ TEST_P(LanguageWalkTest, EveryWindowTabMenuAndMessageIsTranslatedAndUncut)
 
     // A row in each state, as the queue shows them.
     QueueModel &rows = form.core().rows();
-    for (const QString &status :
-         {QueueStatus::Waiting, QueueStatus::Working, QueueStatus::Finished, QueueStatus::Failed}) {
+    for (const RunStatus status : {RunStatus::Waiting, RunStatus::Working, RunStatus::Finished, RunStatus::Failed}) {
         QueueEntry entry;
         entry.Status = status;
         entry.ID = QString::number(rows.rowCount() + 1);

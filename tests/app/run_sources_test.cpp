@@ -56,7 +56,7 @@ protected:
         child<QPushButton>(&form, "ButtonAddToQ")->click();
         form.Timer1Timer();
         EXPECT_TRUE(waitUntil([&] { return form.runner() == nullptr; }, 60000));
-        EXPECT_EQ(form.runQueue().rows().entry(0).Status, QStringLiteral("Finished"));
+        EXPECT_EQ(form.runQueue().rows().entry(0).Status, RunStatus::Finished);
         for (const auto &request : m_server.requests()) {
             if (request.path == "/v1/responses") {
                 return request.body;

@@ -109,18 +109,18 @@ TEST_F(RunTest, RunQueuesRowsThatStartOneAfterAnotherAndWriteFreshFiles)
     ASSERT_EQ(form->runQueue().rows().rowCount(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(row(*form, i).ID, QString::number(i + 1));
-        EXPECT_EQ(row(*form, i).Status, QStringLiteral("Waiting"));
+        EXPECT_EQ(row(*form, i).Status, RunStatus::Waiting);
         EXPECT_EQ(row(*form, i).ImageName, QStringLiteral("hourglass"));
     }
     EXPECT_EQ(child<QueueTab>(form, "TabSheetQueue")->selectedRows(), QList<int>{2});
 
     form->Timer1Timer();
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Working"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Working);
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("gear"));
-    EXPECT_EQ(row(*form, 1).Status, QStringLiteral("Waiting"));
+    EXPECT_EQ(row(*form, 1).Status, RunStatus::Waiting);
     ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
 
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Finished"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Finished);
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("check-icon"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d sec$")).match(row(*form, 0).Elapsed).hasMatch())
         << row(*form, 0).Elapsed.toStdString();
@@ -128,7 +128,7 @@ TEST_F(RunTest, RunQueuesRowsThatStartOneAfterAnotherAndWriteFreshFiles)
     EXPECT_TRUE(status(*form).startsWith(QStringLiteral("Finished (")));
     EXPECT_EQ(readFile(out("r.txt")), "# Hello\r\nworld\r\n");
     EXPECT_EQ(readFile(dataFile("temp.txt")), "Say hello\r\n");
-    EXPECT_EQ(row(*form, 1).Status, QStringLiteral("Waiting"));
+    EXPECT_EQ(row(*form, 1).Status, RunStatus::Waiting);
 
     tickAndFinish(*form);
     tickAndFinish(*form);
@@ -146,7 +146,7 @@ TEST_F(RunTest, ServiceErrorWritesItsBodyAndFailsTheRow)
     run(*form, QStringLiteral("hi"), out("e.txt"));
     tickAndFinish(*form);
 
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Failed);
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
     EXPECT_EQ(readFile(out("e.txt")), "{\"error\": \"bad key\"}\r\n");
     EXPECT_TRUE(status(*form).startsWith(QStringLiteral("Finished (")));
@@ -161,7 +161,7 @@ TEST_F(RunTest, UnreachableServiceFailsTheRowWithTheTransportMessage)
     tickAndFinish(*form);
     ASSERT_TRUE(waitUntil([&] { return !Dialogs::shownDialogs().isEmpty(); }));
 
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Failed);
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
     EXPECT_EQ(status(*form), QStringLiteral("Failed"));
     EXPECT_FALSE(QFile::exists(out("t.txt")));
@@ -178,9 +178,9 @@ TEST_F(RunTest, MissingModelFailsItsRowAndTheNextRowStartsInTheSameTick)
     run(*form, QStringLiteral("hi"), out("h.txt"));
 
     form->Timer1Timer();
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Failed);
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
-    EXPECT_EQ(row(*form, 1).Status, QStringLiteral("Working"));
+    EXPECT_EQ(row(*form, 1).Status, RunStatus::Working);
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Model not found!\r\rGone"));
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().windowCaption, QStringLiteral("ERROR"));
@@ -250,7 +250,7 @@ TEST_F(RunTest, ScheduledTaskWithAnOutputPathWithoutFolderFailsAfterTheRequest)
     tickAndFinish(*form);
 
     EXPECT_EQ(m_server.requests().size(), 1u);
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Failed"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Failed);
     ASSERT_TRUE(waitUntil([&] { return !Dialogs::shownDialogs().isEmpty(); }));
     // The answer was paid for: it is kept in the data folder, and the message says where.
     const QString kept = dataFile("unsaved/result.txt");
@@ -267,7 +267,7 @@ TEST_F(RunTest, RemovingFinishedRowsAboveARunningRowLeavesItsRunAlone)
     tickAndFinish(*form);
     m_server.reply(CannedReply{200, Answer, "application/json", std::chrono::milliseconds(800)});
     form->Timer1Timer();
-    ASSERT_EQ(row(*form, 1).Status, QStringLiteral("Working"));
+    ASSERT_EQ(row(*form, 1).Status, RunStatus::Working);
 
     QTableView *list = child<QTableView>(form, "ListViewQ");
     list->selectAll();
@@ -276,7 +276,7 @@ TEST_F(RunTest, RemovingFinishedRowsAboveARunningRowLeavesItsRunAlone)
     ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
 
     EXPECT_EQ(row(*form, 0).ID, QStringLiteral("2"));
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Finished"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Finished);
     EXPECT_EQ(row(*form, 0).Length, QStringLiteral("6"));
     EXPECT_EQ(row(*form, 0).OutputFile, out("b.txt"));
 }
@@ -376,7 +376,7 @@ TEST_F(RunTest, WhileServeHoldsTheFolderTheWindowRunsOnlyHandQueuedRowsAndSaysSo
 
     run(*form, QStringLiteral("Say hello"), out("r.txt"));
     tickAndFinish(*form);
-    EXPECT_EQ(row(*form, 0).Status, QStringLiteral("Finished"));
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Finished);
 
     lock.reset();
     form->Timer1Timer();

@@ -93,7 +93,7 @@ protected:
     {
         const auto active = [&] {
             for (const QueueEntry &entry : form.runQueue().rows().entries()) {
-                if (entry.Status != QueueStatus::Finished && entry.Status != QueueStatus::Failed) {
+                if (entry.Status != RunStatus::Finished && entry.Status != RunStatus::Failed) {
                     return true;
                 }
             }
@@ -171,26 +171,26 @@ TEST_F(RunReportsTest, ARowWaitingForItsNextAttemptLetsTheNextRowRunAndOnlyItsLa
 
     form->Timer1Timer();
     ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
-    EXPECT_EQ(row(*form, 0).Status, QueueStatus::Retrying);
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Retrying);
     EXPECT_EQ(QueueModel::field(row(*form, 0), QueueModel::StatusColumn), QStringLiteral("Retrying in 60 s (2 of 3)"));
     EXPECT_EQ(row(*form, 0).ImageName, QueueImage::Hourglass);
     EXPECT_FALSE(QFile::exists(out("a.txt")));
 
     form->Timer1Timer();
-    EXPECT_EQ(row(*form, 1).Status, QueueStatus::Working);
+    EXPECT_EQ(row(*form, 1).Status, RunStatus::Working);
     ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
-    EXPECT_EQ(row(*form, 1).Status, QueueStatus::Finished);
+    EXPECT_EQ(row(*form, 1).Status, RunStatus::Finished);
     EXPECT_TRUE(QFile::exists(out("b.txt")));
     form->Timer1Timer(); // nothing is due: the row still waits
     EXPECT_EQ(form->runner(), nullptr);
-    EXPECT_EQ(row(*form, 0).Status, QueueStatus::Retrying);
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Retrying);
 
     const std::function<qint64()> clock = form->runQueue().steadyMs;
     form->runQueue().steadyMs = [clock] { return clock() + 61000; };
     form->Timer1Timer();
-    EXPECT_EQ(row(*form, 0).Status, QueueStatus::Working);
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Working);
     ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
-    EXPECT_EQ(row(*form, 0).Status, QueueStatus::Finished);
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Finished);
     EXPECT_EQ(readFile(out("a.txt")), "Hello\r\n");
     EXPECT_FALSE(QFile::exists(out("a (2).txt")));
     EXPECT_EQ(m_server.requests().size(), 3u);
@@ -339,7 +339,7 @@ TEST_F(RunReportsTest, TheOnFailureCommandRunsOnceAfterTheLastAttemptWithTheFact
     child<QPushButton>(form, "ButtonRunTask")->click();
 
     runAll(*form);
-    EXPECT_EQ(row(*form, 0).Status, QueueStatus::Failed);
+    EXPECT_EQ(row(*form, 0).Status, RunStatus::Failed);
     EXPECT_EQ(row(*form, 0).Attempt, 3);
     EXPECT_EQ(m_server.requests().size(), 3u);
     const QString tip = (&form.core().rows())->data((&form.core().rows())->index(0, 0), Qt::ToolTipRole).toString();

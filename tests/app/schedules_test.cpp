@@ -93,7 +93,7 @@ protected:
     {
         const QueueModel &rows = form.runQueue().rows();
         for (int i = 0; i < rows.rowCount(); ++i) {
-            if (rows.entry(i).Status == QStringLiteral("Waiting") || rows.entry(i).Status == QStringLiteral("Working")) {
+            if (rows.entry(i).Status == RunStatus::Waiting || rows.entry(i).Status == RunStatus::Working) {
                 return true;
             }
         }
@@ -128,7 +128,7 @@ TEST_F(SchedulesTest, AnAppendingTaskRunThreeTimesLeavesOneFileWithThreeSections
     const QueueModel &rows = form->runQueue().rows();
     ASSERT_EQ(rows.rowCount(), 6);
     for (int i = 0; i < rows.rowCount(); ++i) {
-        EXPECT_EQ(rows.entry(i).Status, QStringLiteral("Finished"));
+        EXPECT_EQ(rows.entry(i).Status, RunStatus::Finished);
     }
     EXPECT_EQ(rows.entry(0).OutputFile, QLatin1Char('+') + out("log.txt"));
     const QByteArray text = readFile(out("log.txt"));
@@ -174,9 +174,9 @@ TEST_F(SchedulesTest, AnUnchangedPageSendsOneRequestInThreeRunsAndAChangedOneASe
     EXPECT_EQ(serviceRequests(), 1);
     const QueueModel &rows = form->runQueue().rows();
     ASSERT_EQ(rows.rowCount(), 3);
-    EXPECT_EQ(rows.entry(0).Status, QStringLiteral("Finished"));
-    EXPECT_EQ(rows.entry(1).Status, QStringLiteral("Skipped (unchanged)"));
-    EXPECT_EQ(rows.entry(2).Status, QStringLiteral("Skipped (unchanged)"));
+    EXPECT_EQ(rows.entry(0).Status, RunStatus::Finished);
+    EXPECT_EQ(rows.entry(1).Status, RunStatus::Skipped);
+    EXPECT_EQ(rows.entry(2).Status, RunStatus::Skipped);
     const QList<QByteArray> lines = records();
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[1].contains(R"x("status":"Skipped (unchanged)")x")) << lines[1].toStdString();
@@ -185,7 +185,7 @@ TEST_F(SchedulesTest, AnUnchangedPageSendsOneRequestInThreeRunsAndAChangedOneASe
     m_server.reply("/page", CannedReply{200, "<p>Prices: 12</p>", "text/html"});
     tickAt(*form, QDateTime(QDate(2026, 12, 15), QTime(12, 0)));
     EXPECT_EQ(serviceRequests(), 2);
-    EXPECT_EQ(rows.entry(3).Status, QStringLiteral("Finished"));
+    EXPECT_EQ(rows.entry(3).Status, RunStatus::Finished);
 }
 
 TEST_F(SchedulesTest, AWeekdayTaskMissedWhileClosedRunsOnceLateAndTheListShowsItsNextRun)

@@ -58,7 +58,7 @@ protected:
     {
         return QueueModel::field(form.runQueue().rows().entry(0), QueueModel::LengthColumn);
     }
-    static QString status(TAppForm &form) { return form.runQueue().rows().entry(0).Status; }
+    static QString status(TAppForm &form) { return runStatusWord(form.runQueue().rows().entry(0).Status); }
 };
 
 TEST_F(StreamRunTest, QueueRowCountsTheCharactersAsTheyArriveAndTheFileIsWrittenOnceAtTheEnd)

@@ -1,7 +1,7 @@
+#include "ai/runstatus.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "jobs/runrecord.h"
-#include "jobs/runstatus.h"
 #include "queue/runcore.h"
 #include "tests/support/testsupport.h"
 
@@ -45,7 +45,7 @@ protected:
         outcome.origin = origin;
         outcome.task = origin == RunOrigin::Task ? QStringLiteral("Digest") : QString();
         outcome.model = QStringLiteral("Local");
-        outcome.status = QueueStatus::Failed;
+        outcome.status = RunStatus::Failed;
         outcome.error = QStringLiteral("Connection refused");
         return outcome;
     }
@@ -106,7 +106,7 @@ TEST_F(RunCoreTest, DueTask_IsQueuedOnceAndFailsForAMissingModel)
     QStringList missing;
     EXPECT_FALSE(core.dispatch([&](int, const QString &model) { missing << model; }));
     EXPECT_EQ(missing, QStringList{QStringLiteral("Local")});
-    EXPECT_EQ(core.rows().entry(0).Status, QueueStatus::Failed);
+    EXPECT_EQ(core.rows().entry(0).Status, RunStatus::Failed);
     EXPECT_EQ(queue.workingRow(), -1);
 }
 

@@ -41,14 +41,14 @@ TEST_F(QueueFixture, RowsStartInListOrderOneAtATimeAndMissingModelsFailOnTheWay)
 
     EXPECT_EQ(dispatch(), 0);
     EXPECT_EQ(queue.workingRow(), 0);
-    queue.setOutcome(0, QueueStatus::Finished);
+    queue.setOutcome(0, RunStatus::Finished);
     EXPECT_EQ(rows.entry(0).ImageName, QueueImage::Check);
     EXPECT_EQ(queue.workingRow(), -1);
 
     QStringList missing;
     EXPECT_EQ(dispatch(&missing), 2);
     EXPECT_EQ(missing, QStringList{QStringLiteral("M")});
-    EXPECT_EQ(rows.entry(1).Status, QueueStatus::Failed);
+    EXPECT_EQ(rows.entry(1).Status, RunStatus::Failed);
     queue.failWorkingRows();
     EXPECT_EQ(rows.entry(2).ImageName, QueueImage::Exclamation);
     EXPECT_EQ(dispatch(), -1);
@@ -59,8 +59,8 @@ TEST_F(QueueFixture, RowsAreFoundByIdAfterRowsAboveThemWereRemoved)
     for (int i = 0; i < 5; ++i) {
         queue.AddQueueEntry(QStringLiteral("m"), {}, {}, {});
     }
-    queue.setOutcome(0, QueueStatus::Finished);
-    queue.setOutcome(1, QueueStatus::Failed);
+    queue.setOutcome(0, RunStatus::Finished);
+    queue.setOutcome(1, RunStatus::Failed);
     EXPECT_EQ(dispatch(), 2);
     rows.removeEntry(0);
     rows.removeEntry(0);
@@ -99,24 +99,24 @@ TEST_F(RetryQueueFixture, ARowWaitingForItsNextAttemptLetsTheRowsBelowItRun)
     rows.setEntry(0, first);
     queue.scheduleRetry(0, 20000, QStringLiteral("busy"));
 
-    EXPECT_EQ(rows.entry(0).Status, QueueStatus::Retrying);
+    EXPECT_EQ(rows.entry(0).Status, RunStatus::Retrying);
     EXPECT_EQ(QueueModel::field(rows.entry(0), QueueModel::StatusColumn), QStringLiteral("Retrying in 20 s (2 of 3)"));
     EXPECT_EQ(queue.workingRow(), -1);
     ASSERT_EQ(dispatch(), 1);
     EXPECT_EQ(queue.workingRow(), 1); // found below the row that waits
-    queue.setOutcome(1, QueueStatus::Finished);
+    queue.setOutcome(1, RunStatus::Finished);
 
     now += 15500;
     queue.refreshRetryTexts();
     EXPECT_EQ(QueueModel::field(rows.entry(0), QueueModel::StatusColumn), QStringLiteral("Retrying in 5 s (2 of 3)"));
     ASSERT_EQ(dispatch(), 2); // still waiting: the next row goes first
-    queue.setOutcome(2, QueueStatus::Finished);
+    queue.setOutcome(2, RunStatus::Finished);
     EXPECT_EQ(dispatch(), -1);
 
     now += 4500;
     ASSERT_EQ(dispatch(), 0);
-    EXPECT_EQ(rows.entry(0).Status, QueueStatus::Working);
-    EXPECT_EQ(QueueModel::field(rows.entry(0), QueueModel::StatusColumn), QueueStatus::Working);
+    EXPECT_EQ(rows.entry(0).Status, RunStatus::Working);
+    EXPECT_EQ(QueueModel::field(rows.entry(0), QueueModel::StatusColumn), runStatusWord(RunStatus::Working));
     EXPECT_EQ(rows.entry(0).Attempt, 2);
 }
 
@@ -125,13 +125,13 @@ TEST_F(RetryQueueFixture, FailedRowsTellWhyAndWhatWasWrittenInTheirTooltip)
     queue.AddQueueEntry(QStringLiteral("m"), {}, {}, QStringLiteral("!/tmp/out.txt"));
     queue.AddQueueEntry(QStringLiteral("m"), {}, {}, QStringLiteral("/tmp/other.txt"));
     QueueEntry written = rows.entry(0);
-    written.Status = QueueStatus::Failed;
+    written.Status = RunStatus::Failed;
     written.Attempt = 3;
     written.Reason = QStringLiteral("The service answered with an error: overloaded");
     written.OutputWritten = true;
     rows.setEntry(0, written);
     QueueEntry none = rows.entry(1);
-    none.Status = QueueStatus::Failed;
+    none.Status = RunStatus::Failed;
     none.Reason = QStringLiteral("Connection refused");
     rows.setEntry(1, none);
 

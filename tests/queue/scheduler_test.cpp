@@ -79,7 +79,7 @@ TEST(Scheduler, PhaseStampsSavesOnceAndQueuesInListOrder)
     EXPECT_EQ(rows.entry(1).OutputFile, QStringLiteral("/o/a"));
     EXPECT_EQ(rows.entry(2).ID, QStringLiteral("3"));
     EXPECT_EQ(rows.entry(2).Model, QStringLiteral("m-c"));
-    EXPECT_EQ(rows.entry(2).Status, QStringLiteral("Waiting"));
+    EXPECT_EQ(rows.entry(2).Status, RunStatus::Waiting);
 
     TaskStore reread(store.TasksFile());
     reread.LoadTasks();

@@ -18,7 +18,7 @@ namespace {
 
 using testsupport::child;
 
-QueueEntry row(const QString &status, const QString &id, const QString &output = {})
+QueueEntry row(RunStatus status, const QString &id, const QString &output = {})
 {
     QueueEntry entry;
     entry.Status = status;
@@ -84,7 +84,7 @@ TEST(QueueTab, List_HasTheEightColumnsWithTheirWidthsAndAHiddenLog)
     EXPECT_EQ(child<QPlainTextEdit>(&tab, "MemoCMD")->toPlainText(), QStringLiteral("MemoCMD"));
     EXPECT_EQ(child<QMenu>(&tab, "PopupMenuQ")->defaultAction(), child<QAction>(&tab, "OpenOutputFile1"));
 
-    tab.model()->appendEntry(row(QueueStatus::Waiting, QStringLiteral("1")));
+    tab.model()->appendEntry(row(RunStatus::Waiting, QStringLiteral("1")));
     EXPECT_FALSE(model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
 }
 
@@ -92,10 +92,10 @@ TEST(QueueTab, RemoveFromList_RemovesSelectedRowsExceptTheRunningOne)
 {
     QueueModel rows;
     QueueTab tab(rows);
-    for (const auto &[status, id] : {std::pair{QueueStatus::Finished, "1"},
-                                     {QueueStatus::Working, "2"},
-                                     {QueueStatus::Failed, "3"},
-                                     {QueueStatus::Waiting, "4"}}) {
+    for (const auto &[status, id] : {std::pair{RunStatus::Finished, "1"},
+                                     {RunStatus::Working, "2"},
+                                     {RunStatus::Failed, "3"},
+                                     {RunStatus::Waiting, "4"}}) {
         tab.model()->appendEntry(row(status, QLatin1StringView(id)));
     }
     select(tab, {0, 1, 2});
@@ -118,9 +118,9 @@ TEST(QueueTab, OpenOutputFile_OpensExistingFilesOfTheSelectedRowsWithoutTheMark)
 
     QueueModel rows;
     QueueTab tab(rows);
-    tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("1"), QLatin1Char('!') + second));
-    tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("2"), folder.file(QStringLiteral("gone.txt"))));
-    tab.model()->appendEntry(row(QueueStatus::Finished, QStringLiteral("3"), first));
+    tab.model()->appendEntry(row(RunStatus::Finished, QStringLiteral("1"), QLatin1Char('!') + second));
+    tab.model()->appendEntry(row(RunStatus::Finished, QStringLiteral("2"), folder.file(QStringLiteral("gone.txt"))));
+    tab.model()->appendEntry(row(RunStatus::Finished, QStringLiteral("3"), first));
     select(tab, {2, 0, 1});
     child<QAction>(&tab, "OpenOutputFile1")->trigger();
     Shell::setHook({});

@@ -1,0 +1,45 @@
+#include "ai/runstatus.h"
+
+#include "base/translation.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::size_t StatusCount = std::size_t(RunStatus::Interrupted) + 1;
+
+// In the order of RunStatus. The words a queue row shows in the window are registered for translation;
+// the ends that only runs.jsonl and serve's lines hold are not.
+const std::array<QString, StatusCount> &words()
+{
+    static const std::array<QString, StatusCount> list{
+        QString::fromUtf8(TrNoop("Waiting")),
+        QString::fromUtf8(TrNoop("Working")),
+        QString::fromUtf8(TrNoop("Finished")),
+        QString::fromUtf8(TrNoop("Failed")),
+        QString::fromUtf8(TrNoop("Skipped (unchanged)")),
+        QString::fromUtf8(TrNoop("Retrying")),
+        QStringLiteral("Abandoned"),
+        QStringLiteral("Not run"),
+        QStringLiteral("Interrupted"),
+    };
+    return list;
+}
+
+} // namespace
+
+const QString &runStatusWord(RunStatus status)
+{
+    return words().at(std::size_t(status));
+}
+
+std::optional<RunStatus> runStatusFromWord(QStringView word)
+{
+    const std::array<QString, StatusCount> &list = words();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == word) {
+            return RunStatus(i);
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,29 @@
+// The states and ends of a run, one list for the service's answer, the queue's rows, runs.jsonl, the
+// task list and the command line. Each is written as its English word wherever it is stored or handed
+// to another program; the Queue tab shows the word translated.
+#pragma once
+
+#include <optional>
+#include <QString>
+#include <QStringView>
+
+enum class RunStatus
+{
+    Waiting,
+    Working,  // being sent, or running
+    Finished, // the service answered with status 200
+    Failed,
+    // Done without a request: the prompt's source had not changed since the task's last successful run.
+    Skipped,
+    Retrying,    // waiting for its next attempt
+    Abandoned,   // given up while in progress
+    NotRun,      // still waiting when its queue went
+    Interrupted, // its process ended without a word
+};
+
+// The status's word as it is written and stored: "Finished", "Skipped (unchanged)", "Not run".
+const QString &runStatusWord(RunStatus status);
+
+// The status a word stands for (exactly as runStatusWord writes it), or nothing for a word this
+// version does not know, such as one a newer version wrote.
+std::optional<RunStatus> runStatusFromWord(QStringView word);
