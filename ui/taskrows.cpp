@@ -1,5 +1,6 @@
 #include "ui/taskrows.h"
 
+#include "ai/runstatus.h"
 #include "base/translation.h"
 #include "config/taskstore.h"
 #include "queue/taskschedule.h"
@@ -9,16 +10,18 @@
 
 namespace {
 
-// The picture beside a task's name: how its last run went, or that it is paused.
+// The picture beside a task's name: how its last run went, or that it is paused. The last result is the
+// status's word, followed by its reason or attempt ("Failed: <reason>", "Retrying (2 of 3)").
 QString pictureFor(const TTaskConfig &task)
 {
-    if (task.Paused || task.LastResult.startsWith(QLatin1StringView("Failed"))) {
+    const auto endedAs = [&task](RunStatus status) { return task.LastResult.startsWith(runStatusWord(status)); };
+    if (task.Paused || endedAs(RunStatus::Failed)) {
         return QStringLiteral("exclamation");
     }
-    if (task.LastResult.startsWith(QLatin1StringView("Retrying"))) {
+    if (endedAs(RunStatus::Retrying)) {
         return QStringLiteral("hourglass");
     }
-    if (task.LastResult.startsWith(QLatin1StringView("Finished"))) {
+    if (endedAs(RunStatus::Finished)) {
         return QStringLiteral("check-icon");
     }
     return {};
