@@ -31,7 +31,8 @@ using testsupport::CannedReply;
 using testsupport::readFile;
 using testsupport::waitUntil;
 
-const std::string Answer = R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "done"}]}]})";
+const std::string SharedDataAnswer =
+    R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "done"}]}]})";
 
 class SharedDataTest : public AppFormTest
 {
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         AppFormTest::SetUp();
-        m_server.reply(CannedReply{200, Answer});
+        m_server.reply(CannedReply{200, SharedDataAnswer});
         addModel(QStringLiteral("Local"), m_server.url());
     }
     void TearDown() override
