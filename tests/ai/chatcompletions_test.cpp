@@ -227,7 +227,7 @@ TEST(ChatCompletionsRequest, Streamed_AsksForAStreamWithItsUsage)
                     .toBool());
 }
 
-struct AnswerCase
+struct ChatAnswerCase
 {
     const char *name;
     const char *body;
@@ -235,13 +235,13 @@ struct AnswerCase
     const char *expectedCounts; // prompt/completion/total
 };
 
-class ChatAnswerTest : public ::testing::TestWithParam<AnswerCase>
+class ChatAnswerTest : public ::testing::TestWithParam<ChatAnswerCase>
 {
 };
 
 TEST_P(ChatAnswerTest, InterpretAnswer_ReadsTheFirstChoice)
 {
-    const AnswerCase &c = GetParam();
+    const ChatAnswerCase &c = GetParam();
     const TOpenAIResponse result =
         interpretAnswer(ApiDialect::OpenAIChatCompletions, u"gpt-4o", HttpResponse{200, "application/json", c.body});
     EXPECT_EQ(result.FStatus, RunStatus::Finished);
@@ -253,28 +253,28 @@ TEST_P(ChatAnswerTest, InterpretAnswer_ReadsTheFirstChoice)
 INSTANTIATE_TEST_SUITE_P(
     ReferenceShapes, ChatAnswerTest,
     ::testing::Values(
-        AnswerCase{"Text",
-                   R"({"id": "chatcmpl-1", "object": "chat.completion", "created": 1, "model": "gpt-4o",
+        ChatAnswerCase{"Text",
+                       R"({"id": "chatcmpl-1", "object": "chat.completion", "created": 1, "model": "gpt-4o",
                        "choices": [{"index": 0, "message": {"role": "assistant", "content": "\n\nHello there.",
                        "refusal": null, "annotations": []}, "logprobs": null, "finish_reason": "stop"}],
                        "usage": {"prompt_tokens": 9, "completion_tokens": 12, "total_tokens": 21,
                        "completion_tokens_details": {"reasoning_tokens": 0}}})",
-                   "Hello there.", "9/12/21"},
-        AnswerCase{"Refusal",
-                   R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": null,
+                       "Hello there.", "9/12/21"},
+        ChatAnswerCase{"Refusal",
+                       R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": null,
                        "refusal": "I can't help with that."}, "finish_reason": "stop"}],
                        "usage": {"prompt_tokens": 5, "completion_tokens": 6, "total_tokens": 11}})",
-                   "I can't help with that.", "5/6/11"},
+                       "I can't help with that.", "5/6/11"},
         // An empty text cut off by the token limit is a failed run instead (the response tests).
-        AnswerCase{"EmptyContent",
-                   R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": ""},
+        ChatAnswerCase{"EmptyContent",
+                       R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": ""},
                        "finish_reason": "stop"}], "usage": {"prompt_tokens": 5, "completion_tokens": 0,
                        "total_tokens": 5}})",
-                   "", "5/0/5"},
-        AnswerCase{"NullContentWithoutRefusal",
-                   R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": null}}]})", "", "//"},
-        AnswerCase{"NoUsage", R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": "Hi"}}]})",
-                   "Hi", "//"}),
+                       "", "5/0/5"},
+        ChatAnswerCase{"NullContentWithoutRefusal",
+                       R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": null}}]})", "", "//"},
+        ChatAnswerCase{"NoUsage", R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": "Hi"}}]})",
+                       "Hi", "//"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ChatAnswer, NoChoiceAtAll_FailsTheRun)

@@ -222,16 +222,16 @@ const std::string ChatDelta1 =
 const std::string ChatDelta2 =
     "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"second\"},\"finish_reason\":\"stop\"}]}\n\n";
 
-struct Outcome
+struct StreamOutcome
 {
     std::optional<TOpenAIResponse> result;
     QString error;
     QString partial;
 };
 
-Outcome streamFrom(StreamServer &server, int responseTimeoutSeconds = 5)
+StreamOutcome streamFrom(StreamServer &server, int responseTimeoutSeconds = 5)
 {
-    Outcome outcome;
+    StreamOutcome outcome;
     PromptOptions options;
     options.partialText = &outcome.partial;
     try {
@@ -262,7 +262,7 @@ TEST(StreamSilence, KeepAlivesBetweenEvents_KeepALongAnswerAlive)
     script.pieces.push_back({ChatDelta2 + "data: [DONE]\n\n", 400ms});
     StreamServer server(script);
 
-    const Outcome outcome = streamFrom(server, 1);
+    const StreamOutcome outcome = streamFrom(server, 1);
     ASSERT_TRUE(outcome.result) << outcome.error.toStdString();
     EXPECT_EQ(outcome.result->FResponse, QStringLiteral("first second"));
 }
@@ -277,7 +277,7 @@ TEST(StreamSilence, BytesOfAnUnfinishedEvent_DoNotCountAsLife)
     }
     StreamServer server(script);
 
-    const Outcome outcome = streamFrom(server, 1);
+    const StreamOutcome outcome = streamFrom(server, 1);
     EXPECT_FALSE(outcome.result);
     EXPECT_TRUE(outcome.error.contains(QStringLiteral("no event received for 1000 milliseconds")))
         << outcome.error.toStdString();
@@ -289,7 +289,7 @@ TEST(StreamBreaks, ErrorEventMidStream_IsAFailedAnswerWithTheErrorAndKeepsThePar
     const std::string error = R"({"error":{"message":"The server is overloaded","type":"server_error"}})";
     StreamServer server(testsupport::eventsApart({ChatDelta1, "data: " + error + "\n\n", ChatDelta2}));
 
-    const Outcome outcome = streamFrom(server);
+    const StreamOutcome outcome = streamFrom(server);
     ASSERT_TRUE(outcome.result) << outcome.error.toStdString();
     EXPECT_EQ(outcome.result->FStatus, RunStatus::Failed);
     EXPECT_EQ(outcome.result->FResponse, QString::fromStdString(error));
@@ -319,7 +319,7 @@ TEST(StreamBreaks, ConnectionCutMidway_FailsTheCallAndKeepsThePartialText)
 {
     StreamServer server(inSmallPieces(ChatDelta1, true));
 
-    const Outcome outcome = streamFrom(server);
+    const StreamOutcome outcome = streamFrom(server);
     EXPECT_FALSE(outcome.result);
     EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("The answer stream broke off after 6 characters: ")))
         << outcome.error.toStdString();
@@ -331,13 +331,13 @@ TEST(StreamBreaks, StreamEndingWithoutItsLastEvent_FailsTheCall)
     // An Anthropic stream needs its message_stop; chat completions take the end of a choice followed by
     // the end of the connection as a servers' way of leaving out "[DONE]".
     StreamServer cut(testsupport::eventsApart({ChatDelta1}));
-    const Outcome outcome = streamFrom(cut);
+    const StreamOutcome outcome = streamFrom(cut);
     EXPECT_FALSE(outcome.result);
     EXPECT_EQ(outcome.error, QStringLiteral("The answer stream ended before the answer did, after 6 characters"));
     EXPECT_EQ(outcome.partial, QStringLiteral("first "));
 
     StreamServer finished(testsupport::eventsApart({ChatDelta1, ChatDelta2}));
-    const Outcome whole = streamFrom(finished);
+    const StreamOutcome whole = streamFrom(finished);
     ASSERT_TRUE(whole.result) << whole.error.toStdString();
     EXPECT_EQ(whole.result->FResponse, QStringLiteral("first second"));
     EXPECT_TRUE(whole.partial.isEmpty());
@@ -349,7 +349,7 @@ TEST(StreamBreaks, AnswerNotStreamed_IsReadWhole)
     json.contentType = "application/json";
     json.pieces.push_back({R"({"choices":[{"message":{"content":"whole"}}]})", 0ms});
     StreamServer whole(json);
-    const Outcome outcome = streamFrom(whole);
+    const StreamOutcome outcome = streamFrom(whole);
     ASSERT_TRUE(outcome.result) << outcome.error.toStdString();
     EXPECT_EQ(outcome.result->FStatus, RunStatus::Finished);
     EXPECT_EQ(outcome.result->FResponse, QStringLiteral("whole"));
@@ -358,7 +358,7 @@ TEST(StreamBreaks, AnswerNotStreamed_IsReadWhole)
     refused.status = 401;
     refused.pieces = {{R"({"error":{"message":"Incorrect API key"}})", 0ms}};
     StreamServer unauthorised(refused);
-    const Outcome failed = streamFrom(unauthorised);
+    const StreamOutcome failed = streamFrom(unauthorised);
     ASSERT_TRUE(failed.result);
     EXPECT_EQ(failed.result->FStatus, RunStatus::Failed);
     EXPECT_EQ(failed.result->FResponse, QStringLiteral(R"({"error":{"message":"Incorrect API key"}})"));

@@ -25,7 +25,8 @@ using testsupport::CannedReply;
 using testsupport::readFile;
 using testsupport::waitUntil;
 
-const std::string Answer = R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "ok"}]}]})";
+const std::string SourcesAnswer =
+    R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "ok"}]}]})";
 
 class RunSourcesTest : public AppFormTest
 {
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         AppFormTest::SetUp();
-        m_server.reply("/v1/responses", CannedReply{200, Answer});
+        m_server.reply("/v1/responses", CannedReply{200, SourcesAnswer});
         ModelStore store(dataFile("models.json"));
         store.AddModel({QStringLiteral("Local"), m_server.url(), QStringLiteral("key"), QStringLiteral("tiny"),
                         QStringLiteral("0.5"), 100, 5, 30});

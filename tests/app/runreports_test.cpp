@@ -39,7 +39,7 @@ using testsupport::headerText;
 using testsupport::readFile;
 using testsupport::waitUntil;
 
-const std::string Answer =
+const std::string ReportAnswer =
     R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "Hello"}]}],
   "usage": {"input_tokens": 3, "output_tokens": 2, "total_tokens": 5}})";
 
@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         AppFormTest::SetUp();
-        m_server.reply(CannedReply{200, Answer});
+        m_server.reply(CannedReply{200, ReportAnswer});
         Notifications::setHook([this](const QString &, const QString &message) { m_notifications.append(message); });
     }
     void TearDown() override

@@ -32,7 +32,7 @@ using testsupport::headerText;
 using testsupport::readFile;
 using testsupport::waitUntil;
 
-const std::string Answer =
+const std::string ScheduleAnswer =
     R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "# Hello\nworld"}]}],
   "usage": {"input_tokens": 3, "output_tokens": 2, "total_tokens": 5}})";
 
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         AppFormTest::SetUp();
-        m_server.reply("/v1/responses", CannedReply{200, Answer});
+        m_server.reply("/v1/responses", CannedReply{200, ScheduleAnswer});
         m_server.reply("/page", CannedReply{200, "<p>Prices: 10</p>", "text/html"});
         ModelStore store(dataFile("models.json"));
         store.AddModel({QStringLiteral("Local"), m_server.url(), QStringLiteral("key"), QStringLiteral("tiny"),

@@ -34,7 +34,8 @@ using testsupport::readFile;
 using testsupport::rowCount;
 using testsupport::waitUntil;
 
-const std::string Answer = R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "done"}]}]})";
+const std::string SharedDataAnswer =
+    R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "done"}]}]})";
 
 class SharedDataTest : public AppFormTest
 {
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         AppFormTest::SetUp();
-        m_server.reply(CannedReply{200, Answer});
+        m_server.reply(CannedReply{200, SharedDataAnswer});
         addModel(QStringLiteral("Local"), m_server.url());
     }
     void TearDown() override

@@ -13,19 +13,19 @@ namespace {
 
 using testsupport::TempFolder;
 
-TTaskConfig task(const QString &name, const QString &lastRun = QStringLiteral("2030-01-01 10:00"))
+TTaskConfig taskNamed(const QString &name, const QString &lastRun = QStringLiteral("2030-01-01 10:00"))
 {
     return TTaskConfig{
         name, QStringLiteral("Local"), QStringLiteral("p"), QString(), QStringLiteral("/tmp/o.txt"), 60, lastRun};
 }
 
-TModelConfig model(const QString &name, const QString &key = QStringLiteral("k"))
+TModelConfig modelNamed(const QString &name, const QString &key = QStringLiteral("k"))
 {
     return TModelConfig{
         name, QStringLiteral("http://127.0.0.1:1"), key, QStringLiteral("m"), QStringLiteral("0.5"), 10, 5, 10};
 }
 
-QStringList names(const QList<TTaskConfig> &tasks)
+QStringList taskNames(const QList<TTaskConfig> &tasks)
 {
     QStringList out;
     for (const TTaskConfig &t : tasks) {
@@ -56,7 +56,7 @@ TEST(SharedTaskStore, AnotherWritersChangeSurvivesASaveOfADifferentTask)
          {QStringLiteral("A"), QStringLiteral("B edited"), QStringLiteral("C")},
          [&](const QList<TTaskConfig> &tasks) { EXPECT_EQ(tasks.at(0).LastRun, stamp); }},
         {"added a task",
-         [](TaskStore &other) { other.AddTask(task(QStringLiteral("D"))); },
+         [](TaskStore &other) { other.AddTask(taskNamed(QStringLiteral("D"))); },
          {QStringLiteral("A"), QStringLiteral("B edited"), QStringLiteral("C"), QStringLiteral("D")},
          {}},
         {"deleted a task",
@@ -78,7 +78,7 @@ TEST(SharedTaskStore, AnotherWritersChangeSurvivesASaveOfADifferentTask)
         {
             TaskStore seed(file);
             for (const char *name : {"A", "B", "C"}) {
-                seed.AddTask(task(QLatin1StringView(name)));
+                seed.AddTask(taskNamed(QLatin1StringView(name)));
             }
             seed.SaveTasks();
         }
@@ -96,8 +96,8 @@ TEST(SharedTaskStore, AnotherWritersChangeSurvivesASaveOfADifferentTask)
         window.SaveTasks();
 
         const QList<TTaskConfig> saved = onDisk(file);
-        EXPECT_EQ(names(saved), c.expectedNames) << c.name;
-        EXPECT_EQ(names(window.TaskList()), c.expectedNames) << c.name; // the window shows the file
+        EXPECT_EQ(taskNames(saved), c.expectedNames) << c.name;
+        EXPECT_EQ(taskNames(window.TaskList()), c.expectedNames) << c.name; // the window shows the file
         EXPECT_EQ(saved.at(window.lastChangedTask()).Prompt, QStringLiteral("new prompt")) << c.name;
         if (c.check) {
             c.check(saved);
@@ -115,16 +115,16 @@ TEST(SharedTaskStore, AnEditOfATaskDeletedElsewhereIsAddedAgainAndALaterStampIsK
     TempFolder folder;
     const QString file = folder.file(QStringLiteral("tasks.json"));
     TaskStore window(file);
-    window.AddTask(task(QStringLiteral("A"), QStringLiteral("2030-01-01 09:00")));
+    window.AddTask(taskNamed(QStringLiteral("A"), QStringLiteral("2030-01-01 09:00")));
     window.SaveTasks();
     TaskStore other(file);
     other.LoadTasks();
     other.DeleteTask(0);
     other.SaveTasks();
 
-    window.UpdateTask(0, task(QStringLiteral("A"), QStringLiteral("2030-01-01 09:00")));
+    window.UpdateTask(0, taskNamed(QStringLiteral("A"), QStringLiteral("2030-01-01 09:00")));
     window.SaveTasks();
-    EXPECT_EQ(names(onDisk(file)), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(taskNames(onDisk(file)), QStringList{QStringLiteral("A")});
 
     // The scheduler elsewhere stamps at 12:00; a stamp here from before that does not undo it.
     other.LoadTasks();
@@ -140,16 +140,16 @@ TEST(SharedModelStore, AnotherWritersModelSurvivesASaveOfADifferentModel)
     TempFolder folder;
     const QString file = folder.file(QStringLiteral("models.json"));
     ModelStore window(file);
-    window.AddModel(model(QStringLiteral("A")));
-    window.AddModel(model(QStringLiteral("B")));
+    window.AddModel(modelNamed(QStringLiteral("A")));
+    window.AddModel(modelNamed(QStringLiteral("B")));
     window.SaveModels();
     ModelStore other(file);
     other.LoadModels();
-    other.UpdateModel(0, model(QStringLiteral("A"), QStringLiteral("new key")));
-    other.AddModel(model(QStringLiteral("C")));
+    other.UpdateModel(0, modelNamed(QStringLiteral("A"), QStringLiteral("new key")));
+    other.AddModel(modelNamed(QStringLiteral("C")));
     other.SaveModels();
 
-    window.UpdateModel(1, model(QStringLiteral("B2")));
+    window.UpdateModel(1, modelNamed(QStringLiteral("B2")));
     window.SaveModels();
 
     ModelStore reader(file);
@@ -166,15 +166,15 @@ TEST(SharedTaskStore, ReloadIfChanged_ReadsOnlyAFileChangedElsewhere)
     TempFolder folder;
     const QString file = folder.file(QStringLiteral("tasks.json"));
     TaskStore window(file);
-    window.AddTask(task(QStringLiteral("A")));
+    window.AddTask(taskNamed(QStringLiteral("A")));
     window.SaveTasks();
     EXPECT_FALSE(window.ReloadIfChanged()); // its own save is no change
     TaskStore other(file);
     other.LoadTasks();
-    other.AddTask(task(QStringLiteral("B")));
+    other.AddTask(taskNamed(QStringLiteral("B")));
     other.SaveTasks();
     EXPECT_TRUE(window.ReloadIfChanged());
-    EXPECT_EQ(names(window.TaskList()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(taskNames(window.TaskList()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 // Run as a child process by the test below: adds its tasks one save at a time.
@@ -188,7 +188,7 @@ TEST(SharedTaskStoreWriter, AddsTasks)
     TaskStore store(QString::fromUtf8(file));
     for (int i = 0; i < 20; ++i) {
         store.LoadTasks();
-        store.AddTask(task(prefix + QString::number(i)));
+        store.AddTask(taskNamed(prefix + QString::number(i)));
         store.SaveTasks();
     }
 }

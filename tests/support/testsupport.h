@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <type_traits>
 
 namespace testsupport {
 
@@ -18,11 +19,16 @@ namespace testsupport {
 void keepMakerAddressesOnLoopback();
 inline constexpr char ClosedLoopbackSite[] = "http://127.0.0.1:9";
 
-// The child with that object name of a window part (given as a pointer, a reference to a pointer or
-// a window holder), which keeps its widgets private: a missing one ends the test program with its name.
+// The child with that object name of a window part (given as itself, a pointer, a reference to a pointer
+// or a window holder), which keeps its widgets private: a missing one ends the test program with its name.
 template <typename T, typename Owner> T *child(const Owner &owner, const char *name)
 {
-    const QObject *parent = &*owner;
+    const QObject *parent = nullptr;
+    if constexpr (std::is_base_of_v<QObject, Owner>) {
+        parent = &owner;
+    } else {
+        parent = &*owner;
+    }
     T *found = parent->findChild<T *>(QLatin1StringView(name));
     if (found == nullptr) {
         qFatal("%s has no %s named %s", parent->metaObject()->className(), T::staticMetaObject.className(), name);

@@ -43,7 +43,7 @@ TTaskConfig task(const QString &name, const QString &model = QStringLiteral("M1"
 }
 
 // "A B C" as a list of names.
-QStringList names(const char *spaced)
+QStringList taskNames(const char *spaced)
 {
     return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
@@ -211,7 +211,7 @@ TEST_F(TasksTabTest, KeyboardSelection_LoadsTheTaskSoThatSaveWritesTheOneShown)
     EXPECT_EQ(prompt()->toPlainText(), QStringLiteral("Prompt of Second"));
 
     click("ButtonSaveTask");
-    EXPECT_EQ(savedNames(), names("First Second Third"));
+    EXPECT_EQ(savedNames(), taskNames("First Second Third"));
     EXPECT_EQ(store.TaskList().at(2).Prompt, QStringLiteral("Prompt of Third"));
 }
 
@@ -325,7 +325,7 @@ TEST_F(TasksTabTest, DeleteSelected_EveryAnswerButNoDeletesAndPreparesNewTask)
 
         ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
         EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Delete task \"B\"?"));
-        EXPECT_EQ(savedNames(), names(c.left));
+        EXPECT_EQ(savedNames(), taskNames(c.left));
         if (c.answer != Dialogs::mrNo) {
             EXPECT_EQ(selectedRow(), -1);
             EXPECT_EQ(field("EditTaskName")->text(), QString());
@@ -389,7 +389,7 @@ TEST_F(TasksTabTest, MoveButtons_SaveAtOnceAndSelectWithoutLoading)
 
         click(c.button);
 
-        EXPECT_EQ(savedNames(), names(c.order));
+        EXPECT_EQ(savedNames(), taskNames(c.order));
         EXPECT_EQ(selectedRow(), c.selectedAfter);
         EXPECT_EQ(field("EditTaskName")->text(), QStringLiteral("unsaved"));
     }

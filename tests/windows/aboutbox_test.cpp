@@ -16,17 +16,10 @@
 
 namespace {
 
+using testsupport::child;
 using testsupport::TempFolder;
 
-// A part of the window by its object name.
-template <typename T> T *child(const QObject *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1StringView(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-AppIdentity identity()
+AppIdentity aboutBoxIdentity()
 {
     return {QStringLiteral("BRALMEN"), QStringLiteral("Promptwright"), QStringLiteral("BRALMEN - Promptwright"),
             QStringLiteral("1.3")};
@@ -46,7 +39,7 @@ protected:
 
 TEST_F(AboutBoxTest, Opening_ShowsNameVersionAndTheRainRunsOnItsImage)
 {
-    TAboutBox box(identity(), m_program.path(), nullptr, QRandomGenerator(5));
+    TAboutBox box(aboutBoxIdentity(), m_program.path(), nullptr, QRandomGenerator(5));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Promptwright"));
     EXPECT_EQ(child<QLabel>(&box, "Label2")->text(), QStringLiteral("Promptwright 1.3"));
     EXPECT_EQ(child<QPushButton>(&box, "BitBtn2")->text(), QStringLiteral("Info"));
@@ -68,7 +61,7 @@ TEST_F(AboutBoxTest, Opening_ShowsNameVersionAndTheRainRunsOnItsImage)
 
 TEST_F(AboutBoxTest, License_OpensTheTextBesideTheProgramOrSaysItIsMissing)
 {
-    TAboutBox box(identity(), m_program.path());
+    TAboutBox box(aboutBoxIdentity(), m_program.path());
     QStringList opened;
     setTextEditorHook([&opened](const QString &path) { opened.append(path); });
 
@@ -87,7 +80,7 @@ TEST_F(AboutBoxTest, License_OpensTheTextBesideTheProgramOrSaysItIsMissing)
 
 TEST_F(AboutBoxTest, HiddenPicture_SlidesOutIgnoresDoubleClicksMeanwhileAndComesBack)
 {
-    TAboutBox box(identity(), m_program.path());
+    TAboutBox box(aboutBoxIdentity(), m_program.path());
     box.show();
     QFrame *content = child<QFrame>(&box, "Panel1");
     QFrame *hiddenPanel = child<QFrame>(&box, "PanelEgg");
@@ -111,7 +104,7 @@ TEST_F(AboutBoxTest, HiddenPicture_SlidesOutIgnoresDoubleClicksMeanwhileAndComes
 
 TEST_F(AboutBoxTest, Dragging_MovesTheWindowExceptWithTheRightButton)
 {
-    TAboutBox box(identity(), m_program.path());
+    TAboutBox box(aboutBoxIdentity(), m_program.path());
     box.move(100, 100);
     QLabel *version = child<QLabel>(&box, "Label2");
     const struct

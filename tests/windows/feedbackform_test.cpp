@@ -19,19 +19,13 @@
 namespace {
 
 using testsupport::CannedReply;
+using testsupport::child;
 using testsupport::LoopbackServer;
 
 AppIdentity identity()
 {
     return {QStringLiteral("BRALMEN"), QStringLiteral("Promptwright"), QStringLiteral("BRALMEN - Promptwright"),
             QStringLiteral("1.3")};
-}
-
-template <typename T> T *child(const QObject &window, const char *name)
-{
-    T *found = window.findChild<T *>(QLatin1StringView(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
 }
 
 // The parts of the window that the tests use, found by their object names.

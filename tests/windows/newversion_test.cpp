@@ -17,12 +17,7 @@
 
 namespace {
 
-template <typename T> T *child(const QObject &window, const char *name)
-{
-    T *found = window.findChild<T *>(QLatin1StringView(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using testsupport::child;
 
 class NewVerTest : public ::testing::Test
 {

@@ -18,15 +18,9 @@
 
 namespace {
 
+using testsupport::child;
 using testsupport::TempFolder;
 using testsupport::writeFile;
-
-template <typename T> T *child(const QObject &window, const char *name)
-{
-    T *found = window.findChild<T *>(QLatin1StringView(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 QComboBox *languageList(const TTranslateForm &form)
 {
