@@ -16,10 +16,12 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_LOGGING_RULES="qt.webenginecontext.info=false"
 cd build-tests
+# Most tests wait on loopback servers and timers rather than compute, so they run two per core.
+jobs=$(($(nproc) * 2))
 # The tests talk to loopback servers of their own only. Where the machine allows it they run in a
 # network namespace of their own with nothing but loopback, so that any attempt to reach further fails
 # at once; as a normal user that takes an unprivileged user namespace (unshare -r).
-run_tests='ip link set lo up && exec ctest --output-on-failure --timeout 300 -j2'
+run_tests="ip link set lo up && exec ctest --output-on-failure --timeout 300 -j$jobs"
 if unshare -n true 2>/dev/null; then
     unshare -n sh -c "$run_tests"
     exit
@@ -28,4 +30,4 @@ elif unshare -rn true 2>/dev/null; then
     exit
 fi
 echo "test.sh: no network namespace can be made here; the tests run on the machine's own network" >&2
-ctest --output-on-failure --timeout 300 -j2
+ctest --output-on-failure --timeout 300 -j"$jobs"
