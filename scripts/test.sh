@@ -4,9 +4,9 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
 # A unity build without debug information cuts the compile time of a fresh folder (docs/build.md); a developer's
-# own build folder keeps both choices open.
+# own build folder keeps both choices open, and builds the benchmarks, which no test needs.
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DCMAKE_UNITY_BUILD=ON -DPW_WERROR=ON >/dev/null
+    -DCMAKE_UNITY_BUILD=ON -DPW_WERROR=ON -DPW_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tests
 
 runtime_dir=$(mktemp -d)
