@@ -176,7 +176,7 @@ const QList<OptionSpec> &optionTable()
         {"prompt", 'p', "TEXT", "tasks.add tasks.edit", &A::promptText, nullptr,
          "the task's prompt; \"-\" reads it from standard input"},
         {"minutes", 0, "N", "tasks.add tasks.edit", &A::minutes, nullptr,
-         "the task's interval in minutes (default 60)"},
+         "the task's interval in minutes (30 for a new task, as in the window)"},
         {"rename", 0, "NEW", "tasks.edit", &A::rename, nullptr, "a new name for the task"},
         {"url", 0, "ADDRESS", "models.add", &A::url, nullptr, "the service's base address"},
         {"model-id", 0, "ID", "models.add", &A::modelId, nullptr, "the service's model identifier"},
