@@ -32,14 +32,3 @@ const QString &runStatusWord(RunStatus status)
 {
     return words().at(std::size_t(status));
 }
-
-std::optional<RunStatus> runStatusFromWord(QStringView word)
-{
-    const std::array<QString, StatusCount> &list = words();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == word) {
-            return RunStatus(i);
-        }
-    }
-    return std::nullopt;
-}

@@ -3,9 +3,7 @@
 // to another program; the Queue tab shows the word translated.
 #pragma once
 
-#include <optional>
 #include <QString>
-#include <QStringView>
 
 enum class RunStatus
 {
@@ -23,7 +21,3 @@ enum class RunStatus
 
 // The status's word as it is written and stored: "Finished", "Skipped (unchanged)", "Not run".
 const QString &runStatusWord(RunStatus status);
-
-// The status a word stands for (exactly as runStatusWord writes it), or nothing for a word this
-// version does not know, such as one a newer version wrote.
-std::optional<RunStatus> runStatusFromWord(QStringView word);

@@ -5,19 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-# clang-tidy itself, installed as scripts/install-deps.sh installs packages; configuring the build
-# folder needs the program's own build packages.
-if ! command -v clang-tidy >/dev/null 2>&1 || ! command -v run-clang-tidy >/dev/null 2>&1; then
-    if [ "$(id -u)" -eq 0 ]; then
-        sudo=""
-    else
-        sudo="sudo"
-    fi
-    echo "Installing: clang-tidy"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang-tidy
-fi
-./scripts/install-deps.sh
+# clang-tidy, and the program's own build packages for configuring the build folder.
+./scripts/install-deps.sh --lint
 
 # A build folder of its own: one compile command per source file (no unity build), and the automatic
 # moc runs without first building the libraries each target links.

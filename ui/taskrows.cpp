@@ -75,35 +75,20 @@ QVariant TaskRows::data(const QModelIndex &index, int role) const
         return {};
     }
     const Row &row = m_rows.at(index.row());
+    const int column = index.column();
     if (role == Qt::DisplayRole) {
-        switch (index.column()) {
-        case NameColumn:
-            return row.task.Name;
-        case ScheduleColumn:
-            return row.schedule;
-        case NextRunColumn:
-            return row.nextRun;
-        case LastExecutedColumn:
-            return row.task.LastRun;
-        case LastResultColumn:
-            return row.lastResult;
-        default:
-            return {};
-        }
+        const QString *texts[ColumnCount] = {&row.task.Name, &row.schedule, &row.nextRun, &row.task.LastRun,
+                                             &row.lastResult};
+        return column < ColumnCount ? *texts[column] : QVariant();
     }
     if (role == Qt::ToolTipRole) {
-        switch (index.column()) {
-        case NameColumn:
-            return row.task.Name;
-        case ScheduleColumn:
+        // The name and the last result whole, however narrow their columns; the schedule as written.
+        if (column == ScheduleColumn) {
             return row.scheduleHint;
-        case LastResultColumn:
-            return row.lastResult;
-        default:
-            return {};
         }
+        return column == NameColumn || column == LastResultColumn ? data(index, Qt::DisplayRole) : QVariant();
     }
-    if (role == Qt::DecorationRole && index.column() == NameColumn && !row.picture.isEmpty()) {
+    if (role == Qt::DecorationRole && column == NameColumn && !row.picture.isEmpty()) {
         return Icons::get(row.picture);
     }
     return {};
@@ -111,23 +96,12 @@ QVariant TaskRows::data(const QModelIndex &index, int role) const
 
 QVariant TaskRows::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    static const char *const captions[ColumnCount] = {TrNoop("Name"), TrNoop("Schedule"), TrNoop("Next Run"),
+                                                      TrNoop("Last Executed"), TrNoop("Last result")};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) {
         return {};
     }
-    switch (section) {
-    case NameColumn:
-        return Tr("Name");
-    case ScheduleColumn:
-        return Tr("Schedule");
-    case NextRunColumn:
-        return Tr("Next Run");
-    case LastExecutedColumn:
-        return Tr("Last Executed");
-    case LastResultColumn:
-        return Tr("Last result");
-    default:
-        return {};
-    }
+    return Tr(captions[section]);
 }
 
 void TaskRows::setScheduleContext(SchedulerMemory *memory, std::function<QDateTime()> clock)
