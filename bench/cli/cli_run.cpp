@@ -1,8 +1,10 @@
 // Whole-process cost of "promptwright run" against curl: a loopback server answers after a fixed
 // delay; promptwright run sends a prompt and writes the answer to a file, then curl sends the very
 // bytes promptwright sent (recorded by the server) with the same headers and writes the body to a
-// file. Both are timed from process start to exit, alternating, after one warm-up each: wall time,
-// and processor time (user + system) of each process. (Peak memory is not taken here: a child started
+// file. A third program, qt_curl_request, sends the same bytes with libcurl from a bare Qt Core
+// program: the least any Qt Core program pays for the request. All three are timed from process start
+// to exit, alternating, after one warm-up each: wall time, and processor time (user + system) of each
+// process. (Peak memory is not taken here: a child started
 // from this process counts the bench's own pages until it runs the program; see docs/benchmarks.md.)
 // Usage: cli_run [program file] [runs] [delay ms] [answer size in MB, 0 for a short answer]
 #include "config/modelstore.h"
@@ -151,20 +153,28 @@ int main(int argc, char **argv)
                                     QLatin1Char('@') + body.fileName(),
                                     baseUrl + QStringLiteral("/v1/responses")};
     timed(QStringLiteral("curl"), curlArguments);
+    const QString floorProgram = QStringLiteral(PW_FLOOR_FILE);
+    const QStringList floorArguments{baseUrl + QStringLiteral("/v1/responses"), body.fileName(),
+                                     folder.filePath(QStringLiteral("floor.txt"))};
+    timed(floorProgram, floorArguments);
 
     std::vector<double> promptwright;
     std::vector<double> curl;
+    std::vector<double> floor;
     std::vector<double> promptwrightCpu;
     std::vector<double> curlCpu;
+    std::vector<double> floorCpu;
 
     for (int i = 0; i < runs; ++i) {
         const Cost ours = timed(program, runArguments);
         const Cost theirs = timed(QStringLiteral("curl"), curlArguments);
+        const Cost bare = timed(floorProgram, floorArguments);
         promptwright.push_back(ours.wallMs);
         promptwrightCpu.push_back(ours.cpuMs);
         curl.push_back(theirs.wallMs);
         curlCpu.push_back(theirs.cpuMs);
-
+        floor.push_back(bare.wallMs);
+        floorCpu.push_back(bare.cpuMs);
     }
     server.stop();
     serverThread.join();
@@ -175,6 +185,7 @@ int main(int argc, char **argv)
                 "---------:", "---------:", "---------:", "---------:", "---------:");
     printRow("promptwright run", promptwright);
     printRow("curl", curl);
+    printRow("Qt Core + libcurl", floor);
     std::sort(promptwright.begin(), promptwright.end());
     std::sort(curl.begin(), curl.end());
     const double p = promptwright[promptwright.size() / 2] - delayMs;
@@ -188,10 +199,13 @@ int main(int argc, char **argv)
                 "---------:", "---------:", "---------:", "---------:", "---------:");
     printRow("promptwright run", promptwrightCpu);
     printRow("curl", curlCpu);
-    std::sort(promptwrightCpu.begin(), promptwrightCpu.end());
-    std::sort(curlCpu.begin(), curlCpu.end());
-    std::printf("\nprocessor time ratio %.2f\n\n",
-                promptwrightCpu[promptwrightCpu.size() / 2] / curlCpu[curlCpu.size() / 2]);
+    printRow("Qt Core + libcurl", floorCpu);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("\nprocessor time ratio to curl: promptwright run %.2f, Qt Core + libcurl %.2f\n\n",
+                median(promptwrightCpu) / median(curlCpu), median(floorCpu) / median(curlCpu));
 
     return 0;
 }
