@@ -1,11 +1,15 @@
 // "promptwright tasks add|edit|remove", "models add|remove" and "models --default": scripted set-up
 // through the stores' own operations, the ones the window's Save and Delete buttons use.
 #include "base/error.h"
+#include "base/translation.h"
 #include "cli/commandline.h"
 #include "config/blanktext.h"
+#include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
+#include "jobs/apikey.h"
+#include "platform/keyring.h"
 
 #include <QFileInfo>
 
@@ -178,8 +182,23 @@ int changeModels(const Arguments &arguments)
     loadModelsOrFail(models);
     const QString name = trimControls(arguments.name);
     if (arguments.action == QLatin1StringView("remove")) {
-        models.DeleteModel(onlyOne(models.ModelList(), name, "model", "models"));
+        const int index = onlyOne(models.ModelList(), name, "model", "models");
+        const bool keptInKeyring =
+            keyReference(models.ModelList().at(index).APIKey).kind == KeyReference::Kind::Keyring;
+        models.DeleteModel(index);
         models.SaveModels();
+        if (keptInKeyring && models.FindModelIndex(name) < 0) {
+            // Its key goes with it. The model is gone either way, so a keyring that does not answer is
+            // reported without failing the command.
+            const KeyringOutcome outcome = deleteKeyringEntry(QString::fromLatin1(KeyringService), name);
+            if (!outcome.ok) {
+                reportError(QStringLiteral("models"),
+                            QString::fromUtf8(TrNoop("The model was removed, but its key could not be removed from "
+                                                     "the system keyring: %1"))
+                                .arg(outcome.error.isEmpty() ? QString::fromUtf8(TrNoop("no secret store answered"))
+                                                             : outcome.error));
+            }
+        }
         return ExitOk;
     }
 

@@ -44,9 +44,12 @@ void ModelsTab::buildListSide()
     ReorderableList::DeleteRule deleteRule{Tr("Delete Model"), Tr("Please select a model to delete."),
                                            Tr("Delete model \"%1\"?"), true};
     ReorderableList::StoreOperations operations{
-        [this](int i) { m_store.DeleteModel(i); },       [this](int i) { m_store.MoveModelUp(i); },
-        [this](int i) { m_store.MoveModelDown(i); },     [this](int i) { m_store.MoveModelToTop(i); },
-        [this](int i) { m_store.MoveModelToBottom(i); }, [this] { m_store.SaveModels(); },
+        [this](int i) { deleteModel(i); },
+        [this](int i) { m_store.MoveModelUp(i); },
+        [this](int i) { m_store.MoveModelDown(i); },
+        [this](int i) { m_store.MoveModelToTop(i); },
+        [this](int i) { m_store.MoveModelToBottom(i); },
+        [this] { m_store.SaveModels(); },
     };
     m_listSide = new ReorderableList(&m_names, names, std::move(deleteRule), std::move(operations), this);
     m_modelList = m_listSide->view();

@@ -95,6 +95,8 @@ private:
     // The key to list the models with, read from where the editor says it is kept.
     QString keyForDiscovery();
 
+    // The list side's delete: notes the model's keyring entry, which goes once the list is saved.
+    void deleteModel(int index);
     // After the list side deleted or moved an entry and saved the list.
     void modelDeleted();
     void modelMoved(int newRow);
@@ -105,4 +107,5 @@ private:
     bool m_refreshing = false;
     QString m_loadedName; // the name of the model in the editor as it was loaded (its keyring entry's name)
     bool m_loadedFromKeyring = false;
+    QString m_deletedKeyringModel; // the deleted model whose key the keyring holds, until the list is saved
 };

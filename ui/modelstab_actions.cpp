@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTreeView>
+#include <utility>
 
 void ModelsTab::ButtonNewModelClick()
 {
@@ -84,10 +85,29 @@ void ModelsTab::ButtonSaveModelClick()
     selectInModelBoxes(savedRow);
 }
 
+void ModelsTab::deleteModel(int index)
+{
+    const TModelConfig &model = m_store.ModelList().at(index);
+    m_deletedKeyringModel = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring ? model.Name : QString();
+    m_store.DeleteModel(index);
+}
+
 void ModelsTab::modelDeleted()
 {
+    const QString keyringModel = std::exchange(m_deletedKeyringModel, QString());
     RefreshModelList();
     clearEditor();
+    // A deleted model's key leaves the keyring with it, unless another program saved a model of that
+    // name meanwhile (the entry is then that model's).
+    if (keyringModel.isEmpty() || m_store.FindModelIndex(keyringModel) >= 0) {
+        return;
+    }
+    const KeyringOutcome outcome = deleteKeyringEntry(QString::fromLatin1(KeyringService), keyringModel);
+    if (!outcome.ok) {
+        Dialogs::error(Tr("The model was deleted, but its key could not be removed from the system keyring: %1")
+                           .arg(outcome.error.isEmpty() ? Tr("no secret store answered") : outcome.error),
+                       Qt::PlainText);
+    }
 }
 
 void ModelsTab::modelMoved(int)

@@ -1,7 +1,8 @@
 // Keys kept in the system keyring, against a real Secret Service of the test's own: stored from the
-// Models tab's "Keep key in the system keyring", moved with a renamed model, read by the built
-// program's run and sent to the service, never written anywhere else; a locked keyring fails the run,
-// saying it may be locked and naming env: as the way out.
+// Models tab's "Keep key in the system keyring", moved with a renamed model, removed with a deleted
+// one (from the tab and by "models remove"), read by the built program's run and sent to the service,
+// never written anywhere else; a locked keyring fails the run, saying it may be locked and naming env:
+// as the way out.
 #include "config/modelstore.h"
 #include "tests/cli/clifixture.h"
 #include "tests/support/secretservice.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -125,6 +127,48 @@ TEST_F(KeyringTest, RenamedModel_TakesItsEntryAlong)
     const CommandResult result = run(QStringLiteral("After"));
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(server.onlyRequest().header("Authorization").second, "Bearer sk-renamed-model");
+}
+
+TEST_F(KeyringTest, DeletedModel_TakesItsEntryAlong_FromTheTabAndFromModelsRemove)
+{
+    for (const char *name : {"Tab", "Command", "Stays"}) {
+        saveKeptInKeyring(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"),
+                          QStringLiteral("sk-") + QString::fromLatin1(name));
+    }
+    ASSERT_EQ(entry(QStringLiteral("Tab")), QByteArray("sk-Tab"));
+
+    m_tab.editModel(0);
+    Dialogs::clearShownDialogs();
+    Dialogs::setNextAnswer(Dialogs::mrYes);
+    click("ButtonDeleteModel");
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1); // the question, and no warning after it
+    EXPECT_EQ(m_store.FindModelIndex(QStringLiteral("Tab")), -1);
+    EXPECT_EQ(entry(QStringLiteral("Tab")), std::nullopt);
+
+    const CommandResult removed = promptwright({QStringLiteral("models"), QStringLiteral("remove"),
+                                                QStringLiteral("Command"), QStringLiteral("--data"), data()});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_TRUE(removed.err.isEmpty()) << removed.err.toStdString();
+    EXPECT_EQ(entry(QStringLiteral("Command")), std::nullopt);
+
+    EXPECT_EQ(entry(QStringLiteral("Stays")), QByteArray("sk-Stays"));
+}
+
+TEST_F(KeyringTest, ModelsRemoveWithoutAKeyring_RemovesTheModelAndSaysTheKeyStayed)
+{
+    saveKeptInKeyring(QStringLiteral("Orphan"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("sk-orphan"));
+    ASSERT_EQ(entry(QStringLiteral("Orphan")), QByteArray("sk-orphan"));
+
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    const CommandResult removed = promptwright({QStringLiteral("models"), QStringLiteral("remove"),
+                                                QStringLiteral("Orphan"), QStringLiteral("--data"), data()});
+
+    EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_TRUE(removed.err.startsWith("promptwright models: The model was removed, but its key could not be removed "
+                                       "from the system keyring: "))
+        << removed.err.toStdString();
+    EXPECT_FALSE(testsupport::readFile(m_store.ModelsFile()).contains("Orphan"));
+    EXPECT_EQ(entry(QStringLiteral("Orphan")), QByteArray("sk-orphan"));
 }
 
 TEST_F(KeyringTest, LockedKeyring_FailsTheRunSayingItMayBeLockedAndNamingEnv)
