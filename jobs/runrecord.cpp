@@ -31,7 +31,8 @@ QString isoWithOffset(const QDateTime &when)
 
 QString serviceErrorLine(const QString &body, const QString &key)
 {
-    return QStringLiteral("The service answered with an error: ") + maskedErrorBody(body, key);
+    // Stored in English; shown translated where it is read.
+    return QString::fromUtf8(TrNoop("The service answered with an error: %1")).arg(maskedErrorBody(body, key));
 }
 
 QString maskedErrorBody(const QString &body, const QString &key)
