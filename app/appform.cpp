@@ -272,7 +272,11 @@ void TAppForm::watchDataFiles()
 void TAppForm::applyOutputFile()
 {
     homeTab->setOutputFile(m_core.settings().outputFile());
-    tasksTab->setOutputFile(homeTab->draft().output);
+    // A task loaded into the editor keeps its own output file (a Save Task would otherwise store the
+    // Home one in it); an editor without a task starts with the Home tab's output file.
+    if (tasksTab->selectedTask() < 0) {
+        tasksTab->setOutputFile(homeTab->draft().output);
+    }
 }
 
 void TAppForm::HistoryEkle(const QString &address)

@@ -3,6 +3,7 @@
 #include "config/makeraddresses.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
+#include "config/taskstore.h"
 #include "tests/app/appfixture.h"
 #include "ui/hometab.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -99,6 +101,32 @@ TEST_F(AppFormTest, Start_StoredOutputFile_FillsBothOutputBoxesAndTheOverwriteBo
     EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest")->text(), QStringLiteral("!/tmp/answers/out.html"));
     EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest2")->text(), QStringLiteral("!/tmp/answers/out.html"));
     EXPECT_TRUE(find<QCheckBox>(form.get(), "CheckBoxOverwrite")->isChecked());
+}
+
+TEST_F(AppFormTest, Start_FirstTaskLoaded_KeepsItsOwnOutputFileThroughASave)
+{
+    writeSettings("OutputFile=!/tmp/answers/home.html\r\n");
+    {
+        TaskStore tasks(dataFile("tasks.json"));
+        tasks.AddTask({QStringLiteral("Digest"),
+                       QStringLiteral("Ollama"),
+                       QStringLiteral("news"),
+                       {},
+                       QStringLiteral("+/tmp/answers/digest.txt"),
+                       60,
+                       {}});
+        tasks.SaveTasks();
+    }
+    auto form = start();
+    EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest")->text(), QStringLiteral("!/tmp/answers/home.html"));
+    EXPECT_EQ(find<QLineEdit>(form.get(), "EditTaskName")->text(), QStringLiteral("Digest"));
+    EXPECT_EQ(find<QLineEdit>(form.get(), "EditDest2")->text(), QStringLiteral("+/tmp/answers/digest.txt"));
+
+    QTest::mouseClick(find<QPushButton>(form.get(), "ButtonSaveTask"), Qt::LeftButton);
+    TaskStore saved(dataFile("tasks.json"));
+    saved.LoadTasks();
+    ASSERT_EQ(saved.TaskList().size(), 1);
+    EXPECT_EQ(saved.TaskList().at(0).Destination, QStringLiteral("+/tmp/answers/digest.txt"));
 }
 
 TEST_F(AppFormTest, Menu_FreshWindow_HasTheInitialStates)
