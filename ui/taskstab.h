@@ -176,7 +176,8 @@ private:
     std::function<PromptDraft()> m_newTaskDefaults; // the Home tab's model and output file
     QLabel *m_scheduleFieldLabel = nullptr; // "Execution Interval:", "At:" or "Cron:"
     class QStackedWidget *m_scheduleFields = nullptr;
-    // Gives the Schedule, Next Run and Last Executed columns what the name leaves them.
+    // Sizes the columns to the list's width: the name keeps room for the start of a name, the others
+    // share the rest; a list too narrow for their captions scrolls sideways.
     void fitScheduleColumns();
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

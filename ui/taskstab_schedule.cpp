@@ -109,16 +109,16 @@ void TasksTab::setScheduleContext(SchedulerMemory *memory, std::function<QDateTi
 void TasksTab::addScheduleColumns()
 {
     QHeaderView *header = m_taskList->header();
-    header->setSectionResizeMode(TaskRows::NameColumn, QHeaderView::Stretch);
-    header->setMinimumSectionSize(40);
-    // Wide enough for the texts they hold while the list is wide enough, so the name keeps the rest.
-    for (int column = TaskRows::ScheduleColumn; column <= TaskRows::LastResultColumn; ++column) {
+    header->setMinimumSectionSize(30);
+    // Every column is sized here, as the list's width changes: see fitScheduleColumns.
+    for (int column = TaskRows::NameColumn; column <= TaskRows::LastResultColumn; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Fixed);
     }
     fitScheduleColumns();
     header->setStretchLastSection(false);
     m_taskList->setTextElideMode(Qt::ElideRight);
-    new ResizeWatcher(m_taskList, [this] { fitScheduleColumns(); });
+    // The viewport's own resize: by then it has its new width (the list's resize comes before it).
+    new ResizeWatcher(m_taskList->viewport(), [this] { fitScheduleColumns(); });
 }
 
 void TasksTab::fitScheduleColumns()
@@ -126,17 +126,29 @@ void TasksTab::fitScheduleColumns()
     QHeaderView *header = m_taskList->header();
     const QFontMetrics metrics(m_taskList->font());
     const int stamp = metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 16;
-    const int wanted[] = {metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")) + 16, stamp, std::max(150, stamp),
-                          150};
+    const int schedule = std::max(metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")),
+                                  metrics.horizontalAdvance(QStringLiteral("every 30 min"))) +
+                         16;
+    const int wanted[] = {schedule, stamp, std::max(150, stamp), 150};
     const int columns[] = {TaskRows::ScheduleColumn, TaskRows::NextRunColumn, TaskRows::LastExecutedColumn,
                            TaskRows::LastResultColumn};
-    // The name keeps at least a third of the list; the other columns share the rest and elide.
+    // The name column shows at least the start of a name (the status picture and about sixteen letters)
+    // and keeps at least a third of a wide list. The other columns share the rest, down to the width
+    // of their captions; a list narrower than that scrolls sideways rather than hide every name.
     const int width = m_taskList->viewport()->width();
-    const int room = std::max(0, width - std::max(width / 3, 60));
+    const int nameLeast = std::max(m_taskList->iconSize().width(), 16) + 12 + metrics.averageCharWidth() * 16;
+    const int room = std::max(0, width - std::max(width / 3, nameLeast));
     const int total = wanted[0] + wanted[1] + wanted[2] + wanted[3];
+    const QFontMetrics captionMetrics(header->font());
+    int others = 0;
     for (int i = 0; i < 4; ++i) {
-        header->resizeSection(columns[i], total <= room ? wanted[i] : std::max(30, wanted[i] * room / total));
+        const int caption =
+            captionMetrics.horizontalAdvance(m_rows->headerData(columns[i], Qt::Horizontal).toString()) + 16;
+        const int size = total <= room ? wanted[i] : std::max(std::min(caption, wanted[i]), wanted[i] * room / total);
+        header->resizeSection(columns[i], size);
+        others += size;
     }
+    header->resizeSection(TaskRows::NameColumn, std::max(nameLeast, width - others));
 }
 
 void TasksTab::updateNextRuns()

@@ -7,17 +7,20 @@
 #include "ui/dialogs.h"
 #include "ui/modelnames.h"
 #include "ui/numberfield.h"
+#include "ui/taskrows.h"
 #include "ui/taskstab.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -516,6 +519,37 @@ TEST_F(TasksTabTest, SaveWithAnIntervalBelowOneMinute_WarnsAndSavesNothing)
               QStringLiteral("The execution interval must be at least 1 minute!"));
     EXPECT_EQ(store.TaskList().size(), 1);
     EXPECT_EQ(testsupport::readFile(store.TasksFile()), before);
+}
+
+TEST_F(TasksTabTest, TaskList_NarrowKeepsTheStartOfEachNameAndScrolls_WideShowsEveryColumnWhole)
+{
+    seed({task(QStringLiteral("Weekly report on sales"))});
+    QHeaderView *header = list()->header();
+    const QFontMetrics metrics(list()->font());
+    const auto columnsWidth = [&] {
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            total += header->sectionSize(column);
+        }
+        return total;
+    };
+    for (const int tabWidth : {300, 1600, 300}) {
+        tab.resize(tabWidth, 500);
+        QCoreApplication::processEvents();
+        const int viewport = list()->viewport()->width();
+        EXPECT_GE(header->sectionSize(TaskRows::NameColumn), metrics.averageCharWidth() * 16) << tabWidth;
+        if (tabWidth < 1000) {
+            EXPECT_LT(viewport, 300) << "the tab's narrowest list";
+            EXPECT_GT(columnsWidth(), viewport);
+            EXPECT_GT(list()->horizontalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(columnsWidth(), viewport); // the name takes what the others leave
+            EXPECT_GE(header->sectionSize(TaskRows::ScheduleColumn),
+                      metrics.horizontalAdvance(cellText(list(), 0, TaskRows::ScheduleColumn)));
+            EXPECT_GE(header->sectionSize(TaskRows::NextRunColumn),
+                      metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")));
+        }
+    }
 }
 
 } // namespace
