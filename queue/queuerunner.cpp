@@ -144,7 +144,8 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     entry.OutputWritten = runner.outputWritten();
     m_queue.rows().setEntry(row, entry);
     facts.attempt = entry.Attempt;
-    facts.status = entry.Status == RunStatus::Failed ? RunStatus::Failed : RunStatus::Finished;
+    facts.status =
+        entry.Status == RunStatus::Failed || entry.Status == RunStatus::Skipped ? entry.Status : RunStatus::Finished;
     facts.error = facts.status == RunStatus::Failed ? entry.Reason : QString();
     facts.output = runner.outputWritten() ? runner.writtenFile() : QString();
     return facts;

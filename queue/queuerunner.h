@@ -25,8 +25,8 @@ struct RunOutcome
     QString origin;
     QString task;
     QString model;
-    RunStatus status = RunStatus::Finished;
-    QString error;  // why it failed; empty for a finished run
+    RunStatus status = RunStatus::Finished; // or Failed, Retrying, or Skipped for an unchanged source
+    QString error;                          // why it failed; empty for a finished run
     QString output; // the file written; empty when none was
     int attempt = 1;
     int attempts = 1;

@@ -14,7 +14,8 @@ QString lastResultText(const RunOutcome &outcome)
         return outcome.error.isEmpty() ? runStatusWord(RunStatus::Failed)
                                        : QString::fromUtf8(TrNoop("Failed: %1")).arg(outcome.error);
     }
-    return runStatusWord(RunStatus::Finished);
+    // A run whose source had not changed says so: no answer was asked for.
+    return runStatusWord(outcome.status == RunStatus::Skipped ? RunStatus::Skipped : RunStatus::Finished);
 }
 
 TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome, int pauseAfterFailures)
@@ -44,7 +45,7 @@ TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome,
                 task.Paused = true;
                 paused = true;
             }
-        } else if (outcome.status == RunStatus::Finished) {
+        } else if (outcome.status == RunStatus::Finished || outcome.status == RunStatus::Skipped) {
             task.FailuresInRow = 0;
         }
     });

@@ -6,7 +6,7 @@
 
 class TaskStore;
 
-// "Finished", "Failed: <reason>" or "Retrying (2 of 3)".
+// "Finished", "Skipped (unchanged)", "Failed: <reason>" or "Retrying (2 of 3)".
 QString lastResultText(const RunOutcome &outcome);
 
 struct TaskOutcomeChange

@@ -8,6 +8,7 @@
 #include "tests/app/appfixture.h"
 #include "ui/hometab.h"
 #include "ui/numberfield.h"
+#include "ui/taskrows.h"
 #include "ui/taskstab.h"
 
 #include <QCheckBox>
@@ -181,6 +182,10 @@ TEST_F(SchedulesTest, AnUnchangedPageSendsOneRequestInThreeRunsAndAChangedOneASe
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[1].contains(R"x("status":"Skipped (unchanged)")x")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(R"("inputTokens":null,"outputTokens":null,"output":null)")) << lines[1].toStdString();
+    // The task's last result says the run was skipped, with the picture of a run that went well.
+    const QTreeView *list = child<QTreeView>(form, "ListViewS");
+    EXPECT_EQ(cellText(list, 0, TaskRows::LastResultColumn), QStringLiteral("Skipped (unchanged)"));
+    EXPECT_FALSE(list->model()->index(0, TaskRows::NameColumn).data(Qt::DecorationRole).value<QIcon>().isNull());
 
     m_server.reply("/page", CannedReply{200, "<p>Prices: 12</p>", "text/html"});
     tickAt(*form, QDateTime(QDate(2026, 12, 15), QTime(12, 0)));
