@@ -216,8 +216,9 @@ void QueueTab::fitStatusColumn(const QString &status)
 
 void QueueTab::fitStatusColumnToEveryStatus()
 {
+    // The words every queue shows, as the cells show them; a rarer one widens the column when a row shows it.
     for (const RunStatus status : {RunStatus::Waiting, RunStatus::Working, RunStatus::Finished, RunStatus::Failed}) {
-        fitStatusColumn(runStatusWord(status));
+        fitStatusColumn(Translate(runStatusWord(status)));
     }
     fitStatusColumn(0, m_rowList->model()->rowCount() - 1);
 }
