@@ -3,6 +3,7 @@
 // the report of a run that ended with an error.
 #include "app/appform.h"
 #include "app/windowrunhost.h"
+#include "base/translation.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
@@ -91,7 +92,7 @@ void TAppForm::abandonRun()
 {
     Timer1->stop();
     // Every row leaves its line in runs.jsonl, also those the closing window never got to.
-    m_core.runner().recordNotRun(QStringLiteral("The window was closed before the run started"));
+    m_core.runner().recordNotRun(QString::fromUtf8(TrNoop("The window was closed before the run started")));
     if (runner() == nullptr) {
         return;
     }
@@ -99,7 +100,7 @@ void TAppForm::abandonRun()
     // still be let through (they fail at once), which the queue runner does while it waits.
     delete m_runHost;
     m_runHost = nullptr;
-    m_core.runner().abandon(QStringLiteral("The window was closed while the run was in progress"));
+    m_core.runner().abandon(QString::fromUtf8(TrNoop("The window was closed while the run was in progress")));
     setBusyCursor(false);
 }
 

@@ -1,5 +1,6 @@
 #include "queue/taskschedule.h"
 
+#include "base/translation.h"
 #include "config/taskstore.h"
 
 #include <QTimeZone>
@@ -53,14 +54,14 @@ bool scheduledByItself(const TTaskConfig &task)
 QString scheduleText(const TTaskConfig &task, SchedulerMemory &memory)
 {
     if (task.Schedule.isEmpty()) {
-        return QStringLiteral("every %1 min").arg(task.Minutes);
+        return QString::fromUtf8(TrNoop("every %1 min")).arg(task.Minutes);
     }
     if (const std::optional<CalendarRule> &rule = memory.rule(task.Schedule)) {
         return rule->displayText();
     }
     QString reason;
     CalendarRule::parse(task.Schedule, &reason);
-    return QStringLiteral("invalid: ") + reason;
+    return QString::fromUtf8(TrNoop("invalid: %1")).arg(reason);
 }
 
 QDateTime fromWallSeconds(qint64 wall, const QDateTime &zoneOf)
@@ -135,17 +136,17 @@ std::optional<qint64> nextRunWall(const TTaskConfig &task, const QDateTime &now,
 QString nextRunText(const TTaskConfig &task, const QDateTime &now, SchedulerMemory &memory)
 {
     if (task.Enabled == false) {
-        return QStringLiteral("off");
+        return QString::fromUtf8(TrNoop("off"));
     }
     if (!task.Enabled && task.LastRun.isEmpty()) {
-        return QStringLiteral("after Run Task");
+        return QString::fromUtf8(TrNoop("after Run Task"));
     }
     const std::optional<qint64> next = nextRunWall(task, now, memory);
     if (!next) {
         return QStringLiteral("-");
     }
     if (*next <= WallSeconds(now)) {
-        return QStringLiteral("now");
+        return QString::fromUtf8(TrNoop("now"));
     }
     const qint64 day = *next / 86400;
     return FormatLastRun(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(*next - day * 86400) * 1000)));

@@ -49,7 +49,7 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent)
     m_historyMenuButton = new QToolButton(this);
     m_historyMenuButton->setObjectName(QStringLiteral("Button4"));
     m_historyMenuButton->setArrowType(Qt::DownArrow);
-    m_historyMenuButton->setToolTip(QStringLiteral("URL List"));
+    m_historyMenuButton->setToolTip(Tr("URL List"));
     m_historyMenuButton->setAccessibleName(QStringLiteral("URL List"));
 
     m_historyMenu = new QMenu(this);

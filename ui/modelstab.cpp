@@ -213,7 +213,7 @@ void ModelsTab::loadEditor(int index)
     m_loadedName = model.Name;
     m_loadedFromKeyring = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring;
     m_keyEdit->setText(m_loadedFromKeyring ? QString() : model.APIKey);
-    m_keyEdit->setPlaceholderText(m_loadedFromKeyring ? QStringLiteral("Kept in the system keyring") : QString());
+    m_keyEdit->setPlaceholderText(m_loadedFromKeyring ? Tr("Kept in the system keyring") : QString());
     m_keyringBox->setChecked(m_loadedFromKeyring);
     m_protocolBox->setCurrentIndex(std::max(0, int(apiChoices().indexOf(model.Api))));
     m_streamBox->setChecked(model.Stream);

@@ -167,11 +167,14 @@ std::optional<QString> ModelsTab::keyFieldToSave(const QString &name)
     }
     const QString service = QString::fromLatin1(KeyringService);
     const auto refused = [](const KeyringOutcome &outcome) {
-        Dialogs::error(QStringLiteral("The key could not be kept in the system keyring: %1\n\nWhere no keyring runs, "
-                                      "write env:NAME in the key box and set the environment variable NAME instead.")
-                           .arg(outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
-                                    ? QStringLiteral("no secret store answered")
-                                    : outcome.error),
+        // Shown through the message translation, line by line.
+        Dialogs::error(QString::fromUtf8(TrNoop("The key could not be kept in the system keyring: %1"))
+                               .arg(outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
+                                        ? QString::fromUtf8(TrNoop("no secret store answered"))
+                                        : outcome.error) +
+                           QStringLiteral("\n\n") +
+                           QString::fromUtf8(TrNoop("Where no keyring runs, write env:NAME in the key box and set the "
+                                                    "environment variable NAME instead.")),
                        Qt::PlainText);
         return std::optional<QString>();
     };
@@ -197,6 +200,6 @@ std::optional<QString> ModelsTab::keyFieldToSave(const QString &name)
         return refused(outcome);
     }
     m_keyEdit->clear();
-    m_keyEdit->setPlaceholderText(QStringLiteral("Kept in the system keyring"));
+    m_keyEdit->setPlaceholderText(Tr("Kept in the system keyring"));
     return QString::fromLatin1(KeyringKeyPrefix);
 }

@@ -1,5 +1,6 @@
 #include "ui/outputpath.h"
 
+#include "base/translation.h"
 #include "config/blanktext.h"
 
 #include <QDir>
@@ -15,8 +16,8 @@ QString relativePathWarning(const QString &boxText)
     if (path.isEmpty() || QDir::isAbsolutePath(path) || path.startsWith(QLatin1StringView("~/"))) {
         return {};
     }
-    return QStringLiteral("The output file \"%1\" is not a full path. Enter the whole path of the file, "
-                          "starting with \"/\".")
+    return QString::fromUtf8(TrNoop("The output file \"%1\" is not a full path. Enter the whole path of the file, "
+                                    "starting with \"/\"."))
         .arg(path);
 }
 

@@ -121,10 +121,12 @@ SchedulerMemory &TaskRows::memory()
 
 TaskRows::Row TaskRows::rowFor(const TTaskConfig &task)
 {
+    // The schedule's words ("every 30 min", "after Run Task") are made in English, as the command line
+    // lists them, and shown in the interface's language.
     Row row{task,
-            scheduleText(task, memory()),
+            TranslateMessage(scheduleText(task, memory())),
             {},
-            nextRunText(task, m_clock(), memory()),
+            TranslateMessage(nextRunText(task, m_clock(), memory())),
             lastResultText(task),
             pictureFor(task)};
     row.scheduleHint = task.Schedule.isEmpty() ? row.schedule : task.Schedule;
@@ -176,7 +178,7 @@ void TaskRows::refreshNextRuns()
     const QDateTime now = m_clock();
     const QList<TTaskConfig> &tasks = m_store.TaskList();
     for (int row = 0; row < m_rows.size() && row < tasks.size(); ++row) {
-        const QString text = nextRunText(tasks.at(row), now, *m_memory);
+        const QString text = TranslateMessage(nextRunText(tasks.at(row), now, *m_memory));
         if (m_rows.at(row).nextRun != text) {
             m_rows[row].nextRun = text;
             Q_EMIT dataChanged(index(row, NextRunColumn), index(row, NextRunColumn));

@@ -50,7 +50,7 @@ void TasksTab::ButtonSaveTaskClick()
     }
     // Below a minute the task would run at every tick of the timer, calling a paid service non-stop.
     if (m_intervalField->valueOr(1) < 1) {
-        Dialogs::warning(QStringLiteral("The execution interval must be at least 1 minute!"));
+        Dialogs::warning(QString::fromUtf8(TrNoop("The execution interval must be at least 1 minute!")));
         m_intervalField->setFocus();
         return;
     }

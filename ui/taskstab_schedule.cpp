@@ -42,9 +42,9 @@ enum ScheduleKind
 const QString WeekdayNames[] = {QStringLiteral("mon"), QStringLiteral("tue"), QStringLiteral("wed"),
                                 QStringLiteral("thu"), QStringLiteral("fri"), QStringLiteral("sat"),
                                 QStringLiteral("sun")};
-const QString WeekdayLabels[] = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-                                 QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
-                                 QStringLiteral("Sun")};
+// The day buttons' names (their object names end with these) and captions, translated where shown.
+constexpr const char *WeekdayLabels[] = {TrNoop("Mon"), TrNoop("Tue"), TrNoop("Wed"), TrNoop("Thu"),
+                                         TrNoop("Fri"), TrNoop("Sat"), TrNoop("Sun")};
 
 // The checked weekdays (Monday first) as the rule writes them: "mon-fri", "sat,sun", "mon,wed,fri".
 QString weekdayText(const QList<bool> &checked)
@@ -127,7 +127,7 @@ void TasksTab::fitScheduleColumns()
     const QFontMetrics metrics(m_taskList->font());
     const int stamp = metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 16;
     const int schedule = std::max(metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")),
-                                  metrics.horizontalAdvance(QStringLiteral("every 30 min"))) +
+                                  metrics.horizontalAdvance(TranslateMessage(QStringLiteral("every 30 min")))) +
                          16;
     const int wanted[] = {schedule, stamp, std::max(150, stamp), 150};
     const int columns[] = {TaskRows::ScheduleColumn, TaskRows::NextRunColumn, TaskRows::LastExecutedColumn,
@@ -159,14 +159,13 @@ void TasksTab::updateNextRuns()
 void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
 {
     m_scheduleKindBox = named(new QComboBox(side), QStringLiteral("ComboScheduleKind"));
-    m_scheduleKindBox->addItems(
-        {QStringLiteral("Every N minutes"), QStringLiteral("At a time of day"), QStringLiteral("Cron expression")});
-    grid->addWidget(new QLabel(QStringLiteral("Schedule:"), side), row, 0);
+    m_scheduleKindBox->addItems({Tr("Every N minutes"), Tr("At a time of day"), Tr("Cron expression")});
+    grid->addWidget(new QLabel(Tr("Schedule:"), side), row, 0);
     grid->addWidget(m_scheduleKindBox, row, 1, Qt::AlignLeft);
     ++row;
 
     // One row whose label and fields follow the kind, so the editor keeps its height.
-    m_scheduleFieldLabel = new QLabel(QStringLiteral("Execution Interval:"), side);
+    m_scheduleFieldLabel = new QLabel(Tr("Execution Interval:"), side);
     m_scheduleFields = new QStackedWidget(side);
     const auto page = [this] {
         auto *widget = new QWidget(m_scheduleFields);
@@ -177,18 +176,18 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
     };
     QHBoxLayout *interval = page();
     interval->addWidget(m_intervalField, 1);
-    interval->addWidget(new QLabel(QStringLiteral("minutes"), m_intervalField->parentWidget()));
+    interval->addWidget(new QLabel(Tr("minutes"), m_intervalField->parentWidget()));
 
     QHBoxLayout *at = page();
     m_atTimeEdit = named(new QTimeEdit(QTime(9, 0), at->parentWidget()), QStringLiteral("TimeEditAt"));
     m_atTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     at->addWidget(m_atTimeEdit);
-    for (const QString &day : WeekdayLabels) {
-        auto *box = named(new QToolButton(at->parentWidget()), QStringLiteral("CheckBox") + day);
-        box->setText(day);
+    for (const char *day : WeekdayLabels) {
+        auto *box = named(new QToolButton(at->parentWidget()), QStringLiteral("CheckBox") + QLatin1StringView(day));
+        box->setText(Translate(QString::fromUtf8(day)));
         box->setCheckable(true);
         box->setChecked(true);
-        box->setAccessibleName(day);
+        box->setAccessibleName(box->text());
         m_weekdayButtons.append(box);
         at->addWidget(box);
     }
@@ -196,7 +195,7 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
 
     QHBoxLayout *cron = page();
     m_cronEdit = named(new QLineEdit(cron->parentWidget()), QStringLiteral("EditCron"));
-    m_cronEdit->setPlaceholderText(QStringLiteral("minute hour day month weekday, e.g. 0 9 * * 1-5"));
+    m_cronEdit->setPlaceholderText(Tr("minute hour day month weekday, e.g. 0 9 * * 1-5"));
     cron->addWidget(m_cronEdit);
 
     m_scheduleFields->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -207,21 +206,20 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
     m_nextRunsLabel = named(new QLabel(side), QStringLiteral("LabelNextRuns"));
     m_nextRunsLabel->setWordWrap(true);
     m_nextRunsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    grid->addWidget(new QLabel(QStringLiteral("Next runs:"), side), row, 0, Qt::AlignTop);
+    grid->addWidget(new QLabel(Tr("Next runs:"), side), row, 0, Qt::AlignTop);
     grid->addWidget(m_nextRunsLabel, row, 1, 1, 2);
     ++row;
 }
 
 void TasksTab::addOptionRow(QGridLayout *grid, int &row, QWidget *side)
 {
-    m_enabledBox = named(new QCheckBox(QStringLiteral("Enabled"), side), QStringLiteral("CheckBoxEnabled"));
-    m_enabledBox->setToolTip(QStringLiteral("Run by the schedule; when off, the task runs only by Run Task"));
+    m_enabledBox = named(new QCheckBox(Tr("Enabled"), side), QStringLiteral("CheckBoxEnabled"));
+    m_enabledBox->setToolTip(Tr("Run by the schedule; when off, the task runs only by Run Task"));
     m_enabledBox->setChecked(true);
-    m_onlyWhenChangedBox = named(new QCheckBox(QStringLiteral("Only when the source changed"), side),
-                                 QStringLiteral("CheckBoxOnlyWhenChanged"));
-    m_onlyWhenChangedBox->setToolTip(
-        QStringLiteral("For a prompt read from a file, a web address or the browser: no request is sent while "
-                       "the text it reads is the same as at the last successful run"));
+    m_onlyWhenChangedBox =
+        named(new QCheckBox(Tr("Only when the source changed"), side), QStringLiteral("CheckBoxOnlyWhenChanged"));
+    m_onlyWhenChangedBox->setToolTip(Tr("For a prompt read from a file, a web address or the browser: no request is "
+                                        "sent while the text it reads is the same as at the last successful run"));
     auto *options = new QHBoxLayout;
     options->addWidget(m_enabledBox);
     options->addWidget(m_onlyWhenChangedBox);
@@ -247,8 +245,8 @@ void TasksTab::showScheduleKind()
 {
     const int kind = std::max(0, m_scheduleKindBox->currentIndex());
     m_scheduleFields->setCurrentIndex(kind);
-    const QString labels[] = {QStringLiteral("Execution Interval:"), QStringLiteral("At:"), QStringLiteral("Cron:")};
-    m_scheduleFieldLabel->setText(labels[kind]);
+    const char *const labels[] = {TrNoop("Execution Interval:"), TrNoop("At:"), TrNoop("Cron:")};
+    m_scheduleFieldLabel->setText(Translate(QString::fromUtf8(labels[kind])));
     updatePreview();
 }
 
@@ -284,7 +282,8 @@ void TasksTab::updatePreview()
     }
     QStringList lines;
     for (const QDateTime &when : times) {
-        lines.append(QLocale::c().toString(when, QStringLiteral("ddd yyyy-MM-dd HH:mm")));
+        lines.append(Translate(QString::fromUtf8(WeekdayLabels[when.date().dayOfWeek() - 1])) + QLatin1Char(' ') +
+                     when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     }
     m_nextRunsLabel->setText(lines.join(QStringLiteral(", ")));
 }
@@ -336,7 +335,7 @@ bool TasksTab::applySchedule(TTaskConfig &task, const TTaskConfig *previous)
     if (!task.Schedule.isEmpty()) {
         QString error;
         if (!CalendarRule::parse(task.Schedule, &error)) {
-            Dialogs::warning(QStringLiteral("The schedule cannot be used: %1").arg(error));
+            Dialogs::warning(QString::fromUtf8(TrNoop("The schedule cannot be used: %1")).arg(error));
             (m_scheduleKindBox->currentIndex() == Cron ? static_cast<QWidget *>(m_cronEdit) : m_atTimeEdit)->setFocus();
             return false;
         }

@@ -1,15 +1,16 @@
 #include "windows/feedbackform.h"
 
+#include "ai/httpclient.h"
+#include "base/translation.h"
 #include "config/makeraddresses.h"
 #include "i18n/language.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
+#include "ui/pixelfont.h"
 #include "ui/slotguard.h"
 #include "windows/postform.h"
 
-#include "ai/httpclient.h"
-#include "ui/pixelfont.h"
-
+#include <memory>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -21,8 +22,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
-
-#include <memory>
 
 namespace {
 
@@ -326,16 +325,17 @@ QString TFeedbackForm::failureText(SendResult result)
 {
     switch (result) {
     case SendResult::NoConnection:
-        return QStringLiteral("The feedback receiver could not be reached. Check the connection to the internet.");
+        return QString::fromUtf8(
+            TrNoop("The feedback receiver could not be reached. Check the connection to the internet."));
     case SendResult::TimedOut:
-        return QStringLiteral("The feedback receiver did not answer in time.");
+        return QString::fromUtf8(TrNoop("The feedback receiver did not answer in time."));
     case SendResult::Refused:
-        return QStringLiteral("The feedback receiver refused the feedback.");
+        return QString::fromUtf8(TrNoop("The feedback receiver refused the feedback."));
     case SendResult::Failed:
     case SendResult::Delivered:
         break;
     }
-    return QStringLiteral("The connection to the feedback receiver failed.");
+    return QString::fromUtf8(TrNoop("The connection to the feedback receiver failed."));
 }
 
 void TFeedbackForm::setSending(bool on)
