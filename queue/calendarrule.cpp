@@ -1,5 +1,7 @@
 #include "queue/calendarrule.h"
 
+#include "base/translation.h"
+
 #include <bit>
 #include <QStringList>
 
@@ -21,12 +23,13 @@ struct Field
     int nameCount = 0;
 };
 
-const Field MinuteField{"minute", 0, 59};
-const Field HourField{"hour", 0, 23};
-const Field DayField{"day of month", 1, 31};
-const Field MonthField{"month", 1, 12, MonthNames, 12};
+// The field names go into messages, which are shown translated where they are read.
+const Field MinuteField{TrNoop("minute"), 0, 59};
+const Field HourField{TrNoop("hour"), 0, 23};
+const Field DayField{TrNoop("day of month"), 1, 31};
+const Field MonthField{TrNoop("month"), 1, 12, MonthNames, 12};
 // 7 is Sunday too; it is folded onto 0 after reading.
-const Field WeekdayField{"weekday", 0, 7, WeekdayNames, 7};
+const Field WeekdayField{TrNoop("weekday"), 0, 7, WeekdayNames, 7};
 
 std::optional<int> valueOf(const QString &text, const Field &field)
 {
@@ -48,7 +51,8 @@ bool readField(const QString &text, const Field &field, std::uint64_t &bits, QSt
 {
     const auto fail = [&](const QString &part) {
         if (error) {
-            *error = QStringLiteral("the %1 field cannot be read at \"%2\"").arg(QLatin1StringView(field.what), part);
+            *error = QString::fromUtf8(TrNoop("the %1 field cannot be read at \"%2\""))
+                         .arg(QLatin1StringView(field.what), part);
         }
         return false;
     };
@@ -141,11 +145,11 @@ std::optional<CalendarRule> CalendarRule::parse(const QString &text, QString *er
         return std::nullopt;
     };
     if (words.isEmpty()) {
-        return fail(QStringLiteral("the schedule is empty"));
+        return fail(QString::fromUtf8(TrNoop("the schedule is empty")));
     }
     if (words.first().compare(QLatin1StringView("at"), Qt::CaseInsensitive) == 0) {
         if (words.size() < 2 || words.size() > 3) {
-            return fail(QStringLiteral("write \"at HH:MM\" and, if not every day, the weekdays (mon-fri)"));
+            return fail(QString::fromUtf8(TrNoop("write \"at HH:MM\" and, if not every day, the weekdays (mon-fri)")));
         }
         const QStringList clock = words.at(1).split(QLatin1Char(':'));
         bool hourOk = false, minuteOk = false;
@@ -175,7 +179,7 @@ std::optional<CalendarRule> CalendarRule::parse(const QString &text, QString *er
         return rule;
     }
     if (words.size() != 5) {
-        return fail(QStringLiteral("a cron schedule has five fields (minute hour day month weekday)"));
+        return fail(QString::fromUtf8(TrNoop("a cron schedule has five fields (minute hour day month weekday)")));
     }
     std::uint64_t bits[5] = {};
     const Field *fields[] = {&MinuteField, &HourField, &DayField, &MonthField, &WeekdayField};
@@ -194,7 +198,7 @@ std::optional<CalendarRule> CalendarRule::parse(const QString &text, QString *er
     rule.m_anyWeekday = words.at(4).startsWith(QLatin1Char('*'));
     rule.m_display = words.join(QLatin1Char(' '));
     if (!rule.nextAfter(wallSecondsOf(QDate(2000, 1, 1), 0))) {
-        return fail(QStringLiteral("no day matches \"%1\"").arg(rule.m_display));
+        return fail(QString::fromUtf8(TrNoop("no day matches \"%1\"")).arg(rule.m_display));
     }
     return rule;
 }

@@ -277,7 +277,7 @@ void TasksTab::updatePreview()
     const QList<QDateTime> times =
         upcomingRuns(scheduleFromEditor(), m_intervalField->valueOr(1), m_clock(), 3, &error);
     if (times.isEmpty()) {
-        m_nextRunsLabel->setText(error.isEmpty() ? QStringLiteral("-") : error);
+        m_nextRunsLabel->setText(error.isEmpty() ? QStringLiteral("-") : TranslateMessage(error));
         return;
     }
     QStringList lines;
