@@ -13,7 +13,9 @@ constexpr int SearchDays = 8 * 366; // long enough for a 29 February
 const char *const WeekdayNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 const char *const MonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                   "jul", "aug", "sep", "oct", "nov", "dec"};
-const char *const WeekdayLabels[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+// In English wherever the rule's text is stored or listed; the task list shows them translated.
+const char *const WeekdayLabels[] = {TrNoop("Sun"), TrNoop("Mon"), TrNoop("Tue"), TrNoop("Wed"),
+                                     TrNoop("Thu"), TrNoop("Fri"), TrNoop("Sat")};
 
 struct Field
 {
@@ -95,7 +97,7 @@ bool readField(const QString &text, const Field &field, std::uint64_t &bits, QSt
 QString weekdayText(std::uint8_t weekdays)
 {
     if (weekdays == 0x7F) {
-        return QStringLiteral("daily");
+        return QString::fromUtf8(TrNoop("daily"));
     }
     // Monday first, as a week is read here.
     const int order[] = {1, 2, 3, 4, 5, 6, 0};
@@ -156,13 +158,15 @@ std::optional<CalendarRule> CalendarRule::parse(const QString &text, QString *er
         const int hour = clock.size() == 2 ? clock.at(0).toInt(&hourOk) : -1;
         const int minute = clock.size() == 2 && clock.at(1).size() == 2 ? clock.at(1).toInt(&minuteOk) : -1;
         if (!hourOk || !minuteOk || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-            return fail(QStringLiteral("\"%1\" is not a time of day (HH:MM, 00:00 to 23:59)").arg(words.at(1)));
+            return fail(
+                QString::fromUtf8(TrNoop("\"%1\" is not a time of day (HH:MM, 00:00 to 23:59)")).arg(words.at(1)));
         }
         std::uint64_t weekdays = 0x7F;
         if (words.size() == 3) {
             QString reason;
             if (!readField(words.at(2), WeekdayField, weekdays, &reason) || weekdays == 0) {
-                return fail(QStringLiteral("\"%1\" are not weekdays (for instance mon-fri or sat,sun)").arg(words.at(2)));
+                return fail(QString::fromUtf8(TrNoop("\"%1\" are not weekdays (for instance mon-fri or sat,sun)"))
+                                .arg(words.at(2)));
             }
         }
         rule.m_minutes = std::uint64_t(1) << minute;

@@ -27,6 +27,30 @@ QString pictureFor(const TTaskConfig &task)
     return {};
 }
 
+// The schedule's words in the interface's language: "every 30 min" and the like, and the day names of
+// an "at" rule ("09:00 Mon–Fri"); a cron rule shows as it was typed.
+QString shownSchedule(const TTaskConfig &task, const QString &text)
+{
+    if (!task.Schedule.trimmed().startsWith(QLatin1StringView("at "), Qt::CaseInsensitive)) {
+        return TranslateMessage(text);
+    }
+    QString shown;
+    qsizetype word = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool letter = i < text.size() && text.at(i).isLetter();
+        if (letter && word < 0) {
+            word = i;
+        } else if (!letter && word >= 0) {
+            shown += Translate(text.mid(word, i - word));
+            word = -1;
+        }
+        if (!letter && i < text.size()) {
+            shown += text.at(i);
+        }
+    }
+    return shown;
+}
+
 // The "Last result" text: stored in English (other programs read tasks.json), shown in the
 // interface's language, with a paused task's pause first.
 QString lastResultText(const TTaskConfig &task)
@@ -124,7 +148,7 @@ TaskRows::Row TaskRows::rowFor(const TTaskConfig &task)
     // The schedule's words ("every 30 min", "after Run Task") are made in English, as the command line
     // lists them, and shown in the interface's language.
     Row row{task,
-            TranslateMessage(scheduleText(task, memory())),
+            shownSchedule(task, scheduleText(task, memory())),
             {},
             TranslateMessage(nextRunText(task, m_clock(), memory())),
             lastResultText(task),

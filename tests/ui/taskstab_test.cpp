@@ -2,6 +2,7 @@
 // reordering and reloading tasks, the editor's file dialogs and its number field.
 #include "config/modelstore.h"
 #include "config/taskstore.h"
+#include "i18n/language.h"
 #include "platform/editor.h"
 #include "tests/support/testsupport.h"
 #include "ui/dialogs.h"
@@ -550,6 +551,41 @@ TEST_F(TasksTabTest, TaskList_NarrowKeepsTheStartOfEachNameAndScrolls_WideShowsE
                       metrics.horizontalAdvance(QStringLiteral("2026-12-31 23:59")));
         }
     }
+}
+
+TEST_F(TasksTabTest, TaskList_ShowsTheScheduleWordsInTheInterfaceLanguage)
+{
+    TTaskConfig weekdays = task(QStringLiteral("A"));
+    weekdays.Schedule = QStringLiteral("at 9:00 mon-fri");
+    TTaskConfig cron = task(QStringLiteral("B"));
+    cron.Schedule = QStringLiteral("0 9 * * mon-fri");
+    TTaskConfig daily = task(QStringLiteral("C"));
+    daily.Schedule = QStringLiteral("at 7:30");
+    const QList<TTaskConfig> tasks{weekdays, cron, daily, task(QStringLiteral("D"))};
+    const struct
+    {
+        const char *language;
+        QStringList shown;
+    } cases[] = {
+        {"",
+         {QStringLiteral("09:00 Mon–Fri"), QStringLiteral("0 9 * * mon-fri"), QStringLiteral("07:30 daily"),
+          QStringLiteral("every 45 min")}},
+        {"German.lang.txt",
+         {QStringLiteral("09:00 Mo–Fr"), QStringLiteral("0 9 * * mon-fri"), QStringLiteral("07:30 täglich"),
+          QStringLiteral("alle 45 Min.")}},
+    };
+    const TempFolder noLanguage;
+    for (const auto &c : cases) {
+        LoadLanguageFor(QString::fromUtf8(c.language), *c.language ? QStringLiteral(PW_BUILD_DIR) : noLanguage.path(),
+                        1033);
+        seed(tasks);
+        QStringList shown;
+        for (int row = 0; row < rowCount(list()); ++row) {
+            shown.append(cellText(list(), row, TaskRows::ScheduleColumn));
+        }
+        EXPECT_EQ(shown, c.shown) << c.language;
+    }
+    LoadLanguageFor({}, noLanguage.path(), 1033);
 }
 
 } // namespace
