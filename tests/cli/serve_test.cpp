@@ -265,7 +265,9 @@ TEST_F(ServeTest, Serve_RunLostToKillIsRecordedInterruptedAtTheNextStart)
     EXPECT_EQ(runs[0].value(QStringLiteral("status")).toString(), QStringLiteral("Interrupted"));
     EXPECT_EQ(runs[0].value(QStringLiteral("task")).toString(), QStringLiteral("Morning news"));
     EXPECT_EQ(runs[0].value(QStringLiteral("model")).toString(), QStringLiteral("Silent"));
-    EXPECT_FALSE(runInProgress());
+    // The journal's entry goes just after its record is written, and no new run starts.
+    EXPECT_TRUE(waitUntil([&] { return !runInProgress(); }, 10000));
+    EXPECT_EQ(records().size(), 1);
     EXPECT_EQ(stop(), 0);
 }
 
