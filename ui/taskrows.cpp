@@ -27,12 +27,13 @@ QString pictureFor(const TTaskConfig &task)
     return {};
 }
 
-// The schedule's words in the interface's language: "every 30 min" and the like, and the day names of
-// an "at" rule ("09:00 Mon–Fri"); a cron rule shows as it was typed.
+// The schedule's words in the interface's language: "every 30 min", why a rule cannot be used, and the
+// day names of an "at" rule ("09:00 Mon–Fri"); a cron rule shows as it was typed.
 QString shownSchedule(const TTaskConfig &task, const QString &text)
 {
-    if (!task.Schedule.trimmed().startsWith(QLatin1StringView("at "), Qt::CaseInsensitive)) {
-        return TranslateMessage(text);
+    const QString message = TranslateMessage(text);
+    if (message != text || !task.Schedule.trimmed().startsWith(QLatin1StringView("at "), Qt::CaseInsensitive)) {
+        return message;
     }
     QString shown;
     qsizetype word = -1;

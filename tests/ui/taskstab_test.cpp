@@ -561,7 +561,9 @@ TEST_F(TasksTabTest, TaskList_ShowsTheScheduleWordsInTheInterfaceLanguage)
     cron.Schedule = QStringLiteral("0 9 * * mon-fri");
     TTaskConfig daily = task(QStringLiteral("C"));
     daily.Schedule = QStringLiteral("at 7:30");
-    const QList<TTaskConfig> tasks{weekdays, cron, daily, task(QStringLiteral("D"))};
+    TTaskConfig wrong = task(QStringLiteral("E"));
+    wrong.Schedule = QStringLiteral("at 25:00");
+    const QList<TTaskConfig> tasks{weekdays, cron, daily, task(QStringLiteral("D")), wrong};
     const struct
     {
         const char *language;
@@ -569,10 +571,12 @@ TEST_F(TasksTabTest, TaskList_ShowsTheScheduleWordsInTheInterfaceLanguage)
     } cases[] = {
         {"",
          {QStringLiteral("09:00 Mon–Fri"), QStringLiteral("0 9 * * mon-fri"), QStringLiteral("07:30 daily"),
-          QStringLiteral("every 45 min")}},
+          QStringLiteral("every 45 min"),
+          QStringLiteral("invalid: \"25:00\" is not a time of day (HH:MM, 00:00 to 23:59)")}},
         {"German.lang.txt",
          {QStringLiteral("09:00 Mo–Fr"), QStringLiteral("0 9 * * mon-fri"), QStringLiteral("07:30 täglich"),
-          QStringLiteral("alle 45 Min.")}},
+          QStringLiteral("alle 45 Min."),
+          QStringLiteral("ungültig: „25:00“ ist keine Uhrzeit (HH:MM, 00:00 bis 23:59)")}},
     };
     const TempFolder noLanguage;
     for (const auto &c : cases) {
