@@ -229,9 +229,12 @@ struct IterDeleter
 QString markdownToHtml(const QString &markdown)
 {
     const CmarkApi &api = cmark();
-    const QByteArray source = markdown.toUtf8();
-    std::unique_ptr<cmark_node, NodeDeleter> document(
-        api.parse_document(source.constData(), size_t(source.size()), CMARK_OPT_DEFAULT));
+    std::unique_ptr<cmark_node, NodeDeleter> document;
+    {
+        // The tree keeps its own copies of the texts: the UTF-8 form goes as soon as it is read.
+        const QByteArray source = markdown.toUtf8();
+        document.reset(api.parse_document(source.constData(), size_t(source.size()), CMARK_OPT_DEFAULT));
+    }
     if (!document) {
         throw AppError(QStringLiteral("The answer could not be converted to HTML"));
     }
@@ -265,6 +268,7 @@ QString markdownToHtml(const QString &markdown)
         }
     }
     char *html = api.render_html(document.get(), CMARK_OPT_UNSAFE);
+    document.reset(); // a long answer's tree is many times its size: gone before the page is made
     if (html == nullptr) {
         throw AppError(QStringLiteral("The answer could not be converted to HTML"));
     }

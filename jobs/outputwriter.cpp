@@ -109,10 +109,16 @@ const QLatin1StringView PagePolicy{"default-src 'none'; script-src 'none'; objec
 
 QString htmlPage(const QString &title, const QString &bodyHtml)
 {
-    return QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r"
-                          "<meta http-equiv=\"Content-Security-Policy\" content=\"") +
-           PagePolicy + QStringLiteral("\">\r<title>") + title.toHtmlEscaped() +
-           QStringLiteral("</title>\r</head>\r<body>\r") + bodyHtml + QStringLiteral("</body>\r</html>");
+    // Sized once: the body of a long answer is copied into the page once, not through temporaries.
+    QString head = QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r"
+                                  "<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+                   PagePolicy + QStringLiteral("\">\r<title>") + title.toHtmlEscaped() +
+                   QStringLiteral("</title>\r</head>\r<body>\r");
+    const QLatin1StringView tail{"</body>\r</html>"};
+    QString page;
+    page.reserve(head.size() + bodyHtml.size() + tail.size());
+    page.append(head).append(bodyHtml).append(tail);
+    return page;
 }
 
 QString outputFileText(const QString &answer, const QString &outputPath)
