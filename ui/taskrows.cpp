@@ -31,7 +31,7 @@ QString pictureFor(const TTaskConfig &task)
 // day names of an "at" rule ("09:00 Mon–Fri"); a cron rule shows as it was typed.
 QString shownSchedule(const TTaskConfig &task, const QString &text)
 {
-    const QString message = TranslateMessage(text);
+    QString message = TranslateMessage(text);
     if (message != text || !task.Schedule.trimmed().startsWith(QLatin1StringView("at "), Qt::CaseInsensitive)) {
         return message;
     }
