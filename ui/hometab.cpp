@@ -79,9 +79,9 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
     // Tab follows the page as it reads: the model, the three sources of a prompt, the prompt, then
     // the input, the output and the two actions.
     const QList<QWidget *> order{
-        m_modelBox,           m_editModelButton, m_readFileButton,    m_readAddressButton, m_readBrowserPageButton,
-        m_promptEdit,         m_inputEdit,       m_browseInputButton, m_outputEdit,        m_overwriteBox,
-        m_browseOutputButton, m_runButton,       m_scheduleButton};
+        m_modelBox,   m_editModelButton,    m_readFileButton,    m_readAddressButton, m_readBrowserPageButton,
+        m_promptEdit, m_inputEdit,          m_browseInputButton, m_outputEdit,        m_overwriteBox,
+        m_appendBox,  m_browseOutputButton, m_runButton,         m_scheduleButton};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order.at(i - 1), order.at(i));
     }

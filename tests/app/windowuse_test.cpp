@@ -280,7 +280,7 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomePageAsItReadsAndLeavesThePromptBoxes)
     child<QComboBox>(home, "ComboBox1")->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return child<QComboBox>(home, "ComboBox1")->hasFocus(); }));
     QStringList order;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
@@ -288,8 +288,8 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomePageAsItReadsAndLeavesThePromptBoxes)
                                   QStringLiteral("ButtonReadURL"), QStringLiteral("Button2"), QStringLiteral("Memo1"),
                                   QStringLiteral("EditVision"), QStringLiteral("ButtonBrowseImageAudio"),
                                   QStringLiteral("EditDest"), QStringLiteral("CheckBoxOverwrite"),
-                                  QStringLiteral("ButtonBrowseOutputFile"), QStringLiteral("ButtonAddToQ"),
-                                  QStringLiteral("ButtonSchedule")}));
+                                  QStringLiteral("CheckBoxAppend"), QStringLiteral("ButtonBrowseOutputFile"),
+                                  QStringLiteral("ButtonAddToQ"), QStringLiteral("ButtonSchedule")}));
     EXPECT_FALSE(child<QPlainTextEdit>(home, "Memo1")->toPlainText().contains(QLatin1Char('\t')));
 
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
