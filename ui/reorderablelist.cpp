@@ -54,6 +54,10 @@ ReorderableList::ReorderableList(QAbstractItemModel *rows, const Names &names, D
 QPushButton *ReorderableList::addButton(const QString &text, const char *objectName)
 {
     QPushButton *button = ReportList::textButton(text, QLatin1StringView(objectName), this);
+    // Tab reaches the buttons in the order they stand: after the list and the buttons above, before
+    // the move buttons at the bottom.
+    QWidget *above = m_buttons->count() > 0 ? m_buttons->itemAt(m_buttons->count() - 1)->widget() : m_list;
+    setTabOrder(above, button);
     m_buttons->addWidget(button);
     return button;
 }

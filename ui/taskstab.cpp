@@ -13,6 +13,7 @@
 #include "ui/taskrows.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -107,6 +109,17 @@ void TasksTab::buildEditorSide(QWidget *side)
     grid->addWidget(m_saveTaskButton, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);
+
+    // Tab follows the editor as it reads, whichever schedule fields show (hidden ones are passed by).
+    QList<QWidget *> order{m_nameEdit, m_scheduleKindBox, m_intervalField, m_atTimeEdit};
+    for (QToolButton *day : std::as_const(m_weekdayButtons)) {
+        order.append(day);
+    }
+    order << m_cronEdit << m_modelBox << m_editModelButton << m_promptEdit << m_inputEdit << m_browseInputButton
+          << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_saveTaskButton;
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order.at(i - 1), order.at(i));
+    }
 }
 
 void TasksTab::connectHandlers()

@@ -273,7 +273,7 @@ TEST_F(WindowUseTest, Menus_HaveMnemonicsAndF10OpensTheMenuBar)
     child<QMenu>(form, "Settings1")->close();
 }
 
-TEST_F(WindowUseTest, Tab_FollowsTheHomePageAsItReadsAndLeavesThePromptBoxes)
+TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromptBoxes)
 {
     auto form = startShown();
     HomeTab *home = child<HomeTab>(form, "TabSheetHome");
@@ -291,6 +291,32 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomePageAsItReadsAndLeavesThePromptBoxes)
                                   QStringLiteral("CheckBoxAppend"), QStringLiteral("ButtonBrowseOutputFile"),
                                   QStringLiteral("ButtonAddToQ"), QStringLiteral("ButtonSchedule")}));
     EXPECT_FALSE(child<QPlainTextEdit>(home, "Memo1")->toPlainText().contains(QLatin1Char('\t')));
+
+    // The Scheduled Tasks tab: the list's buttons as they stand, the move buttons below them, then the
+    // editor from the name down to Save Task.
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
+    child<QPushButton>(form, "ButtonRunTask")->setFocus(Qt::TabFocusReason);
+    order.clear();
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(order.join(QLatin1Char(' ')),
+              QStringLiteral("ButtonEditTasksJson ButtonRefreshTasks ButtonNewTask ButtonDeleteTask ButtonUpTask "
+                             "ButtonDownTask ButtonTopTask ButtonBottomTask EditTaskName ComboScheduleKind SpinEdit1 "
+                             "ComboBox2 Button1 Memo2 EditVision2 ButtonInputImageAudio EditDest2 ButtonOutputFile2 "
+                             "CheckBoxEnabled CheckBoxOnlyWhenChanged"));
+    // The Models tab's editor, likewise.
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
+    child<QLineEdit>(form, "edtName")->setFocus(Qt::TabFocusReason);
+    order.clear();
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(order.join(QLatin1Char(' ')),
+              QStringLiteral("edtAPIURL edtAPIKey chkKeyringKey cmbAPI cmbModel ButtonListModels edtTemperature "
+                             "edtMaxTokens edtConnTimeout edtRespTimeout chkStreamAnswers ButtonSaveModel"));
 
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
     child<QPlainTextEdit>(form, "Memo2")->setFocus(Qt::TabFocusReason);
