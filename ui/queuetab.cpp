@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -174,6 +175,13 @@ void QueueTab::buildList()
     m_rowMenu->addSeparator();
     m_deleteRowsAction = m_rowMenu->addAction(Icons::get(QStringLiteral("delete32")), Tr("Remove from List"));
     m_deleteRowsAction->setObjectName(QStringLiteral("Delete1"));
+    // The keys of the menu's two items, on the list itself: Enter opens, Delete removes.
+    m_openOutputAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    m_deleteRowsAction->setShortcut(QKeySequence::Delete);
+    for (QAction *action : {m_openOutputAction, m_deleteRowsAction}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        m_rowList->addAction(action);
+    }
 
     m_rowList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_rowList, &QWidget::customContextMenuRequested, this,

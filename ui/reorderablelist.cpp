@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
@@ -25,6 +26,8 @@ ReorderableList::ReorderableList(QAbstractItemModel *rows, const Names &names, D
     m_list = named(new QTreeView(this), names.list);
     ReportList::setUp(m_list, rows);
     m_deleteItem = named(new QAction(m_deleteRule.caption, m_list), names.deleteItem);
+    m_deleteItem->setShortcut(QKeySequence::Delete); // on the list: asks first, as the button does
+    m_deleteItem->setShortcutContext(Qt::WidgetShortcut);
     m_list->addAction(m_deleteItem);
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     column->addWidget(m_list, 1);

@@ -286,16 +286,25 @@ TEST_F(ModelsTabTest, SaveWithTemperatureNotANumber_ReportsErrorAndListKeepsEarl
 
 TEST_F(ModelsTabTest, DeleteSelected_AskedYesOrNo_DeletesOnlyOnYesAndThenClearsEditorAndBoxes)
 {
-    for (const bool byPopup : {false, true}) {
-        SCOPED_TRACE(byPopup ? "popup item" : "button");
+    enum class By
+    {
+        Button,
+        PopupItem,
+        DeleteKey
+    };
+    for (const By by : {By::Button, By::PopupItem, By::DeleteKey}) {
+        SCOPED_TRACE(by == By::Button ? "button" : by == By::PopupItem ? "popup item" : "Delete key");
         while (!store.ModelList().isEmpty()) {
             store.DeleteModel(0);
         }
         seed({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         selectRow(1);
         const auto remove = [&] {
-            if (byPopup) {
+            if (by == By::PopupItem) {
                 child<QAction>("DeleteModel1")->trigger();
+            } else if (by == By::DeleteKey) {
+                list()->setFocus();
+                QTest::keyClick(list(), Qt::Key_Delete);
             } else {
                 click("ButtonDeleteModel");
             }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -101,6 +102,14 @@ TEST(QueueTab, RemoveFromList_RemovesSelectedRowsExceptTheRunningOne)
     select(tab, {0, 1, 2});
     child<QAction>(&tab, "Delete1")->trigger();
     EXPECT_EQ(ids(tab), (QStringList{QStringLiteral("2"), QStringLiteral("4")}));
+
+    // The Delete key on the list does the same.
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    select(tab, {0, 1});
+    QTest::keyClick(child<QTableView>(&tab, "ListViewQ"), Qt::Key_Delete);
+    EXPECT_EQ(ids(tab), (QStringList{QStringLiteral("2")}));
 }
 
 TEST(QueueTab, OpenOutputFile_OpensExistingFilesOfTheSelectedRowsWithoutTheMark)
@@ -123,12 +132,19 @@ TEST(QueueTab, OpenOutputFile_OpensExistingFilesOfTheSelectedRowsWithoutTheMark)
     tab.model()->appendEntry(row(RunStatus::Finished, QStringLiteral("3"), first));
     select(tab, {2, 0, 1});
     child<QAction>(&tab, "OpenOutputFile1")->trigger();
+    // Enter on the list does the same.
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    select(tab, {2});
+    QTest::keyClick(child<QTableView>(&tab, "ListViewQ"), Qt::Key_Return);
     Shell::setHook({});
 
-    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[0].kind, Shell::Request::Kind::Open);
     EXPECT_EQ(QUrl(opened[0].target).toLocalFile(), second);
     EXPECT_EQ(QUrl(opened[1].target).toLocalFile(), first);
+    EXPECT_EQ(QUrl(opened[2].target).toLocalFile(), first);
 }
 
 TEST(QueueTab, CpuMeter_FirstSamplePrimesThenShowsTheBusyShareRoundedHalfToEven)
