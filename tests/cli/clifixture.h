@@ -96,10 +96,12 @@ protected:
     }
 
     // The lines of runs.jsonl as JSON objects.
+    // The complete lines of runs.jsonl: a line another process is still appending is not one yet.
     QList<QJsonObject> records() const
     {
         QList<QJsonObject> objects;
-        const QByteArray text = testsupport::readFile(m_folder.file(QStringLiteral("runs.jsonl")));
+        QByteArray text = testsupport::readFile(m_folder.file(QStringLiteral("runs.jsonl")));
+        text.truncate(text.lastIndexOf('\n') + 1);
         for (const QByteArray &line : text.split('\n')) {
             if (!line.isEmpty()) {
                 objects.append(QJsonDocument::fromJson(line).object());

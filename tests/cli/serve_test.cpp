@@ -259,7 +259,8 @@ TEST_F(ServeTest, Serve_RunLostToKillIsRecordedInterruptedAtTheNextStart)
     // The task is stamped already, so the next serve does not run it again.
     m_out.clear();
     startServe();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file(QStringLiteral("runs.jsonl"))); }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(file(QStringLiteral("runs.jsonl"))) && !records().isEmpty(); }, 30000));
     const QList<QJsonObject> runs = records();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].value(QStringLiteral("status")).toString(), QStringLiteral("Interrupted"));
@@ -276,7 +277,8 @@ TEST_F(ServeTest, Serve_AnswerForAnOutputFolderThatCannotBeMadeIsKeptInUnsaved)
     testsupport::writeFile(file(QStringLiteral("plain-file")), "x");
     writeTasks(QStringLiteral("plain-file/out/news.txt"));
     startServe();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file(QStringLiteral("runs.jsonl"))); }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(file(QStringLiteral("runs.jsonl"))) && !records().isEmpty(); }, 30000));
     const QJsonObject run = records().constFirst();
     EXPECT_EQ(run.value(QStringLiteral("status")).toString(), QStringLiteral("Failed"));
     const QString kept = run.value(QStringLiteral("output")).toString();
