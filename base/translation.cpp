@@ -1,6 +1,7 @@
 #include "base/translation.h"
 
 #include <algorithm>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -12,12 +13,17 @@ struct MessagePattern
     QStringList placeholders; // in the order they stand in the key
     QString translation;
     qsizetype fixedLength = 0;
+    // The fixed text before the first value and after the last: a line without them cannot match,
+    // which spares most lines the regular expression.
+    QString head;
+    QString tail;
 };
 
 struct ActiveTranslation
 {
     bool active = false;
     QStringList lines;
+    QHash<QString, QString> table;  // each key's translation, as the first line with the key gives it
     QList<MessagePattern> patterns; // the keys with values, the most specific first
 };
 
@@ -68,6 +74,9 @@ QList<MessagePattern> messagePatterns(const QStringList &lines)
         while (it.hasNext()) {
             const QRegularExpressionMatch match = it.next();
             const QString fixed = key.mid(at, match.capturedStart() - at);
+            if (entry.placeholders.isEmpty()) {
+                entry.head = fixed;
+            }
             expression += QRegularExpression::escape(fixed) + QStringLiteral("(.*?)");
             entry.fixedLength += fixed.size();
             entry.placeholders.append(match.captured());
@@ -77,6 +86,7 @@ QList<MessagePattern> messagePatterns(const QStringList &lines)
             continue;
         }
         entry.fixedLength += key.size() - at;
+        entry.tail = key.mid(at);
         expression += QRegularExpression::escape(key.mid(at)) + QLatin1Char('$');
         entry.pattern.setPattern(expression);
         entry.pattern.setPatternOptions(QRegularExpression::DotMatchesEverythingOption);
@@ -96,11 +106,14 @@ QString translateMessageLine(const QString &line, int depth)
     if (line.trimmed().isEmpty()) {
         return line;
     }
-    QString whole = lookUp(line, s.lines, true);
+    QString whole = s.table.value(line, line);
     if (whole != line || depth > 3) {
         return whole;
     }
     for (const MessagePattern &entry : s.patterns) {
+        if (!line.startsWith(entry.head) || !line.endsWith(entry.tail)) {
+            continue;
+        }
         const QRegularExpressionMatch match = entry.pattern.match(line);
         if (!match.hasMatch()) {
             continue;
@@ -143,6 +156,19 @@ void SetActiveTranslation(const QStringList &lines, bool active)
     ActiveTranslation &s = activeTranslation();
     s.active = active;
     s.lines = lines;
+    s.table.clear();
+    if (active) {
+        for (const QString &line : lines) {
+            const qsizetype close = line.indexOf(QLatin1Char('}'));
+            if (line.startsWith(QLatin1Char('{')) && close > 0) {
+                const QString key = line.mid(1, close - 1);
+                if (!s.table.contains(key)) {
+                    const QString translation = line.mid(close + 1);
+                    s.table.insert(key, translation.isEmpty() ? key : translation);
+                }
+            }
+        }
+    }
     s.patterns = active ? messagePatterns(lines) : QList<MessagePattern>{};
 }
 
@@ -152,7 +178,7 @@ QString Translate(const QString &source)
     if (!s.active) {
         return source;
     }
-    return lookUp(source, s.lines, true);
+    return s.table.value(source, source);
 }
 
 QString FindTranslation(const QString &source, const QStringList &lines)
