@@ -4,6 +4,7 @@
 #include "base/translation.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <QFile>
 #include <QStringList>
 
