@@ -97,7 +97,10 @@ const HelpText Texts[] = {
      "             --model-id gpt-5-mini --key -",
      "Exit status: 0 added; 2 a usage error, a model of that name already there or an unreadable\n"
      "models.json."},
-    {"models.remove", "promptwright models remove NAME [-d DIR]", "Removes the model NAME from models.json.",
+    {"models.remove", "promptwright models remove NAME [-d DIR]",
+     "Removes the model NAME from models.json, and its key from the system keyring when it is kept\n"
+     "there (a keyring that does not answer is reported on standard error; the model is removed all\n"
+     "the same).",
      "Exit status: 0 removed; 2 a usage error, an unknown model or an unreadable models.json."},
 };
 
