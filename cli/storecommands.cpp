@@ -4,12 +4,10 @@
 #include "base/translation.h"
 #include "cli/commandline.h"
 #include "config/blanktext.h"
-#include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "jobs/apikey.h"
-#include "platform/keyring.h"
 
 #include <QFileInfo>
 
@@ -183,21 +181,16 @@ int changeModels(const Arguments &arguments)
     const QString name = trimControls(arguments.name);
     if (arguments.action == QLatin1StringView("remove")) {
         const int index = onlyOne(models.ModelList(), name, "model", "models");
-        const bool keptInKeyring =
-            keyReference(models.ModelList().at(index).APIKey).kind == KeyReference::Kind::Keyring;
+        const QString keyField = models.ModelList().at(index).APIKey;
         models.DeleteModel(index);
         models.SaveModels();
-        if (keptInKeyring && models.FindModelIndex(name) < 0) {
-            // Its key goes with it. The model is gone either way, so a keyring that does not answer is
-            // reported without failing the command.
-            const KeyringOutcome outcome = deleteKeyringEntry(QString::fromLatin1(KeyringService), name);
-            if (!outcome.ok) {
-                reportError(QStringLiteral("models"),
-                            QString::fromUtf8(TrNoop("The model was removed, but its key could not be removed from "
-                                                     "the system keyring: %1"))
-                                .arg(outcome.error.isEmpty() ? QString::fromUtf8(TrNoop("no secret store answered"))
-                                                             : outcome.error));
-            }
+        // Its key goes with it. The model is gone either way, so a keyring that does not answer is
+        // reported without failing the command.
+        if (const std::optional<QString> why = removeDeletedModelsKey(keyField, name, models)) {
+            reportError(QStringLiteral("models"),
+                        QString::fromUtf8(TrNoop("The model was removed, but its key could not be removed from "
+                                                 "the system keyring: %1"))
+                            .arg(*why));
         }
         return ExitOk;
     }

@@ -1,7 +1,9 @@
 #include "jobs/apikey.h"
 
 #include "base/error.h"
+#include "base/translation.h"
 #include "config/keyreference.h"
+#include "config/modelstore.h"
 #include "platform/keyring.h"
 
 #include <cstdlib>
@@ -28,10 +30,7 @@ SecretBytes resolveApiKey(const QString &keyField, const QString &modelName)
     if (outcome.ok) {
         return key;
     }
-    // QtKeychain says "Unknown error" when no secret store answers on the session bus at all.
-    const QString reason = outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
-                               ? QStringLiteral("no secret store answered")
-                               : outcome.error;
+    const QString reason = keyringFailureReason(outcome);
     if (outcome.storeUnavailable) {
         throw AppError(QStringLiteral("The key of the model \"%1\" is kept in the system keyring, which cannot be "
                                       "read here (%2). Where no unlocked keyring runs, keep the key in an environment "
@@ -45,4 +44,22 @@ SecretBytes resolveApiKey(const QString &keyField, const QString &modelName)
                                   "keyring\"; where no unlocked keyring runs, write env:NAME in the model's key field "
                                   "and set the environment variable NAME.")
                        .arg(modelName, reason));
+}
+
+QString keyringFailureReason(const KeyringOutcome &outcome)
+{
+    // QtKeychain says "Unknown error" when no secret store answers on the session bus at all.
+    return outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
+               ? QString::fromUtf8(TrNoop("no secret store answered"))
+               : outcome.error;
+}
+
+std::optional<QString> removeDeletedModelsKey(const QString &keyField, const QString &modelName,
+                                              const ModelStore &saved)
+{
+    if (keyReference(keyField).kind != KeyReference::Kind::Keyring || saved.FindModelIndex(modelName) >= 0) {
+        return std::nullopt;
+    }
+    const KeyringOutcome outcome = deleteKeyringEntry(QString::fromLatin1(KeyringService), modelName);
+    return outcome.ok ? std::nullopt : std::optional(keyringFailureReason(outcome));
 }

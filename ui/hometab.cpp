@@ -82,9 +82,7 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
         m_modelBox,   m_editModelButton,    m_readFileButton,    m_readAddressButton, m_readBrowserPageButton,
         m_promptEdit, m_inputEdit,          m_browseInputButton, m_outputEdit,        m_overwriteBox,
         m_appendBox,  m_browseOutputButton, m_runButton,         m_scheduleButton};
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        setTabOrder(order.at(i - 1), order.at(i));
-    }
+    ReportList::chainTabOrder(order);
     connectHandlers();
     connectSourceButtons();
 }

@@ -117,13 +117,9 @@ void ModelsTab::buildEditorSide(QWidget *side)
     grid->setColumnStretch(1, 1);
 
     // Tab follows the editor as it reads.
-    const QList<QWidget *> order{
-        m_nameEdit,           m_addressEdit,      m_keyEdit,         m_keyringBox,     m_protocolBox,
-        m_serviceModelBox,    m_listModelsButton, m_temperatureEdit, m_maxTokensField, m_connectTimeoutField,
-        m_answerTimeoutField, m_streamBox,        m_saveModelButton};
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        setTabOrder(order.at(i - 1), order.at(i));
-    }
+    ReportList::chainTabOrder({m_nameEdit, m_addressEdit, m_keyEdit, m_keyringBox, m_protocolBox, m_serviceModelBox,
+                               m_listModelsButton, m_temperatureEdit, m_maxTokensField, m_connectTimeoutField,
+                               m_answerTimeoutField, m_streamBox, m_saveModelButton});
 }
 
 void ModelsTab::connectHandlers()

@@ -107,5 +107,7 @@ private:
     bool m_refreshing = false;
     QString m_loadedName; // the name of the model in the editor as it was loaded (its keyring entry's name)
     bool m_loadedFromKeyring = false;
-    QString m_deletedKeyringModel; // the deleted model whose key the keyring holds, until the list is saved
+    // The deleted model's name and key field, until the list is saved and its keyring entry can go.
+    QString m_deletedName;
+    QString m_deletedKeyField;
 };

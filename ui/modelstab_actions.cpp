@@ -88,24 +88,21 @@ void ModelsTab::ButtonSaveModelClick()
 void ModelsTab::deleteModel(int index)
 {
     const TModelConfig &model = m_store.ModelList().at(index);
-    m_deletedKeyringModel = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring ? model.Name : QString();
+    m_deletedName = model.Name;
+    m_deletedKeyField = model.APIKey;
     m_store.DeleteModel(index);
 }
 
 void ModelsTab::modelDeleted()
 {
-    const QString keyringModel = std::exchange(m_deletedKeyringModel, QString());
+    const QString name = std::exchange(m_deletedName, QString());
+    const QString keyField = std::exchange(m_deletedKeyField, QString());
     RefreshModelList();
     clearEditor();
-    // A deleted model's key leaves the keyring with it, unless another program saved a model of that
-    // name meanwhile (the entry is then that model's).
-    if (keyringModel.isEmpty() || m_store.FindModelIndex(keyringModel) >= 0) {
-        return;
-    }
-    const KeyringOutcome outcome = deleteKeyringEntry(QString::fromLatin1(KeyringService), keyringModel);
-    if (!outcome.ok) {
+    // A deleted model's key leaves the keyring with it.
+    if (const std::optional<QString> why = removeDeletedModelsKey(keyField, name, m_store)) {
         Dialogs::error(Tr("The model was deleted, but its key could not be removed from the system keyring: %1")
-                           .arg(outcome.error.isEmpty() ? Tr("no secret store answered") : outcome.error),
+                           .arg(TranslateMessage(*why)),
                        Qt::PlainText);
     }
 }
@@ -169,9 +166,7 @@ std::optional<QString> ModelsTab::keyFieldToSave(const QString &name)
     const auto refused = [](const KeyringOutcome &outcome) {
         // Shown through the message translation, line by line.
         Dialogs::error(QString::fromUtf8(TrNoop("The key could not be kept in the system keyring: %1"))
-                               .arg(outcome.error.isEmpty() || outcome.error == QLatin1StringView("Unknown error")
-                                        ? QString::fromUtf8(TrNoop("no secret store answered"))
-                                        : outcome.error) +
+                               .arg(keyringFailureReason(outcome)) +
                            QStringLiteral("\n\n") +
                            QString::fromUtf8(TrNoop("Where no keyring runs, write env:NAME in the key box and set the "
                                                     "environment variable NAME instead.")),

@@ -118,6 +118,13 @@ void showStart(QLineEdit *field)
     field->setCursorPosition(0);
 }
 
+void chainTabOrder(const QList<QWidget *> &order)
+{
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    }
+}
+
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
 {
     return named(new QPushButton(text, parent), objectName);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -42,6 +43,8 @@ void fitToLayout(QComboBox *box);
 void capList(QComboBox *box, int visibleRows);
 // Shows the start of a field's text: a long name or path is read from its beginning.
 void showStart(QLineEdit *field);
+// Tab goes through the widgets in this order (a page as it reads); hidden ones are passed by.
+void chainTabOrder(const QList<QWidget *> &order);
 
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent);
 // A button showing only the picture of that name (resources/icons), with hint as its tooltip.

@@ -52,6 +52,12 @@ QString shownSchedule(const TTaskConfig &task, const QString &text)
     return shown;
 }
 
+// The Next Run column's text ("now", "after Run Task", a time) in the interface's language.
+QString shownNextRun(const TTaskConfig &task, const QDateTime &now, SchedulerMemory &memory)
+{
+    return TranslateMessage(nextRunText(task, now, memory));
+}
+
 // The "Last result" text: stored in English (other programs read tasks.json), shown in the
 // interface's language, with a paused task's pause first.
 QString lastResultText(const TTaskConfig &task)
@@ -151,7 +157,7 @@ TaskRows::Row TaskRows::rowFor(const TTaskConfig &task)
     Row row{task,
             shownSchedule(task, scheduleText(task, memory())),
             {},
-            TranslateMessage(nextRunText(task, m_clock(), memory())),
+            shownNextRun(task, m_clock(), memory()),
             lastResultText(task),
             pictureFor(task)};
     row.scheduleHint = task.Schedule.isEmpty() ? row.schedule : task.Schedule;
@@ -203,7 +209,7 @@ void TaskRows::refreshNextRuns()
     const QDateTime now = m_clock();
     const QList<TTaskConfig> &tasks = m_store.TaskList();
     for (int row = 0; row < m_rows.size() && row < tasks.size(); ++row) {
-        const QString text = TranslateMessage(nextRunText(tasks.at(row), now, *m_memory));
+        const QString text = shownNextRun(tasks.at(row), now, *m_memory);
         if (m_rows.at(row).nextRun != text) {
             m_rows[row].nextRun = text;
             Q_EMIT dataChanged(index(row, NextRunColumn), index(row, NextRunColumn));

@@ -117,9 +117,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     }
     order << m_cronEdit << m_modelBox << m_editModelButton << m_promptEdit << m_inputEdit << m_browseInputButton
           << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_saveTaskButton;
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        setTabOrder(order.at(i - 1), order.at(i));
-    }
+    ReportList::chainTabOrder(order);
 }
 
 void TasksTab::connectHandlers()

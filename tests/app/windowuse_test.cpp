@@ -279,29 +279,29 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
     HomeTab *home = child<HomeTab>(form, "TabSheetHome");
     child<QComboBox>(home, "ComboBox1")->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return child<QComboBox>(home, "ComboBox1")->hasFocus(); }));
-    QStringList order;
-    for (int i = 0; i < 13; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order.append(QApplication::focusWidget()->objectName());
-    }
-    EXPECT_EQ(order, (QStringList{QStringLiteral("ButtonEditModel"), QStringLiteral("ButtonReadFile"),
-                                  QStringLiteral("ButtonReadURL"), QStringLiteral("Button2"), QStringLiteral("Memo1"),
-                                  QStringLiteral("EditVision"), QStringLiteral("ButtonBrowseImageAudio"),
-                                  QStringLiteral("EditDest"), QStringLiteral("CheckBoxOverwrite"),
-                                  QStringLiteral("CheckBoxAppend"), QStringLiteral("ButtonBrowseOutputFile"),
-                                  QStringLiteral("ButtonAddToQ"), QStringLiteral("ButtonSchedule")}));
+    // The object names of the next stops of Tab, from the widget that has the focus.
+    const auto tabStops = [](int count) {
+        QStringList stops;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops.append(QApplication::focusWidget()->objectName());
+        }
+        return stops;
+    };
+    EXPECT_EQ(tabStops(13),
+              (QStringList{QStringLiteral("ButtonEditModel"), QStringLiteral("ButtonReadFile"),
+                           QStringLiteral("ButtonReadURL"), QStringLiteral("Button2"), QStringLiteral("Memo1"),
+                           QStringLiteral("EditVision"), QStringLiteral("ButtonBrowseImageAudio"),
+                           QStringLiteral("EditDest"), QStringLiteral("CheckBoxOverwrite"),
+                           QStringLiteral("CheckBoxAppend"), QStringLiteral("ButtonBrowseOutputFile"),
+                           QStringLiteral("ButtonAddToQ"), QStringLiteral("ButtonSchedule")}));
     EXPECT_FALSE(child<QPlainTextEdit>(home, "Memo1")->toPlainText().contains(QLatin1Char('\t')));
 
     // The Scheduled Tasks tab: the list's buttons as they stand, the move buttons below them, then the
     // editor from the name down to Save Task.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
     child<QPushButton>(form, "ButtonRunTask")->setFocus(Qt::TabFocusReason);
-    order.clear();
-    for (int i = 0; i < 20; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order.append(QApplication::focusWidget()->objectName());
-    }
-    EXPECT_EQ(order.join(QLatin1Char(' ')),
+    EXPECT_EQ(tabStops(20).join(QLatin1Char(' ')),
               QStringLiteral("ButtonEditTasksJson ButtonRefreshTasks ButtonNewTask ButtonDeleteTask ButtonUpTask "
                              "ButtonDownTask ButtonTopTask ButtonBottomTask EditTaskName ComboScheduleKind SpinEdit1 "
                              "ComboBox2 Button1 Memo2 EditVision2 ButtonInputImageAudio EditDest2 ButtonOutputFile2 "
@@ -309,12 +309,7 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
     // The Models tab's editor, likewise.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
     child<QLineEdit>(form, "edtName")->setFocus(Qt::TabFocusReason);
-    order.clear();
-    for (int i = 0; i < 12; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order.append(QApplication::focusWidget()->objectName());
-    }
-    EXPECT_EQ(order.join(QLatin1Char(' ')),
+    EXPECT_EQ(tabStops(12).join(QLatin1Char(' ')),
               QStringLiteral("edtAPIURL edtAPIKey chkKeyringKey cmbAPI cmbModel ButtonListModels edtTemperature "
                              "edtMaxTokens edtConnTimeout edtRespTimeout chkStreamAnswers ButtonSaveModel"));
 
