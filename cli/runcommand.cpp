@@ -5,6 +5,7 @@
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
 #include "cli/runplan.h"
+#include "config/modelprice.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
@@ -392,7 +393,8 @@ int runCommand(RunPlan &plan)
                 // A numbered name because the asked file exists; not a name that placeholders or "~/" gave.
                 printError(Tr("Written to %1: %2 exists").arg(written, asked) + QLatin1Char('\n'));
             }
-            if (const QString tokens = tokenSummary(*response); !tokens.isEmpty() && !plan.quiet && !plan.json) {
+            if (const QString tokens = withCost(tokenSummary(*response), ended.cost());
+                !tokens.isEmpty() && !plan.quiet && !plan.json) {
                 printError(tokens + QLatin1Char('\n'));
             }
         }

@@ -5,6 +5,7 @@
 #include "config/datafile.h"
 #include "config/endpoints.h"
 #include "config/json.h"
+#include "config/modelprice.h"
 #include "platform/datafolderlock.h"
 
 #include <QFile>
@@ -40,6 +41,7 @@ std::optional<TModelConfig> readModel(const json::Value &element)
         if (const json::Value *stream = element.member(u"stream")) {
             m.Stream = stream->type() == json::Value::Type::True;
         }
+        readModelPrices(element, m);
         return m;
     }
     return std::nullopt;
@@ -204,6 +206,8 @@ void ModelStore::SaveModels()
     json::Value list = json::Value::array();
     for (TModelConfig &m : models) {
         m.Temperature = NormalizedTemperature(m.Temperature); // the list shows what the file now holds
+        m.PricePerMillionInput = NormalizedPrice(m.PricePerMillionInput);
+        m.PricePerMillionOutput = NormalizedPrice(m.PricePerMillionOutput);
         json::Value object = json::Value::object();
         object.insert(QStringLiteral("name"), json::Value::string(m.Name));
         object.insert(QStringLiteral("apiUrl"), json::Value::string(m.APIURL));
@@ -219,6 +223,7 @@ void ModelStore::SaveModels()
         if (m.Stream) {
             object.insert(QStringLiteral("stream"), json::Value::boolean(true));
         }
+        writeModelPrices(object, m);
         list.append(std::move(object));
     }
     if (!onDisk && QFile::exists(m_modelsFile)) {

@@ -40,6 +40,10 @@ struct TModelConfig
     // Optional in models.json ("api", "stream"); a file without them means Automatic and unstreamed.
     ApiChoice Api = ApiChoice::Automatic;
     bool Stream = false;
+    // Optional prices per million tokens ("pricePerMillionInput", "pricePerMillionOutput"), as the
+    // number's text; empty for none. See config/modelprice.h.
+    QString PricePerMillionInput = {};
+    QString PricePerMillionOutput = {};
 
     bool operator==(const TModelConfig &) const = default;
 };

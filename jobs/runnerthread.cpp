@@ -6,6 +6,7 @@
 #include "base/atomicfile.h"
 #include "base/error.h"
 #include "config/formatcount.h"
+#include "config/modelprice.h"
 #include "config/modelstore.h"
 #include "config/runlimits.h"
 #include "jobs/apikey.h"
@@ -56,6 +57,8 @@ void TRunnerThread::setRequest(const RunRequest &request)
     ThreadRespTime = model.ResponseTimeout;
     ThreadApi = model.Api;
     ThreadStream = model.Stream;
+    ThreadPriceInput = model.PricePerMillionInput;
+    ThreadPriceOutput = model.PricePerMillionOutput;
 }
 
 RunRecord TRunnerThread::recordOf(const QDateTime &start) const
@@ -122,6 +125,10 @@ void TRunnerThread::run()
         m_fatal = QStringLiteral("Unknown error");
     }
     m_elapsedMs = m_clock.elapsed();
+    if (m_response) {
+        m_cost = runCost(ThreadPriceInput, ThreadPriceOutput, tokenCount(m_response->FPromptTokens),
+                         tokenCount(m_response->FCompletionTokens));
+    }
     appendRecord(start, m_elapsedMs);
 }
 
@@ -142,6 +149,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     if (m_response) {
         record.inputTokens = tokenCount(m_response->FPromptTokens);
         record.outputTokens = tokenCount(m_response->FCompletionTokens);
+        record.cost = m_cost;
     }
     if (!m_skipped) {
         record.output = m_written;

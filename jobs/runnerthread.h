@@ -68,6 +68,9 @@ public:
     QString failureReason() const;
     // The source had not changed: no request was sent and nothing was written.
     bool skipped() const { return m_skipped; }
+    // What the answer's tokens cost at the model's prices; nullopt without a price or token counts.
+    // Read after finished().
+    const std::optional<double> &cost() const { return m_cost; }
 
     // How long run() took, and the output path it wrote (or would have written; empty when the host
     // took the answer itself). Read after finished().
@@ -98,6 +101,8 @@ private:
     qint32 ThreadRespTime = 0;
     ApiChoice ThreadApi = ApiChoice::Automatic;
     bool ThreadStream = false;
+    QString ThreadPriceInput; // per million tokens; empty for none
+    QString ThreadPriceOutput;
 
     // For the run record only: where the run came from and the names it is known by.
     QString ThreadOrigin;
@@ -172,5 +177,6 @@ private:
     std::atomic<bool> m_recorded = false; // the run's one runs.jsonl line is written, or being written
     SecretBytes m_key; // the key as sent, once read from where the model keeps it
     bool m_skipped = false;
+    std::optional<double> m_cost;
     QString m_sourceHash; // of the text a source marker gave; empty for a typed prompt
 };

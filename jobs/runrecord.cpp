@@ -1,6 +1,7 @@
 #include "jobs/runrecord.h"
 
 #include "base/translation.h"
+#include "config/modelprice.h"
 #include "jobs/outputpath.h"
 #include "platform/appendfile.h"
 
@@ -103,14 +104,22 @@ QByteArray runRecordLine(const RunRecord &record)
         {"elapsedMs", record.elapsedMs},
         {"inputTokens", countOrNull(record.inputTokens)},
         {"outputTokens", countOrNull(record.outputTokens)},
+        {"cost", record.cost ? QJsonValue(*record.cost) : QJsonValue(QJsonValue::Undefined)},
         {"output", textOrNull(record.output)},
         {"error", textOrNull(record.error)},
         {"attempt", record.attempt},
     };
     QByteArray line = "{";
     for (const auto &[name, value] : fields) {
+        if (value.isUndefined()) {
+            continue; // an optional member without a value
+        }
         if (line.size() > 1) {
             line += ',';
+        }
+        if (value.isDouble() && QByteArrayView(name) == "cost") {
+            line += "\"cost\":" + costNumberText(value.toDouble()).toLatin1();
+            continue;
         }
         const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         line += '"' + QByteArray(name) + "\":" + json.mid(1, json.size() - 2);

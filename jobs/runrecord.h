@@ -20,6 +20,8 @@ struct RunRecord
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
+    // What the tokens cost at the model's prices, rounded to 6 decimals; the key is left out without one.
+    std::optional<double> cost = std::nullopt;
     QString output; // the path written, or that would have been written; empty for standard output
     QString error;  // the message of a failed run; empty otherwise
     // What the run did differently from what was asked ("late by 12 min" for a scheduled run queued

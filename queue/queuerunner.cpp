@@ -1,6 +1,7 @@
 #include "queue/queuerunner.h"
 
 #include "base/translation.h"
+#include "config/modelprice.h"
 #include "config/modelstore.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
@@ -142,6 +143,7 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     }
     entry.Reason = runner.failureReason();
     entry.OutputWritten = runner.outputWritten();
+    entry.Tokens = withCost(entry.Tokens, runner.cost());
     m_queue.rows().setEntry(row, entry);
     facts.attempt = entry.Attempt;
     facts.status =

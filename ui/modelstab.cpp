@@ -90,6 +90,11 @@ void ModelsTab::buildEditorSide(QWidget *side)
     m_maxTokensField = named(new NumberField(10000, side), QStringLiteral("edtMaxTokens"));
     m_connectTimeoutField = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
     m_answerTimeoutField = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
+    m_inputPriceEdit = named(new QLineEdit(side), QStringLiteral("edtPriceInput"));
+    m_outputPriceEdit = named(new QLineEdit(side), QStringLiteral("edtPriceOutput"));
+    for (QLineEdit *price : {m_inputPriceEdit, m_outputPriceEdit}) {
+        price->setToolTip(Tr("In your own currency; empty when the model costs nothing or you do not count it"));
+    }
     m_saveModelButton = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
     m_protocolBox = named(new QComboBox(side), QStringLiteral("cmbAPI"));
     for (const ApiChoice choice : apiChoices()) {
@@ -111,6 +116,8 @@ void ModelsTab::buildEditorSide(QWidget *side)
     addRow(Tr("Max Tokens:"), m_maxTokensField);
     addRow(Tr("Connection Timeout:"), m_connectTimeoutField, seconds());
     addRow(Tr("Response Timeout:"), m_answerTimeoutField, seconds());
+    addRow(Tr("Price per million input tokens:"), m_inputPriceEdit);
+    addRow(Tr("Price per million output tokens:"), m_outputPriceEdit);
     grid->addWidget(m_streamBox, row++, 1);
     grid->addWidget(m_saveModelButton, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
@@ -119,7 +126,8 @@ void ModelsTab::buildEditorSide(QWidget *side)
     // Tab follows the editor as it reads.
     ReportList::chainTabOrder({m_nameEdit, m_addressEdit, m_keyEdit, m_keyringBox, m_protocolBox, m_serviceModelBox,
                                m_listModelsButton, m_temperatureEdit, m_maxTokensField, m_connectTimeoutField,
-                               m_answerTimeoutField, m_streamBox, m_saveModelButton});
+                               m_answerTimeoutField, m_inputPriceEdit, m_outputPriceEdit, m_streamBox,
+                               m_saveModelButton});
 }
 
 void ModelsTab::connectHandlers()
@@ -197,6 +205,8 @@ void ModelsTab::resetEditor()
     m_maxTokensField->setText(QStringLiteral("10000"));
     m_connectTimeoutField->setText(QStringLiteral("10"));
     m_answerTimeoutField->setText(QStringLiteral("120"));
+    m_inputPriceEdit->clear();
+    m_outputPriceEdit->clear();
     m_protocolBox->setCurrentIndex(0);
     m_streamBox->setChecked(false);
     m_keyringBox->setChecked(false);
@@ -228,6 +238,8 @@ void ModelsTab::loadEditor(int index)
     m_maxTokensField->setText(QString::number(model.MaxTokens));
     m_connectTimeoutField->setText(QString::number(model.ConnectionTimeout));
     m_answerTimeoutField->setText(QString::number(model.ResponseTimeout));
+    m_inputPriceEdit->setText(model.PricePerMillionInput);
+    m_outputPriceEdit->setText(model.PricePerMillionOutput);
     for (QLineEdit *field : {m_nameEdit, m_addressEdit, m_serviceModelBox->lineEdit()}) {
         ReportList::showStart(field);
     }
@@ -237,7 +249,7 @@ void ModelsTab::loadEditor(int index)
 void ModelsTab::clearEditor()
 {
     for (QLineEdit *field :
-         {m_nameEdit, m_addressEdit, m_keyEdit, m_temperatureEdit, static_cast<QLineEdit *>(m_maxTokensField),
+         {m_nameEdit, m_addressEdit, m_keyEdit, m_temperatureEdit, m_inputPriceEdit, m_outputPriceEdit, static_cast<QLineEdit *>(m_maxTokensField),
           static_cast<QLineEdit *>(m_connectTimeoutField), static_cast<QLineEdit *>(m_answerTimeoutField)}) {
         field->clear();
     }

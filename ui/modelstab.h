@@ -66,6 +66,8 @@ private:
     NumberField *m_maxTokensField;      // edtMaxTokens
     NumberField *m_connectTimeoutField; // edtConnTimeout
     NumberField *m_answerTimeoutField;  // edtRespTimeout
+    QLineEdit *m_inputPriceEdit;        // edtPriceInput: price per million input tokens, empty for none
+    QLineEdit *m_outputPriceEdit;       // edtPriceOutput: price per million output tokens, empty for none
     QComboBox *m_protocolBox;           // cmbAPI: the protocol: Automatic or one chosen by hand
     QCheckBox *m_streamBox;             // chkStreamAnswers: "Stream answers"
     QCheckBox *m_keyringBox;            // chkKeyringKey: "Keep key in the system keyring"

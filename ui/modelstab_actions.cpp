@@ -61,6 +61,8 @@ void ModelsTab::ButtonSaveModelClick()
     model.MaxTokens = m_maxTokensField->valueOr(10000);
     model.ConnectionTimeout = m_connectTimeoutField->valueOr(10);
     model.ResponseTimeout = m_answerTimeoutField->valueOr(120);
+    model.PricePerMillionInput = trimControls(m_inputPriceEdit->text());
+    model.PricePerMillionOutput = trimControls(m_outputPriceEdit->text());
     model.Api = ApiChoice(m_protocolBox->currentData().toInt());
     model.Stream = m_streamBox->isChecked();
 
