@@ -224,6 +224,31 @@ TEST_F(ModelsTabTest, SaveSelectedRow_UpdatesInPlaceAndUsesDefaultsForNonInteger
     EXPECT_EQ(taskBox.currentIndex(), 1);
 }
 
+TEST_F(ModelsTabTest, PriceBoxes_SaveToModelsJsonLoadBackAndRefuseAPriceThatIsNoNumber)
+{
+    seed({QStringLiteral("A"), QStringLiteral("B")});
+    selectRow(1);
+    field("edtPriceInput")->setText(QStringLiteral(" 0.10 "));
+    field("edtPriceOutput")->setText(QStringLiteral("2"));
+    click("ButtonSaveModel");
+    ModelStore reread(store.ModelsFile());
+    reread.LoadModels();
+    EXPECT_EQ(reread.ModelList().at(1).PricePerMillionInput, QStringLiteral("0.10"));
+    EXPECT_EQ(reread.ModelList().at(1).PricePerMillionOutput, QStringLiteral("2"));
+    EXPECT_EQ(reread.ModelList().at(0).PricePerMillionInput, QString());
+
+    selectRow(0);
+    EXPECT_EQ(field("edtPriceInput")->text(), QString());
+    selectRow(1);
+    EXPECT_EQ(field("edtPriceInput")->text(), QStringLiteral("0.10"));
+
+    field("edtPriceOutput")->setText(QStringLiteral("two"));
+    click("ButtonSaveModel");
+    EXPECT_FALSE(Dialogs::shownDialogs().isEmpty());
+    reread.LoadModels();
+    EXPECT_EQ(reread.ModelList().at(1).PricePerMillionOutput, QStringLiteral("2"));
+}
+
 TEST_F(ModelsTabTest, SaveWithMissingField_WarnsFocusesTheFieldAndSavesNothing)
 {
     const struct
