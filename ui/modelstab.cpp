@@ -93,7 +93,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
     m_inputPriceEdit = named(new QLineEdit(side), QStringLiteral("edtPriceInput"));
     m_outputPriceEdit = named(new QLineEdit(side), QStringLiteral("edtPriceOutput"));
     for (QLineEdit *price : {m_inputPriceEdit, m_outputPriceEdit}) {
-        price->setToolTip(Tr("In your own currency; empty when the model costs nothing or you do not count it"));
+        price->setToolTip(Tr("Per million tokens, in your own currency; empty for none"));
     }
     m_saveModelButton = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
     m_protocolBox = named(new QComboBox(side), QStringLiteral("cmbAPI"));
@@ -116,8 +116,8 @@ void ModelsTab::buildEditorSide(QWidget *side)
     addRow(Tr("Max Tokens:"), m_maxTokensField);
     addRow(Tr("Connection Timeout:"), m_connectTimeoutField, seconds());
     addRow(Tr("Response Timeout:"), m_answerTimeoutField, seconds());
-    addRow(Tr("Price per million input tokens:"), m_inputPriceEdit);
-    addRow(Tr("Price per million output tokens:"), m_outputPriceEdit);
+    addRow(Tr("Input price:"), m_inputPriceEdit);
+    addRow(Tr("Output price:"), m_outputPriceEdit);
     grid->addWidget(m_streamBox, row++, 1);
     grid->addWidget(m_saveModelButton, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);

@@ -309,9 +309,10 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
     // The Models tab's editor, likewise.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
     child<QLineEdit>(form, "edtName")->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(tabStops(12).join(QLatin1Char(' ')),
+    EXPECT_EQ(tabStops(14).join(QLatin1Char(' ')),
               QStringLiteral("edtAPIURL edtAPIKey chkKeyringKey cmbAPI cmbModel ButtonListModels edtTemperature "
-                             "edtMaxTokens edtConnTimeout edtRespTimeout chkStreamAnswers ButtonSaveModel"));
+                             "edtMaxTokens edtConnTimeout edtRespTimeout edtPriceInput edtPriceOutput "
+                             "chkStreamAnswers ButtonSaveModel"));
 
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
     child<QPlainTextEdit>(form, "Memo2")->setFocus(Qt::TabFocusReason);
