@@ -40,12 +40,8 @@ void TAppForm::Timer1Timer()
         return;
     }
 
-    const auto modelNotFound = [this](int, const QString &name) {
-        if (menu.ShowErrors1->isChecked()) {
-            // The box does not wait to be closed: later failures are counted into it.
-            showRunError(Tr("Model not found!") + QStringLiteral("\r\r") + name);
-        }
-    };
+    // The row's failure is told with every other failed run's (runOutcome).
+    const auto modelNotFound = [](int, const QString &) {};
     const auto beforeStart = [this](int) {
         setStatusText(Tr("Working..."));
         setBusyCursor(true);
@@ -80,12 +76,9 @@ void TAppForm::MyThreadTerminate(TRunnerThread *sender)
     if (!sender->failed()) {
         return;
     }
-    // The queue runner has already turned the "Working" rows into "Failed" ones.
-    setStatusText(Tr("Failed"));
+    // The queue runner has already turned the "Working" rows into "Failed" ones, and runOutcome has
+    // told the failure.
     setBusyCursor(false);
-    if (menu.ShowErrors1->isChecked()) {
-        showRunError(sender->FatalException());
-    }
 }
 
 void TAppForm::abandonRun()

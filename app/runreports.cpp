@@ -5,6 +5,7 @@
 #include "app/appform.h"
 #include "app/windowrunhost.h"
 #include "base/error.h"
+#include "base/translation.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
@@ -18,6 +19,7 @@
 #include "ui/taskstab.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -106,6 +108,16 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
     }
     if (change && change->index >= 0) {
         tasksTab->showLastResult(change->index);
+    }
+    // Every run that failed for the last time is told alike, whatever ended it: no answer, an error
+    // answer from the service, a missing model, an output that could not be written.
+    if (outcome.status == RunStatus::Failed) {
+        setBusyCursor(false);
+        setStatusText(Tr("Failed (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
+        if (menu.ShowErrors1->isChecked()) {
+            // The box does not wait to be closed: later failures are counted into it.
+            showRunError(TranslateMessage(outcome.error));
+        }
     }
     if (outcome.status == RunStatus::Failed && outcome.origin == RunOrigin::Task) {
         m_notifier->taskFailed(outcome.task, outcome.error);

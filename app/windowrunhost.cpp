@@ -40,9 +40,6 @@ void setBusyCursor(bool busy)
     }
 }
 
-namespace {
-
-// The locale's short date and its long time without the time zone, as the status bar shows a moment.
 QString shortDateLongTime(const QDateTime &when)
 {
     const QLocale locale;
@@ -51,8 +48,6 @@ QString shortDateLongTime(const QDateTime &when)
     return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(when.time(), timeFormat.trimmed());
 }
-
-} // namespace
 
 WindowRunHost::WindowRunHost(TAppForm &form) : QObject(&form), m_form(form) {}
 
@@ -139,7 +134,10 @@ void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &respon
             entry.Tokens = tokenSummary(response);
         });
     }
-    m_form.setStatusText(Tr("Finished (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
+    // A failed run is told when its last attempt is settled (TAppForm::runOutcome).
+    if (response.FStatus != RunStatus::Failed) {
+        m_form.setStatusText(Tr("Finished (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
+    }
     setBusyCursor(false);
 }
 

@@ -2,6 +2,8 @@
 // browser and the console log, changed from the runner's UI steps.
 #pragma once
 
+#include <QDateTime>
+
 #include "jobs/runhost.h"
 #include "queue/queueentry.h"
 
@@ -14,6 +16,8 @@ quint64 tickCount();
 
 // The busy cursor of an application at work, and back to the normal one; neither stacks.
 void setBusyCursor(bool busy);
+// The locale's short date and its long time without the time zone, as the status bar shows a moment.
+QString shortDateLongTime(const QDateTime &when);
 
 class WindowRunHost final : public QObject, public RunHost
 {

@@ -207,6 +207,36 @@ void ShowMessage(const QString &message)
             QApplication::applicationDisplayName());
 }
 
+int askSaveChanges(const QString &name)
+{
+    const QString message = Tr("Save changes to \"%1\"?").arg(name);
+    const QString caption = Tr("Unsaved changes");
+    const QStringList captions{Tr("Save"), Tr("Discard"), Tr("Cancel")};
+    const QMessageBox::StandardButtons buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    if (auto answer =
+            testAnswer({message, caption, DialogType::Confirmation, captions, Qt::PlainText, QMessageBox::Save},
+                       QMessageBox::No)) {
+        return *answer == mrYes || *answer == mrNo ? *answer : mrCancel;
+    }
+    QMessageBox box(QMessageBox::Question, caption, message, buttons, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    // Captioned by kind: the platform decides the buttons' order.
+    box.button(QMessageBox::Save)->setText(captions.at(0));
+    box.button(QMessageBox::Discard)->setText(captions.at(1));
+    box.button(QMessageBox::Cancel)->setText(captions.at(2));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Save:
+        return mrYes;
+    case QMessageBox::Discard:
+        return mrNo;
+    default:
+        return mrCancel;
+    }
+}
+
 int askYesNo(const QString &message)
 {
     return showBox(TranslateMessage(message), DialogType::Confirmation, QMessageBox::Yes | QMessageBox::No,

@@ -47,6 +47,9 @@ QMessageBox *openError(const QString &message, QWidget *parent);
 void ShowMessage(const QString &message);
 // The platform's standard question box (Yes and No); Escape answers No.
 int askYesNo(const QString &message);
+// "Save changes to "name"?" before unsaved editor contents are replaced: mrYes for Save, mrNo for
+// Discard, mrCancel for Cancel (also Escape). A test answers it with those three results.
+int askSaveChanges(const QString &name);
 
 // An empty filter shows every file. The file dialogs open in the folder of currentPath, the path already in the box (a leading "!"
 // left aside), when that folder exists.

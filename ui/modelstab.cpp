@@ -2,6 +2,8 @@
 #include "ui/modelstab.h"
 
 #include "base/translation.h"
+#include "config/blanktext.h"
+#include "ui/dialogs.h"
 #include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "ui/modelnames.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -35,6 +38,7 @@ ModelsTab::ModelsTab(ModelStore &store, ModelNames &names, QWidget *parent)
     layout->addWidget(editorSide, 3);
     buildEditorSide(editorSide);
     connectHandlers();
+    markEditorClean();
 }
 
 void ModelsTab::buildListSide()
@@ -171,6 +175,10 @@ void ModelsTab::refillList(const QList<int> &newRowOfOld)
 
 void ModelsTab::editModel(int index)
 {
+    if (!confirmReplacingEdits()) {
+        return;
+    }
+    const QScopedValueRollback settled(m_editsSettled, true);
     m_modelList->clearSelection();
     ReportList::selectRow(m_modelList, index);
 }
@@ -187,11 +195,81 @@ void ModelsTab::ListView1SelectItem(const QItemSelection &selected, const QItemS
     if (m_refreshing) {
         return;
     }
+    const int target = selected.isEmpty() ? -1 : selected.indexes().constFirst().row();
+    if (!m_editsSettled && hasUnsavedEdits()) {
+        const int previous = deselected.isEmpty() ? -1 : deselected.indexes().constFirst().row();
+        const int answer = Dialogs::askSaveChanges(editedName());
+        if (answer == Dialogs::mrCancel || (answer == Dialogs::mrYes && !saveModel(previous))) {
+            // The editor stays on its model, and so does the list.
+            const QScopedValueRollback quiet(m_refreshing, true);
+            m_modelList->clearSelection();
+            m_modelList->setCurrentIndex({});
+            ReportList::selectRow(m_modelList, previous);
+            return;
+        }
+        if (answer == Dialogs::mrYes) {
+            // The save selected the saved model; the one the user chose takes its place.
+            const QScopedValueRollback settled(m_editsSettled, true);
+            if (target < 0) {
+                m_modelList->clearSelection();
+            } else {
+                ReportList::selectRow(m_modelList, target);
+            }
+            return;
+        }
+    }
     if (!deselected.isEmpty()) {
         resetEditor();
     }
-    if (!selected.isEmpty()) {
-        loadEditor(selected.indexes().constFirst().row());
+    if (target >= 0) {
+        loadEditor(target);
+    }
+}
+
+QStringList ModelsTab::editorState() const
+{
+    const auto on = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {m_nameEdit->text(),
+            m_addressEdit->text(),
+            m_keyEdit->text(),
+            m_serviceModelBox->currentText(),
+            m_temperatureEdit->text(),
+            m_maxTokensField->text(),
+            m_connectTimeoutField->text(),
+            m_answerTimeoutField->text(),
+            QString::number(m_protocolBox->currentIndex()),
+            on(m_streamBox->isChecked()),
+            on(m_keyringBox->isChecked())};
+}
+
+void ModelsTab::markEditorClean()
+{
+    m_cleanState = editorState();
+}
+
+bool ModelsTab::hasUnsavedEdits() const
+{
+    return editorState() != m_cleanState;
+}
+
+QString ModelsTab::editedName() const
+{
+    const QString typed = trimControls(m_nameEdit->text());
+    return !typed.isEmpty() ? typed : !m_loadedName.isEmpty() ? m_loadedName : Tr("New Model");
+}
+
+bool ModelsTab::confirmReplacingEdits()
+{
+    if (m_editsSettled || !hasUnsavedEdits()) {
+        return true;
+    }
+    switch (Dialogs::askSaveChanges(editedName())) {
+    case Dialogs::mrYes:
+        return saveModel(ReportList::selectedRow(m_modelList));
+    case Dialogs::mrNo:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -213,7 +291,7 @@ void ModelsTab::resetEditor()
     m_keyEdit->setPlaceholderText(QString());
     m_loadedName.clear();
     m_loadedFromKeyring = false;
-    m_nameEdit->setFocus();
+    markEditorClean();
 }
 
 void ModelsTab::loadEditor(int index)
@@ -243,6 +321,7 @@ void ModelsTab::loadEditor(int index)
     for (QLineEdit *field : {m_nameEdit, m_addressEdit, m_serviceModelBox->lineEdit()}) {
         ReportList::showStart(field);
     }
+    markEditorClean();
     Q_EMIT modelOpened(index);
 }
 
@@ -260,6 +339,7 @@ void ModelsTab::clearEditor()
     m_keyEdit->setPlaceholderText(QString());
     m_loadedName.clear();
     m_loadedFromKeyring = false;
+    markEditorClean();
 }
 
 void ModelsTab::selectInModelBoxes(int index)

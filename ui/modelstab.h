@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class ModelNames;
@@ -80,6 +81,18 @@ private:
     void connectHandlers();
 
     void ListView1SelectItem(const QItemSelection &selected, const QItemSelection &deselected);
+    // What the editor shows, field by field, to tell edits not saved yet from what was loaded or saved.
+    QStringList editorState() const;
+    void markEditorClean();
+    bool hasUnsavedEdits() const;
+    // The model's name as the question about its unsaved edits names it.
+    QString editedName() const;
+    // Before the editor's contents are replaced: asks "Save changes to ...?" when they hold unsaved
+    // edits. True to go on (saved, discarded, or nothing to save); false on Cancel or a save that failed.
+    bool confirmReplacingEdits();
+    // Saves the editor as the model at row (-1: a new one), refreshes the list and selects the saved
+    // model; false, after a warning, when the editor cannot be saved.
+    bool saveModel(int row);
     void resetEditor();
     void loadEditor(int index);
     void clearEditor();
@@ -107,6 +120,9 @@ private:
     ModelNames &m_names;
     ReorderableList *m_listSide = nullptr;
     bool m_refreshing = false;
+    // The user has been asked about the editor's unsaved edits and chose to go on.
+    bool m_editsSettled = false;
+    QStringList m_cleanState; // editorState() as last loaded, reset or saved
     QString m_loadedName; // the name of the model in the editor as it was loaded (its keyring entry's name)
     bool m_loadedFromKeyring = false;
     // The deleted model's name and key field, until the list is saved and its keyring entry can go.

@@ -22,11 +22,21 @@
 
 void ModelsTab::ButtonNewModelClick()
 {
+    if (!confirmReplacingEdits()) {
+        return;
+    }
+    const QScopedValueRollback settled(m_editsSettled, true);
     m_modelList->clearSelection();
     resetEditor();
+    m_nameEdit->setFocus();
 }
 
 void ModelsTab::ButtonSaveModelClick()
+{
+    saveModel(ReportList::selectedRow(m_modelList));
+}
+
+bool ModelsTab::saveModel(int row)
 {
     const struct
     {
@@ -44,7 +54,7 @@ void ModelsTab::ButtonSaveModelClick()
         if (trimControls(check.text).isEmpty()) {
             Dialogs::warning(check.warning);
             check.field->setFocus();
-            return;
+            return false;
         }
     }
 
@@ -53,7 +63,7 @@ void ModelsTab::ButtonSaveModelClick()
     model.APIURL = trimControls(m_addressEdit->text());
     const std::optional<QString> keyField = keyFieldToSave(model.Name);
     if (!keyField) {
-        return;
+        return false;
     }
     model.APIKey = *keyField;
     model.Model = trimControls(m_serviceModelBox->currentText());
@@ -66,7 +76,6 @@ void ModelsTab::ButtonSaveModelClick()
     model.Api = ApiChoice(m_protocolBox->currentData().toInt());
     model.Stream = m_streamBox->isChecked();
 
-    const int row = ReportList::selectedRow(m_modelList);
     try {
         if (row < 0) {
             m_store.AddModel(model);
@@ -76,15 +85,20 @@ void ModelsTab::ButtonSaveModelClick()
         m_store.SaveModels();
     } catch (const AppError &error) {
         ReportList::showError(error);
-        return;
+        return false;
     }
     m_loadedName = model.Name;
     m_loadedFromKeyring = keyReference(model.APIKey).kind == KeyReference::Kind::Keyring;
     RefreshModelList();
     // The list may hold other programs' changes too.
     const int savedRow = m_store.lastChangedModel();
-    ReportList::selectRow(m_modelList, savedRow);
+    {
+        const QScopedValueRollback settled(m_editsSettled, true);
+        ReportList::selectRow(m_modelList, savedRow);
+    }
     selectInModelBoxes(savedRow);
+    markEditorClean();
+    return true;
 }
 
 void ModelsTab::deleteModel(int index)
@@ -112,7 +126,17 @@ void ModelsTab::modelDeleted()
 void ModelsTab::modelMoved(int)
 {
     RefreshModelList();
-    ReportList::selectRow(m_modelList, m_store.lastChangedModel()); // reloads the editor and the Home model box
+    const int row = m_store.lastChangedModel();
+    if (!hasUnsavedEdits()) {
+        ReportList::selectRow(m_modelList, row); // reloads the editor and the Home model box
+        return;
+    }
+    // The editor keeps what is typed in it: the moved model, with its edits.
+    {
+        const QScopedValueRollback quiet(m_refreshing, true);
+        ReportList::selectRow(m_modelList, row);
+    }
+    Q_EMIT modelOpened(row);
 }
 
 bool ModelsTab::reloadIfChanged()
@@ -141,6 +165,10 @@ bool ModelsTab::reloadIfChanged()
 
 void ModelsTab::ButtonRefreshModelsClick()
 {
+    if (!confirmReplacingEdits()) {
+        return;
+    }
+    const QScopedValueRollback settled(m_editsSettled, true);
     m_store.LoadModels();
     RefreshModelList();
     if (!m_store.ModelList().isEmpty()) {

@@ -2,7 +2,9 @@
 #include "ui/taskstab.h"
 
 #include "base/translation.h"
+#include "config/blanktext.h"
 #include "config/taskstore.h"
+#include "ui/dialogs.h"
 #include "queue/taskschedule.h"
 #include "ui/memotext.h"
 #include "ui/modelnames.h"
@@ -42,6 +44,7 @@ TasksTab::TasksTab(TaskStore &store, ModelNames &names, QWidget *parent) : QWidg
     buildEditorSide(editorSide);
     names.feed(m_modelBox);
     connectHandlers();
+    markEditorClean();
 }
 
 void TasksTab::buildListSide()
@@ -157,7 +160,10 @@ void TasksTab::setNewTaskDefaults(std::function<PromptDraft()> defaults)
 
 void TasksTab::scheduleFrom(const PromptDraft &draft)
 {
-    m_taskList->clearSelection();
+    if (!confirmReplacingEdits()) {
+        return;
+    }
+    selectQuietly(-1);
     NewTaskOlustur(); // the new task is appended, whatever task the editor held
     m_nameEdit->setText(Tr("New Task"));
     m_modelBox->setCurrentIndex(draft.modelIndex);
@@ -178,24 +184,38 @@ QString TasksTab::editorTaskName() const
     return m_nameEdit->text();
 }
 
+// The window's own changes of the editor (a saved model chosen, the start-up's output file) are not
+// the user's edits: an editor that held none still holds none.
 void TasksTab::selectModel(int index)
 {
+    const bool clean = !hasUnsavedEdits();
     m_modelBox->setCurrentIndex(index < m_modelBox->count() ? index : -1);
+    if (clean) {
+        markEditorClean();
+    }
 }
 
 void TasksTab::selectModelNamed(const QString &name)
 {
+    const bool clean = !hasUnsavedEdits();
     // With repeated names the last match stays selected.
     for (int i = 0; i < m_modelBox->count(); ++i) {
         if (m_modelBox->itemText(i) == name) {
             m_modelBox->setCurrentIndex(i);
         }
     }
+    if (clean) {
+        markEditorClean();
+    }
 }
 
 void TasksTab::setOutputFile(const QString &path)
 {
+    const bool clean = !hasUnsavedEdits();
     m_outputEdit->setText(path);
+    if (clean) {
+        markEditorClean();
+    }
 }
 
 int TasksTab::selectedTask() const
@@ -263,6 +283,7 @@ void TasksTab::NewTaskOlustur()
     m_inputEdit->clear();
     m_outputEdit->setText(home.output);
     resetSchedule();
+    markEditorClean();
 }
 
 void TasksTab::showLastResults()
@@ -298,9 +319,20 @@ void TasksTab::ListViewSSelectItem(const QItemSelection &selected)
     if (m_selectingQuietly) {
         return;
     }
-    if (!selected.isEmpty()) {
-        loadTask(selected.indexes().constFirst().row());
-    } else if (selectedTask() < 0) {
+    const int target = selected.isEmpty() ? -1 : selected.indexes().constFirst().row();
+    if ((target < 0 && selectedTask() >= 0) || (target >= 0 && target == m_editedRow && hasUnsavedEdits())) {
+        return; // the editor keeps the task it holds, with what is typed in it
+    }
+    if (target != m_editedRow || target < 0) {
+        if (!confirmReplacingEdits()) {
+            selectQuietly(m_editedRow); // the list stays on the task the editor holds
+            return;
+        }
+        selectQuietly(target); // a save in between selected the saved task
+    }
+    if (target >= 0) {
+        loadTask(target);
+    } else {
         NewTaskOlustur();
     }
 }
@@ -308,10 +340,64 @@ void TasksTab::ListViewSSelectItem(const QItemSelection &selected)
 void TasksTab::ListViewSClick()
 {
     const int row = selectedTask();
+    // A click on the task being edited keeps what is typed; after the question of a selection change
+    // the editor holds no edits of another task.
+    if (hasUnsavedEdits()) {
+        return;
+    }
     if (row < 0) {
         NewTaskOlustur();
     } else {
         loadTask(row);
+    }
+}
+
+QStringList TasksTab::editorState() const
+{
+    const auto on = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    QStringList state{m_nameEdit->text(),
+                      m_intervalField->text(),
+                      m_modelBox->currentText(),
+                      memoText(m_promptEdit),
+                      m_inputEdit->text(),
+                      m_outputEdit->text(),
+                      QString::number(m_scheduleKindBox->currentIndex()),
+                      m_atTimeEdit->time().toString(QStringLiteral("HH:mm")),
+                      m_cronEdit->text(),
+                      on(m_enabledBox->isChecked()),
+                      on(m_onlyWhenChangedBox->isChecked())};
+    for (const QToolButton *day : m_weekdayButtons) {
+        state.append(on(day->isChecked()));
+    }
+    return state;
+}
+
+void TasksTab::markEditorClean()
+{
+    m_cleanState = editorState();
+}
+
+bool TasksTab::hasUnsavedEdits() const
+{
+    return editorState() != m_cleanState;
+}
+
+bool TasksTab::confirmReplacingEdits()
+{
+    if (!hasUnsavedEdits()) {
+        return true;
+    }
+    const QString typed = trimControls(m_nameEdit->text());
+    const QString name = !typed.isEmpty()       ? typed
+                         : m_editedRow >= 0     ? m_editedTask.Name
+                                                : Tr("New Task");
+    switch (Dialogs::askSaveChanges(name)) {
+    case Dialogs::mrYes:
+        return saveTask();
+    case Dialogs::mrNo:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -335,4 +421,5 @@ void TasksTab::loadTask(int index)
         m_modelBox->setCurrentIndex(model);
     }
     loadSchedule(task);
+    markEditorClean();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <QDateTime>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class ModelNames;
@@ -126,6 +127,15 @@ private:
     void connectHandlers();
 
     void ListViewSSelectItem(const QItemSelection &selected);
+    // What the editor shows, field by field, to tell edits not saved yet from what was loaded or saved.
+    QStringList editorState() const;
+    void markEditorClean();
+    bool hasUnsavedEdits() const;
+    // Before the editor's contents are replaced: asks "Save changes to ...?" when they hold unsaved
+    // edits. True to go on (saved, discarded, or nothing to save); false on Cancel or a save that failed.
+    bool confirmReplacingEdits();
+    // "Save Task": false, after a warning, when the editor cannot be saved.
+    bool saveTask();
     void ListViewSClick();
     // Selects row (-1: none) without loading it into the editor.
     void selectQuietly(int row);
@@ -169,6 +179,7 @@ private:
     TaskRows *m_rows = nullptr; // what m_taskList shows
     ReorderableList *m_listSide = nullptr;
     bool m_selectingQuietly = false;
+    QStringList m_cleanState; // editorState() as last loaded, prepared or saved
     // The task the editor is bound to: its row and the task as loaded or saved. A refresh may renumber
     // or restamp tasks (the scheduler stamps LastRun), so the task is found again by its contents.
     int m_editedRow = -1;

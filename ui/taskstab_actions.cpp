@@ -20,12 +20,20 @@
 
 void TasksTab::ButtonNewTaskClick()
 {
+    if (!confirmReplacingEdits()) {
+        return;
+    }
     NewTaskOlustur();
     selectQuietly(-1);
     m_nameEdit->setFocus();
 }
 
 void TasksTab::ButtonSaveTaskClick()
+{
+    saveTask();
+}
+
+bool TasksTab::saveTask()
 {
     // Trimming takes blanks and control characters off both ends, as the Home tab's checks count them;
     // other spaces (no-break, ideographic) belong to the text.
@@ -45,17 +53,17 @@ void TasksTab::ButtonSaveTaskClick()
         if (check.missing) {
             Dialogs::warning(check.warning);
             check.field->setFocus();
-            return;
+            return false;
         }
     }
     // Below a minute the task would run at every tick of the timer, calling a paid service non-stop.
     if (m_intervalField->valueOr(1) < 1) {
         Dialogs::warning(QString::fromUtf8(TrNoop("The execution interval must be at least 1 minute!")));
         m_intervalField->setFocus();
-        return;
+        return false;
     }
     if (!checkOutputPath()) {
-        return;
+        return false;
     }
 
     TTaskConfig task;
@@ -70,7 +78,7 @@ void TasksTab::ButtonSaveTaskClick()
     const int row = m_editedRow;
     int savedRow = row;
     if (!applySchedule(task, row >= 0 && row < m_store.TaskList().size() ? &m_store.TaskList().at(row) : nullptr)) {
-        return;
+        return false;
     }
     try {
         if (row < 0) {
@@ -89,12 +97,14 @@ void TasksTab::ButtonSaveTaskClick()
         m_store.SaveTasks();
     } catch (const AppError &error) {
         ReportList::showError(error);
-        return;
+        return false;
     }
     // The editor already holds what was saved; the refreshed list, which may hold other programs'
     // changes too, selects it.
     bindEditor(m_store.lastChangedTask() >= 0 ? m_store.lastChangedTask() : savedRow);
     RefreshTaskList();
+    markEditorClean();
+    return true;
 }
 
 bool TasksTab::checkOutputPath()

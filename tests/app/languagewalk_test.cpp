@@ -274,10 +274,11 @@ TEST_P(LanguageWalkTest, EveryWindowTabMenuAndMessageIsTranslatedAndUncut)
     find<QPushButton>(form.get(), "ButtonSaveModel");
     find<QLineEdit>(form.get(), "edtName")->clear();
     find<QPushButton>(form.get(), "ButtonSaveModel")->click();
+    find<QPushButton>(form.get(), "ButtonNewModel")->click(); // the cleared name is an edit not saved yet
     find<QPushButton>(form.get(), "ButtonRunTask")->click();
     Dialogs::setNextAnswer(Dialogs::mrNo);
     find<QAction>(form.get(), "ResettoDefaults1")->trigger();
-    EXPECT_GE(Dialogs::shownDialogs().size(), 3);
+    EXPECT_GE(Dialogs::shownDialogs().size(), 4);
     for (const Dialogs::ShownDialog &shown : Dialogs::shownDialogs()) {
         walk.message(shown);
     }

@@ -149,8 +149,12 @@ TEST_F(RunTest, ServiceErrorWritesItsBodyAndFailsTheRow)
     EXPECT_EQ(row(*form, 0).Status, RunStatus::Failed);
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
     EXPECT_EQ(readFile(out("e.txt")), "{\"error\": \"bad key\"}\r\n");
-    EXPECT_TRUE(status(*form).startsWith(QStringLiteral("Finished (")));
-    EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
+    // An error answer is a failed run like any other: the status bar and the ERROR box say so.
+    EXPECT_TRUE(status(*form).startsWith(QStringLiteral("Failed ("))) << status(*form).toStdString();
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().windowCaption, QStringLiteral("ERROR"));
+    EXPECT_TRUE(Dialogs::shownDialogs().constFirst().message.contains(QStringLiteral("The service answered with an error")))
+        << Dialogs::shownDialogs().constFirst().message.toStdString();
 }
 
 TEST_F(RunTest, UnreachableServiceFailsTheRowWithTheTransportMessage)
@@ -163,7 +167,7 @@ TEST_F(RunTest, UnreachableServiceFailsTheRowWithTheTransportMessage)
 
     EXPECT_EQ(row(*form, 0).Status, RunStatus::Failed);
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
-    EXPECT_EQ(status(*form), QStringLiteral("Failed"));
+    EXPECT_TRUE(status(*form).startsWith(QStringLiteral("Failed ("))) << status(*form).toStdString();
     EXPECT_FALSE(QFile::exists(out("t.txt")));
     EXPECT_EQ(readFile(dataFile("temp.txt")), "hi\r\n");
     const Dialogs::ShownDialog &dialog = Dialogs::shownDialogs().constFirst();
@@ -182,7 +186,7 @@ TEST_F(RunTest, MissingModelFailsItsRowAndTheNextRowStartsInTheSameTick)
     EXPECT_EQ(row(*form, 0).ImageName, QStringLiteral("exclamation"));
     EXPECT_EQ(row(*form, 1).Status, RunStatus::Working);
     ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
-    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Model not found!\r\rGone"));
+    EXPECT_EQ(Dialogs::shownDialogs().constFirst().message, QStringLiteral("Model not found: Gone"));
     EXPECT_EQ(Dialogs::shownDialogs().constFirst().windowCaption, QStringLiteral("ERROR"));
     ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
     EXPECT_TRUE(QFile::exists(out("h.txt")));

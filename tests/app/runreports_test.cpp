@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -371,3 +372,58 @@ TEST_F(RunReportsTest, TheSettingsMenuSetsTheNumberOfRetries)
 }
 
 } // namespace
+
+// However a run fails for the last time, the window tells it the same way: the status bar says it
+// failed and, with Show Errors on, the ERROR box comes for it.
+struct LastFailureCase
+{
+    const char *name;
+    int status;           // the service's answer; 0: nothing listens
+    bool modelMissing;    // the row names a model that is not there
+    bool showErrors;
+    const char *inReason; // a piece of the box's message
+};
+
+class LastFailureTest : public RunReportsTest, public ::testing::WithParamInterface<LastFailureCase>
+{
+};
+
+TEST_P(LastFailureTest, TheStatusBarSaysFailedAndTheErrorBoxFollowsShowErrors)
+{
+    const LastFailureCase &c = GetParam();
+    writeSettings(QByteArray("Retries=1\r\nShowErrors=") + (c.showErrors ? "ON" : "OFF") + "\r\n");
+    if (c.status != 0) {
+        m_server.reply(CannedReply{c.status, R"({"error": {"message": "the service says no"}})"});
+    }
+    auto form = startWithModel(c.status == 0 ? closedService() : QString());
+    if (c.modelMissing) {
+        form->runQueue().AddQueueEntry(QStringLiteral("Gone"), QStringLiteral("p"), {}, out("g.txt"));
+    } else {
+        run(*form, QStringLiteral("hi"), out("f.txt"));
+    }
+    runAll(*form);
+
+    ASSERT_EQ(row(*form, 0).Status, RunStatus::Failed);
+    const QString status = child<QLabel>(form, "StatusBar1Panel")->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Failed ("))) << status.toStdString();
+    if (!c.showErrors) {
+        EXPECT_EQ(form->runErrorBox().box(), nullptr);
+        EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
+        return;
+    }
+    ASSERT_NE(form->runErrorBox().box(), nullptr);
+    ASSERT_EQ(Dialogs::shownDialogs().size(), 1);
+    const Dialogs::ShownDialog &box = Dialogs::shownDialogs().constFirst();
+    EXPECT_EQ(box.windowCaption, QStringLiteral("ERROR"));
+    EXPECT_TRUE(box.message.contains(QLatin1StringView(c.inReason))) << box.message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayToFail, LastFailureTest,
+    ::testing::Values(LastFailureCase{"ServerErrorAfterItsRetries", 500, false, true, "the service says no"},
+                      LastFailureCase{"TooManyRequests", 429, false, true, "the service says no"},
+                      LastFailureCase{"Unauthorised", 401, false, true, "the service says no"},
+                      LastFailureCase{"UnauthorisedWithErrorsHidden", 401, false, false, ""},
+                      LastFailureCase{"NoAnswer", 0, false, true, "127.0.0.1"},
+                      LastFailureCase{"ModelMissing", 200, true, true, "Gone"}),
+    [](const auto &info) { return std::string(info.param.name); });

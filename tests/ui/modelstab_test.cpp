@@ -158,7 +158,8 @@ TEST_F(ModelsTabTest, SelectingRows_LoadsEditorAndHomeBoxAndLeavingAllRowsResets
 
     EXPECT_EQ(selectedRow(), -1);
     EXPECT_EQ(editorTexts(), newModelEditor());
-    EXPECT_EQ(QApplication::focusWidget(), field("edtName"));
+    // A click in the list keeps the focus there, so that Delete is the list's.
+    EXPECT_EQ(QApplication::focusWidget(), list());
 }
 
 TEST_F(ModelsTabTest, EditModel_SelectsAndLoadsTheRowOfThatIndex)
@@ -269,8 +270,8 @@ TEST_F(ModelsTabTest, SaveWithMissingField_WarnsFocusesTheFieldAndSavesNothing)
     const QByteArray before = testsupport::readFile(store.ModelsFile());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.warning);
+        click("ButtonNewModel"); // the last case's edits are discarded
         Dialogs::clearShownDialogs();
-        click("ButtonNewModel");
         field("edtName")->setText(QString::fromLatin1(c.name));
         field("edtAPIURL")->setText(QString::fromLatin1(c.url));
         child<QComboBox>("cmbModel")->setEditText(QString::fromLatin1(c.model));

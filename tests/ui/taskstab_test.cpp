@@ -284,8 +284,8 @@ TEST_F(TasksTabTest, SaveWithMissingInput_WarnsFocusesTheFieldAndSavesNothing)
     const QByteArray before = testsupport::readFile(store.TasksFile());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.warning);
+        click("ButtonNewTask"); // the last case's edits are discarded
         Dialogs::clearShownDialogs();
-        click("ButtonNewTask");
         fillEditor(QString::fromLatin1(c.name), c.model, QString::fromLatin1(c.prompt), QString::fromLatin1(c.output));
 
         click("ButtonSaveTask");
