@@ -86,6 +86,8 @@ void TAppForm::abandonRun()
     Timer1->stop();
     // Every row leaves its line in runs.jsonl, also those the closing window never got to.
     m_core.runner().recordNotRun(QString::fromUtf8(TrNoop("The window was closed before the run started")));
+    m_core.runner().abandonRetrying(
+        QString::fromUtf8(TrNoop("The window was closed while the run waited for its next attempt")));
     if (runner() == nullptr) {
         return;
     }

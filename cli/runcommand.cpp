@@ -18,6 +18,8 @@
 #include "queue/runcore.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 namespace cli {
@@ -420,6 +423,36 @@ int runCommand(RunPlan &plan)
         }
     };
     runner.prepareRunner = [&](TRunnerThread &started) { started.handAnswerTo(printAnswer); };
+    // A stop request (SIGINT, SIGTERM, SIGHUP) gives the run its last line: it is in progress, also while
+    // it waits for its next attempt.
+    QSocketNotifier stopNotifier(stopSignalDescriptor(), QSocketNotifier::Read);
+    std::function<void()> stop = [&] {
+        if (TRunnerThread *current = runner.runner(); current != nullptr) {
+            // An attempt that has written its line is ending: its end is told first.
+            if (current->isFinished() ? rows.entry(row).Status == RunStatus::Working : current->recorded()) {
+                QTimer::singleShot(10, QCoreApplication::instance(), stop);
+                return;
+            }
+        }
+        if (runner.runner() != nullptr && !runner.runner()->isFinished()) {
+            runner.abandon(QStringLiteral("run was stopped while the run was in progress"), 0);
+            reportError(command, Tr("stopped while the run was in progress"));
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(ExitFailed); // the request in progress is not waited for
+        }
+        if (rows.entry(row).Status != RunStatus::Retrying) {
+            return; // the run has ended and the program with it
+        }
+        runner.abandonRetrying(QStringLiteral("run was stopped while the run waited for its next attempt"));
+        reportError(command, Tr("stopped while the run waited for its next attempt"));
+        status = ExitFailed;
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &stopNotifier, [&] {
+        drainStopSignals(int(stopNotifier.socket()));
+        stop();
+    });
     startRow();
     QCoreApplication::exec();
     hook.waitForAll();

@@ -131,6 +131,7 @@ void Server::stopRequested()
         m_stopping = true;
         m_timer.stop();
         m_runner.recordNotRun(QStringLiteral("serve was stopped before the run started"));
+        m_runner.abandonRetrying(QStringLiteral("serve was stopped while the run waited for its next attempt"));
         if (!m_running) {
             QCoreApplication::exit(ExitOk);
             return;
@@ -251,6 +252,8 @@ void Server::runEnded(TRunnerThread &runner)
                  runner.writtenFile());
     }
     if (m_stopping) {
+        // The attempt that ended while serve stopped may be one that was to be tried again.
+        m_runner.abandonRetrying(QStringLiteral("serve was stopped while the run waited for its next attempt"));
         QCoreApplication::exit(ExitOk);
     } else if (m_once) {
         // The next due task starts now rather than at the next tick.

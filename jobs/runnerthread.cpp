@@ -69,15 +69,17 @@ RunRecord TRunnerThread::recordOf(const QDateTime &start) const
     record.task = ThreadTaskName;
     record.model = ThreadModelName;
     record.output = plainOutputPath(ThreadOutputFile);
+    record.attempt = ThreadAttempt;
     return record;
 }
 
 namespace {
 
-void append(const QString &dataFolder, const RunRecord &record)
+void append(const QString &dataFolder, const QString &journalEntry, const RunRecord &record,
+            const std::optional<RunRecord> &waiting = std::nullopt)
 {
     QString error;
-    if (!appendRunRecord(dataFolder, record, &error)) {
+    if (!RunJournal::recordLine(dataFolder, journalEntry, runRecordLine(record), waiting, &error)) {
         qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
     }
 }
@@ -88,7 +90,23 @@ void TRunnerThread::markStarted()
 {
     m_start = QDateTime::currentDateTime();
     m_clock.start();
-    m_journalEntry = RunJournal::begin(m_dataFolder, recordOf(m_start));
+    RunRecord interrupted = recordOf(m_start);
+    interrupted.output.clear(); // nothing is written yet
+    if (m_journalEntry.isEmpty()) {
+        m_journalEntry = RunJournal::begin(m_dataFolder, interrupted);
+    } else {
+        RunJournal::note(m_journalEntry, interrupted); // the run's next attempt
+    }
+}
+
+void TRunnerThread::continueJournal(const QString &entry)
+{
+    m_journalEntry = entry;
+}
+
+QString TRunnerThread::recordedOutput() const
+{
+    return m_outputWritten || m_keptUnsaved ? m_written : QString();
 }
 
 bool TRunnerThread::recordAbandoned(const QString &reason)
@@ -100,8 +118,9 @@ bool TRunnerThread::recordAbandoned(const QString &reason)
     record.status = RunStatus::Abandoned;
     record.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
     record.error = reason;
-    append(m_dataFolder, record);
-    RunJournal::end(m_journalEntry);
+    record.output = recordedOutput();
+    append(m_dataFolder, m_journalEntry, record);
+    m_journalEntry.clear();
     return true;
 }
 
@@ -140,7 +159,6 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     RunRecord record = recordOf(start);
     const bool serviceFailed = m_response && m_response->FStatus == RunStatus::Failed;
     record.status = m_failed || serviceFailed ? RunStatus::Failed : RunStatus::Finished;
-    record.attempt = ThreadAttempt;
     if (m_skipped && !m_failed) {
         record.status = RunStatus::Skipped;
         record.output.clear();
@@ -152,7 +170,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         record.cost = m_cost;
     }
     if (!m_skipped) {
-        record.output = m_written;
+        record.output = recordedOutput(); // a file the run never wrote is not its output
     }
     record.error = m_fatal;
     // The scheduler's note ("late by 12 min") first, then what the run itself did differently.
@@ -168,8 +186,16 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     } else if (!m_retryRefusal.isEmpty()) {
         record.error += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
     }
-    append(m_dataFolder, record);
-    RunJournal::end(m_journalEntry);
+    std::optional<RunRecord> waiting;
+    if (m_retryWaitMs) {
+        // Waiting for its next attempt, the run is still in progress: the journal keeps it.
+        waiting = recordOf(QDateTime::currentDateTime());
+        waiting->attempt = ThreadAttempt + 1;
+    }
+    append(m_dataFolder, m_journalEntry, record, waiting);
+    if (!waiting) {
+        m_journalEntry.clear();
+    }
 }
 
 void TRunnerThread::uiStep(const std::function<void()> &step)
@@ -475,6 +501,9 @@ bool TRunnerThread::writeAnswer(const QString &answer)
         if (mode == OutputMode::NewFile) {
             // Taken before it is written: two runs finishing at once never choose the same name.
             target = reserveOutputFile(target);
+            RunJournal::OutputNote reserved;
+            reserved.reserved = target;
+            RunJournal::note(m_journalEntry, recordOf(m_start), reserved);
         }
         m_written = target;
         try {
@@ -484,6 +513,9 @@ bool TRunnerThread::writeAnswer(const QString &answer)
                 writeOutputFile(target, text);
             }
             m_outputWritten = true;
+            RunJournal::OutputNote written;
+            written.written = target;
+            RunJournal::note(m_journalEntry, recordOf(m_start), written);
         } catch (const AppError &) {
             if (mode == OutputMode::NewFile) {
                 QFile::remove(target); // the empty reservation
@@ -521,6 +553,7 @@ void TRunnerThread::keepUnsaved(const QString &fileName, const QString &text, co
             QStringLiteral("%1 (the answer could not be kept either: %2)").arg(error.message(), alsoFailed.message()));
     }
     m_written = kept;
+    m_keptUnsaved = true;
     throw AppError(QStringLiteral("%1 (the answer was kept in %2)").arg(error.message(), kept));
 }
 

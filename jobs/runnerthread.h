@@ -48,10 +48,18 @@ public:
     // The start of the run, on the starting thread: its clock, and its note in the data folder's journal
     // of runs in progress. run() calls it when nobody did.
     void markStarted();
+    // The journal's entry of a run that waited for this attempt: the attempt carries it on, instead of
+    // noting the run afresh. Before markStarted().
+    void continueJournal(const QString &entry);
+    // The run's entry in the journal; after an attempt that is to be tried again, the entry that the next
+    // attempt carries on (empty when none could be written).
+    const QString &journalEntry() const { return m_journalEntry; }
     // For a run that is given up while in progress (its window closed, its server stopped at once):
     // writes its runs.jsonl line now, as "Abandoned" with the reason and the time it had run, and the
     // run leaves no other line. False when the run had written its line already.
     bool recordAbandoned(const QString &reason);
+    // Whether the run's line for this attempt is written (or being written).
+    bool recorded() const { return m_recorded; }
 
     // The service's answer once SendPrompt returned.
     const std::optional<TOpenAIResponse> &response() const { return m_response; }
@@ -77,6 +85,9 @@ public:
     qint64 elapsedMs() const { return m_elapsedMs; }
     const QString &writtenFile() const { return m_written; }
     bool outputWritten() const { return m_outputWritten; }
+    // The file the run wrote its answer (or the service's error answer) to, the output or the copy kept
+    // in "unsaved/"; empty when it wrote none.
+    QString recordedOutput() const;
     // The service answered, but the answer is in no file: its output could not be written and
     // ThreadKeepsUnsaved was false.
     bool answerUnsaved() const { return m_answerUnsaved; }
@@ -171,6 +182,7 @@ private:
     QString m_note; // what the run did differently from what was asked, for the record
     qint64 m_elapsedMs = 0;
     bool m_answerUnsaved = false;
+    bool m_keptUnsaved = false; // the answer went to "unsaved/" (m_written names the file)
     QDateTime m_start;
     QElapsedTimer m_clock;
     QString m_journalEntry;

@@ -44,6 +44,7 @@ struct QueueEntry
     QString StatusText{};       // what the status column shows instead of Status, when set
     QString Reason{};           // why the last attempt failed
     bool OutputWritten = false; // the output file holds this run's answer (or the service's error)
+    QString Journal{};          // a "Retrying" row's entry among the runs in progress, for its next attempt
 
     bool operator==(const QueueEntry &) const = default;
 };

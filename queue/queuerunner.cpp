@@ -3,6 +3,7 @@
 #include "base/translation.h"
 #include "config/modelprice.h"
 #include "config/modelstore.h"
+#include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "queue/runqueue.h"
@@ -36,10 +37,11 @@ bool QueueRunner::dispatch(const ModelStore &models,
         record.task = entry.TaskName;
         record.model = name;
         record.status = RunStatus::Failed;
-        record.output = plainOutputPath(entry.OutputFile);
         record.error = QString::fromUtf8(TrNoop("Model not found: %1")).arg(name);
+        record.attempt = std::max(entry.Attempt, 1);
         QString error;
-        if (!appendRunRecord(m_dataFolder, record, &error)) {
+        // A row that waited for its next attempt ends its note among the runs in progress here.
+        if (!RunJournal::recordLine(m_dataFolder, entry.Journal, runRecordLine(record), std::nullopt, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
         }
         const QString id = entry.ID;
@@ -47,6 +49,7 @@ bool QueueRunner::dispatch(const ModelStore &models,
             QueueEntry failed = entry;
             failed.Reason = record.error;
             failed.OutputWritten = false;
+            failed.Journal.clear();
             m_queue.rows().setEntry(row, failed);
         }
         modelNotFound(row, name);
@@ -91,6 +94,7 @@ void QueueRunner::start(int row, const TModelConfig &model)
     const QueueEntry &entry = m_queue.rows().entry(row);
     runner->setRequest(runRequestFor(entry, model));
     runner->setAttempt(entry.Attempt, entry.Attempts, retryPolicy.backoffMs);
+    runner->continueJournal(entry.Journal);
     if (prepareRunner) {
         prepareRunner(*runner);
     }
@@ -135,6 +139,8 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     facts.model = entry.Model;
     facts.attempts = entry.Attempts;
     if (entry.Status == RunStatus::Retrying) {
+        entry.Journal = runner.journalEntry();
+        m_queue.rows().setEntry(row, entry);
         facts.status = RunStatus::Retrying;
         facts.attempt = entry.Attempt - 1;
         facts.error = runner.retryReason();
@@ -144,6 +150,7 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     entry.Reason = runner.failureReason();
     entry.OutputWritten = runner.outputWritten();
     entry.Tokens = withCost(entry.Tokens, runner.cost());
+    entry.Journal.clear();
     m_queue.rows().setEntry(row, entry);
     facts.attempt = entry.Attempt;
     facts.status =
@@ -157,8 +164,7 @@ void QueueRunner::recordNotRun(const QString &reason)
 {
     for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
         const QueueEntry &entry = m_queue.rows().entry(row);
-        // A row waiting for its next attempt has not run either, this time.
-        if (entry.Status != RunStatus::Waiting && entry.Status != RunStatus::Retrying) {
+        if (entry.Status != RunStatus::Waiting) {
             continue;
         }
         RunRecord record;
@@ -168,12 +174,35 @@ void QueueRunner::recordNotRun(const QString &reason)
         record.task = entry.TaskName;
         record.model = entry.Model;
         record.status = RunStatus::NotRun;
-        record.output = plainOutputPath(entry.OutputFile);
         record.error = reason;
         QString error;
         if (!appendRunRecord(m_dataFolder, record, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
         }
+    }
+}
+
+void QueueRunner::abandonRetrying(const QString &reason)
+{
+    for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
+        QueueEntry entry = m_queue.rows().entry(row);
+        if (entry.Status != RunStatus::Retrying) {
+            continue;
+        }
+        RunRecord record;
+        record.attempt = std::max(entry.Attempt, 1);
+        record.start = QDateTime::currentDateTime();
+        record.origin = entry.Origin;
+        record.task = entry.TaskName;
+        record.model = entry.Model;
+        record.status = RunStatus::Abandoned;
+        record.error = reason;
+        QString error;
+        if (!RunJournal::recordLine(m_dataFolder, entry.Journal, runRecordLine(record), std::nullopt, &error)) {
+            qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+        }
+        entry.Journal.clear();
+        m_queue.rows().setEntry(row, entry);
     }
 }
 

@@ -76,6 +76,9 @@ public:
     void abandon(const QString &reason, int waitMs = 3000);
     // Records every row still waiting as "Not run", with the reason; the rows stay as they are.
     void recordNotRun(const QString &reason);
+    // Records every row waiting for its next attempt as "Abandoned", with the reason: such a run is
+    // still in progress. The rows stay as they are.
+    void abandonRetrying(const QString &reason);
 
 private:
     // Turns the ended attempt into its row's state: another attempt, or the run's outcome.

@@ -209,4 +209,85 @@ TEST_F(RetriesTest, Serve_HandsTheHookATaskNameThatLooksLikeShellCodeUnchanged)
     EXPECT_TRUE(err.contains("attempt 2 of 3 failed")) << err.toStdString();
 }
 
+
+// A run that waits for its next attempt is still a run in progress: a stop request gives it its last
+// line, and a program killed meanwhile leaves it to the next start, which records it "Interrupted".
+class RetryWaitTest : public RetriesTest
+{
+protected:
+    bool runInProgress() const
+    {
+        return !QDir(file(QStringLiteral("running"))).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty();
+    }
+
+    // Starts the program and waits until its first attempt is recorded as "Retrying".
+    void startAndWaitForTheRetry(QProcess &program, const QStringList &arguments)
+    {
+        m_server.replyFirst({busy(503, "60")});
+        startProgram(program, arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(file(QStringLiteral("runs.jsonl"))) && !records().isEmpty(); },
+                              30000))
+            << program.readAllStandardError().toStdString();
+        ASSERT_EQ(records().constFirst().value(QStringLiteral("status")).toString(), QStringLiteral("Retrying"));
+    }
+};
+
+TEST_F(RetryWaitTest, StopRequestDuringTheWait_RecordsTheRunAbandoned)
+{
+    TaskStore tasks(file(QStringLiteral("tasks.json")));
+    tasks.AddTask({QStringLiteral("News"), QStringLiteral("Local"), QStringLiteral("news"), {},
+                   file(QStringLiteral("news.txt")), 60, QStringLiteral("2020-01-01 00:00")});
+    tasks.SaveTasks();
+    const struct
+    {
+        const char *label;
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+        {"run", run({QStringLiteral("--output"), file(QStringLiteral("answer.txt")), QStringLiteral("hi")}), 1},
+        {"serve", {QStringLiteral("serve"), QStringLiteral("--data"), data()}, 0},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(file(QStringLiteral("runs.jsonl")));
+        QProcess program;
+        startAndWaitForTheRetry(program, c.arguments);
+        EXPECT_TRUE(runInProgress()) << c.label;
+
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(30000)) << c.label;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.label;
+        EXPECT_EQ(program.exitCode(), c.exitCode) << c.label << program.readAllStandardError().toStdString();
+        const QList<QJsonObject> lines = records();
+        ASSERT_EQ(lines.size(), 2) << c.label;
+        EXPECT_EQ(lines[1].value(QStringLiteral("status")).toString(), QStringLiteral("Abandoned")) << c.label;
+        EXPECT_EQ(lines[1].value(QStringLiteral("attempt")).toInt(), 2) << c.label;
+        EXPECT_TRUE(lines[1].value(QStringLiteral("error")).toString().contains(QStringLiteral("next attempt")))
+            << c.label;
+        EXPECT_TRUE(lines[1].value(QStringLiteral("output")).isNull()) << c.label;
+        EXPECT_FALSE(runInProgress()) << c.label;
+    }
+}
+
+TEST_F(RetryWaitTest, KillDuringTheWait_IsRecordedInterruptedAtTheNextStart)
+{
+    QProcess program;
+    startAndWaitForTheRetry(program,
+                            run({QStringLiteral("--output"), file(QStringLiteral("answer.txt")), QStringLiteral("hi")}));
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_TRUE(runInProgress());
+
+    const CommandResult next =
+        promptwright({QStringLiteral("serve"), QStringLiteral("--data"), data(), QStringLiteral("--once")});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    const QList<QJsonObject> lines = records();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].value(QStringLiteral("status")).toString(), QStringLiteral("Interrupted"));
+    EXPECT_EQ(lines[1].value(QStringLiteral("attempt")).toInt(), 2);
+    EXPECT_EQ(lines[1].value(QStringLiteral("origin")).toString(), QStringLiteral("cli"));
+    EXPECT_TRUE(lines[1].value(QStringLiteral("output")).isNull());
+    EXPECT_FALSE(runInProgress());
+}
+
 } // namespace

@@ -1,9 +1,16 @@
 // runs.jsonl from the command line: one line per run with each dialect's documented usage counts,
 // never the key or the prompt, and whole lines when two processes append at once.
+#include "config/apichoice.h"
+#include "tests/ai/streamserver.h"
 #include "tests/cli/clifixture.h"
+
+#include <csignal>
+#include <QDir>
+#include <sys/resource.h>
 
 using testsupport::CannedReply;
 using testsupport::LoopbackServer;
+using testsupport::writeFile;
 
 namespace {
 
@@ -101,6 +108,104 @@ TEST_F(CliTest, RunsJsonl_KeepsWholeLinesWhenRunsEndTogether)
     for (const QJsonObject &line : lines) {
         EXPECT_EQ(line.value(QStringLiteral("inputTokens")).toInt(), 11);
     }
+}
+
+TEST_F(CliTest, RunsJsonl_FailedRunNamesNoOutputItNeverWrote)
+{
+    testsupport::StreamScript cut;
+    cut.pieces = {{"data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"first \"}}]}\n\n", {}}};
+    cut.cutOff = true;
+    testsupport::StreamServer stream(cut);
+    LoopbackServer server;
+    server.reply(CannedReply{200, ResponsesAnswer});
+    ModelStore store(file(QStringLiteral("models.json")));
+    const auto model = [](const QString &name, const QString &url, const QString &key) {
+        return TModelConfig{name, url, key, QStringLiteral("tiny"), QStringLiteral("0.5"), 100, 5, 10};
+    };
+    store.AddModel(model(QStringLiteral("Refused"),
+                         QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedLoopbackPort()),
+                         QStringLiteral("sk-secret-key")));
+    store.AddModel(model(QStringLiteral("NoKey"), server.url(), QStringLiteral("env:PW_UNSET_KEY_FOR_TEST")));
+    store.AddModel(model(QStringLiteral("Local"), server.url(), QStringLiteral("sk-secret-key")));
+    TModelConfig streamed = model(QStringLiteral("Cut"), stream.url(), QStringLiteral("sk-secret-key"));
+    streamed.Api = ApiChoice::OpenAIChatCompletions;
+    streamed.Stream = true;
+    store.AddModel(streamed);
+    store.SaveModels();
+    writeFile(file(QStringLiteral("old.txt")), "yesterday\r\n");
+
+    const struct
+    {
+        const char *model;
+        QString output;
+        rlim_t fileSizeLimit; // 0: none
+    } cases[] = {
+        {"Refused", file(QStringLiteral("refused.txt")), 0},
+        {"NoKey", file(QStringLiteral("nokey.txt")), 0},
+        {"Local", QLatin1Char('!') + file(QStringLiteral("old.txt")), 4}, // a full disk
+        {"Cut", file(QStringLiteral("cut.txt")), 0},
+    };
+    for (const auto &c : cases) {
+        m_childSetup = {};
+        if (const rlim_t bytes = c.fileSizeLimit) {
+            m_childSetup = [bytes] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit = {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = bytes;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            };
+        }
+        const CommandResult result = promptwright({QStringLiteral("run"), QStringLiteral("--data"), data(),
+                                                   QStringLiteral("--model"), QLatin1StringView(c.model),
+                                                   QStringLiteral("--retries"), QStringLiteral("0"),
+                                                   QStringLiteral("--output"), c.output, QStringLiteral("hi")});
+        EXPECT_EQ(result.exitCode, 1) << c.model << result.err.toStdString();
+        m_childSetup = {};
+        const QList<QJsonObject> lines = records();
+        ASSERT_FALSE(lines.isEmpty()) << c.model;
+        EXPECT_EQ(lines.last().value(QStringLiteral("status")).toString(), QStringLiteral("Failed")) << c.model;
+        EXPECT_TRUE(lines.last().value(QStringLiteral("output")).isNull())
+            << c.model << " " << lines.last().value(QStringLiteral("output")).toString().toStdString();
+    }
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("old.txt"))), "yesterday\r\n");
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("refused.txt"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("nokey.txt"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("cut.txt"))));
+}
+
+TEST_F(CliTest, RunsJsonl_RunKilledWhileWritingItsOutputLeavesNoEmptyReservationBehind)
+{
+    // An answer larger than the file size limit: the system ends the program (SIGXFSZ) while it writes.
+    const std::string text(300000, 'a');
+    LoopbackServer server;
+    server.reply(CannedReply{
+        200, R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": ")" + text + R"("}]}]})"});
+    writeModel(QStringLiteral("Local"), server.url());
+    m_childSetup = [] {
+        struct rlimit limit = {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100000;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const QString output = file(QStringLiteral("out/k36.txt"));
+    const CommandResult killed = promptwright({QStringLiteral("run"), QStringLiteral("--data"), data(),
+                                               QStringLiteral("--model"), QStringLiteral("Local"),
+                                               QStringLiteral("--output"), output, QStringLiteral("hi")});
+    m_childSetup = {};
+    ASSERT_EQ(killed.exitCode, -1) << killed.err.toStdString(); // ended by the signal
+    ASSERT_EQ(QDir(file(QStringLiteral("out"))).entryList(QDir::Files).size(), 2) // the name and its temporary
+        << QDir(file(QStringLiteral("out"))).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+
+    const CommandResult next =
+        promptwright({QStringLiteral("serve"), QStringLiteral("--data"), data(), QStringLiteral("--once")});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_TRUE(QDir(file(QStringLiteral("out"))).entryList(QDir::Files).isEmpty())
+        << QDir(file(QStringLiteral("out"))).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    const QList<QJsonObject> lines = records();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].value(QStringLiteral("status")).toString(), QStringLiteral("Interrupted"));
+    EXPECT_TRUE(lines[0].value(QStringLiteral("output")).isNull());
 }
 
 } // namespace
