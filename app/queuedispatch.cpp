@@ -127,6 +127,7 @@ void TAppForm::ButtonRunTaskClick(int task)
                                                  tasksTab->editorTaskName());
     QueueEntry entry = m_core.queue().rows().entry(row);
     entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
+    entry.Fallback = tasksTab->editorFallback();
     m_core.queue().rows().setEntry(row, entry);
     selectQueueRow(row);
 }

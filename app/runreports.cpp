@@ -97,7 +97,9 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
 {
     if (outcome.status == RunStatus::Retrying) {
         setBusyCursor(false);
-        setStatusText(Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000));
+        setStatusText(outcome.fallbackTo.isEmpty()
+                          ? Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000)
+                          : Tr("%1 failed; trying %2").arg(outcome.model, outcome.fallbackTo));
     }
     std::optional<TaskOutcomeChange> change;
     try {

@@ -37,6 +37,7 @@ struct Arguments
     bool errorsBeside = false; // --errors-beside
     QString retries;           // --retries; not given: settings.ini "Retries"
     QString onFailure;         // --on-failure (run and serve); not given: settings.ini "OnFailureCommand"
+    QString fallback;          // --fallback NAME[,NAME] (run, tasks add and edit)
 
     // serve
     bool once = false;

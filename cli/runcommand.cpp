@@ -8,6 +8,7 @@
 #include "config/modelprice.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
+#include "config/taskpolicy.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
 #include "jobs/outputpath.h"
@@ -120,12 +121,12 @@ const TTaskConfig &findTask(TaskStore &tasks, const QString &name)
 }
 
 // The one JSON object of --json.
-QString jsonResult(const RunPlan &plan, RunStatus status, const QString &text, const TOpenAIResponse *response,
+QString jsonResult(const QString &model, RunStatus status, const QString &text, const TOpenAIResponse *response,
                    const QString &written, qint64 elapsedMs, const QString &error)
 {
     QJsonObject object;
     object.insert(QStringLiteral("text"), text);
-    object.insert(QStringLiteral("model"), plan.model.Name);
+    object.insert(QStringLiteral("model"), model);
     QJsonValue tokens = QJsonValue::Null;
     if (response != nullptr) {
         const std::optional<qint64> input = tokenCount(response->FPromptTokens);
@@ -200,6 +201,7 @@ RunPlan prepareRun(const Arguments &arguments)
         if (!arguments.has("output")) {
             output = task.Destination;
         }
+        plan.fallback = task.Fallback;
     }
     if (modelName.isEmpty()) {
         modelName = plan.core->settings().read(SettingsKey::DefaultModel, {}).trimmed();
@@ -216,6 +218,15 @@ RunPlan prepareRun(const Arguments &arguments)
         throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(modelName)};
     }
     plan.model = models.ModelList().at(index);
+    if (arguments.has("fallback")) {
+        plan.fallback = modelNameList(arguments.fallback);
+        for (const QString &name : std::as_const(plan.fallback)) {
+            if (models.FindModelIndex(name) < 0) {
+                throw UsageError{QStringLiteral("--fallback: unknown model \"%1\" (promptwright models lists them)")
+                                     .arg(name)};
+            }
+        }
+    }
     if (arguments.has("temperature")) {
         try {
             plan.model.Temperature = NormalizedTemperature(arguments.temperature);
@@ -311,6 +322,7 @@ int runCommand(RunPlan &plan)
         queue.AddQueueEntry(plan.model.Name, plan.prompt, plan.input, plan.output, plan.origin, plan.taskName);
     QueueEntry entry = rows.entry(row);
     entry.System = plan.system;
+    entry.Fallback = plan.fallback;
     rows.setEntry(row, entry);
     CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
     host.setWindowModule(plan.widgets);
@@ -329,11 +341,14 @@ int runCommand(RunPlan &plan)
             reportError(command, error.message());
         }
     };
-    // The model was found and given the run's own settings; the row starts with that copy.
+    // The model was found and given the run's own settings; the row starts with that copy. A fallback
+    // model runs with its own settings.
+    bool fellBack = false;
+    QString runningModel = plan.model.Name;
     const auto startRow = [&] {
         return queue.dispatch(
             core.models(), [](int, const QString &) {},
-            [&](int started, const TModelConfig &) { runner.start(started, plan.model); });
+            [&](int started, const TModelConfig &found) { runner.start(started, fellBack ? found : plan.model); });
     };
     // The one row waits for its next attempt, then starts again (a timer may end a little early, so
     // the wait is checked).
@@ -354,6 +369,15 @@ int runCommand(RunPlan &plan)
     bool streamLineEnded = false; // the final line break of a streamed answer is written
     const auto serviceFailed = [](const TOpenAIResponse &response) { return response.FStatus == RunStatus::Failed; };
     runner.runEnded = [&](TRunnerThread &ended) {
+        if (!ended.fallbackReason().isEmpty() && rows.entry(row).Status == RunStatus::Waiting) {
+            fellBack = true;
+            reportError(command, Tr("%1 failed: %2; trying %3")
+                                     .arg(runningModel, TranslateMessage(ended.fallbackReason()),
+                                          rows.entry(row).Model));
+            runningModel = rows.entry(row).Model;
+            QTimer::singleShot(0, QCoreApplication::instance(), startAgain);
+            return;
+        }
         if (const std::optional<qint64> &wait = ended.retryWaitMs();
             wait && rows.entry(row).Status == RunStatus::Retrying) {
             const QueueEntry &waiting = rows.entry(row);
@@ -402,7 +426,7 @@ int runCommand(RunPlan &plan)
             }
         }
         if (plan.json) {
-            printOut(jsonResult(plan, status == ExitOk ? RunStatus::Finished : RunStatus::Failed,
+            printOut(jsonResult(runningModel, status == ExitOk ? RunStatus::Finished : RunStatus::Failed,
                                 response ? response->FResponse : QString(), response ? &*response : nullptr, written,
                                 ended.elapsedMs(), error));
         }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryFile>
 
 struct WindowModule;
@@ -33,6 +34,7 @@ struct RunPlan
     bool errorsBeside = false; // a service's error answer goes beside the output
     int retries = 0;           // attempts after one that failed for a reason that may pass
     QString onFailure;         // the command run after the run failed for the last time; empty: none
+    QStringList fallback;      // the models that answer, in turn, when the model fails for its service's reason
     std::unique_ptr<QTemporaryFile> inputFromStdin; // holds "--input -" until the run has sent it
     const WindowModule *widgets = nullptr;          // loaded for a prompt of the built-in browser
 };

@@ -237,6 +237,12 @@ void Server::runEnded(TRunnerThread &runner)
                                .arg(TranslateMessage(runner.retryReason()))
                                .arg((*runner.retryWaitMs() + 999) / 1000));
         printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'), {});
+    } else if (row >= 0 && !runner.fallbackReason().isEmpty() &&
+               m_core.rows().entry(row).Status == RunStatus::Waiting) {
+        reportError(Serve, Tr("run %1: %2; trying %3")
+                               .arg(runner.queueId(), TranslateMessage(runner.fallbackReason()),
+                                    m_core.rows().entry(row).Model));
+        printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'), {});
     } else if (row >= 0) {
         if (runner.failed()) {
             reportError(Serve, Tr("run %1 failed: %2").arg(runner.queueId(), runner.FatalException()));

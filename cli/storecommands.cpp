@@ -6,6 +6,7 @@
 #include "config/blanktext.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
+#include "config/taskpolicy.h"
 #include "config/taskstore.h"
 #include "jobs/apikey.h"
 
@@ -150,6 +151,12 @@ int changeTasks(const Arguments &arguments)
     }
     if (arguments.has("minutes")) {
         task.Minutes = wholeNumber(arguments.minutes, "minutes", 1);
+    }
+    if (arguments.has("fallback")) {
+        task.Fallback = modelNameList(arguments.fallback);
+        for (const QString &fallback : std::as_const(task.Fallback)) {
+            requireModel(folder, fallback);
+        }
     }
     if (index < 0) {
         tasks.AddTask(task);

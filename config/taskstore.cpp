@@ -3,6 +3,7 @@
 
 #include "config/datafile.h"
 #include "config/json.h"
+#include "config/taskpolicy.h"
 #include "platform/datafolderlock.h"
 
 #include <optional>
@@ -161,7 +162,7 @@ std::optional<TTaskConfig> readTask(const json::Value &element)
         datafile::readText(element, u"inputImageAudio", t.Vision) &&
         datafile::readText(element, u"outputFile", t.Destination) &&
         datafile::readInteger(element, u"minutes", t.Minutes) && datafile::readText(element, u"lastRun", t.LastRun) &&
-        readOptionalKeys(element, t) && readOutcome(element, t)) {
+        readOptionalKeys(element, t) && readTaskPolicy(element, t) && readOutcome(element, t)) {
         return t;
     }
     return std::nullopt;
@@ -211,6 +212,7 @@ json::Value taskList(const QList<TTaskConfig> &tasks)
         if (t.OnlyWhenChanged) {
             object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(true));
         }
+        writeTaskPolicy(object, t);
         writeOutcome(object, t);
         list.append(std::move(object));
     }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // "yyyy-mm-dd hh:nn" whatever the regional settings say.
 inline constexpr char LastRunFormat[] = "yyyy-MM-dd HH:mm";
@@ -47,6 +48,12 @@ struct TTaskConfig
     std::optional<bool> Enabled = std::nullopt;
     // For a prompt that names its source: no request when the source's text has not changed.
     bool OnlyWhenChanged = false;
+    // For unattended runs (config/taskpolicy.h): the models that answer when this one's service fails,
+    // what a start does about missed times ("once" when empty), and after how many periods without a
+    // good answer the task is reported (0: never).
+    QStringList Fallback = {};
+    QString Missed = {};
+    qint32 StaleAfter = 0;
 
     // How its runs went; optional keys of tasks.json, absent while they hold these defaults.
     // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run. Text rather than a run

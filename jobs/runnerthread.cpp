@@ -48,6 +48,7 @@ void TRunnerThread::setRequest(const RunRequest &request)
     ThreadOutputFile = request.outputFile;
     ThreadNote = request.note;
     ThreadOnlyWhenChanged = request.onlyWhenChanged;
+    ThreadHasFallback = request.hasFallback;
     ThreadURL = model.APIURL;
     ThreadKey = model.APIKey;
     ThreadModel = model.Model;
@@ -179,7 +180,11 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     if (!m_failed && serviceFailed) {
         record.error = serviceErrorLine(m_response->FResponse, keyText());
     }
-    if (m_retryWaitMs) {
+    if (!m_fallbackReason.isEmpty()) {
+        record.status = RunStatus::Failed;
+        record.error = m_fallbackReason;
+        record.output.clear(); // another model answers
+    } else if (m_retryWaitMs) {
         record.status = RunStatus::Retrying;
         record.error = m_retryReason;
         record.output.clear(); // only the last attempt writes the output
@@ -214,8 +219,17 @@ void TRunnerThread::Execute()
 {
     uiStep([this] { m_host->runStarted(); });
 
-    // Before anything is fetched or sent: a key that cannot be had ends the run here.
-    m_key = resolveApiKey(ThreadKey, ThreadModelName);
+    // Before anything is fetched or sent: a key that cannot be had ends the run here, or hands it to the
+    // next model.
+    try {
+        m_key = resolveApiKey(ThreadKey, ThreadModelName);
+    } catch (const AppError &error) {
+        if (!ThreadHasFallback) {
+            throw;
+        }
+        m_fallbackReason = error.message();
+        return;
+    }
 
     ThreadPrompt = preparePrompt(ThreadPrompt);
     if (m_skipped) {
@@ -368,6 +382,10 @@ bool TRunnerThread::sendPrompt()
                 return false;
             }
         }
+        if (ThreadHasFallback && partial.isEmpty()) {
+            m_fallbackReason = error.message();
+            return false;
+        }
         keepPartialAndRethrow(partial, error);
     } catch (const AppError &error) {
         keepPartialAndRethrow(partial, error);
@@ -378,14 +396,17 @@ bool TRunnerThread::sendPrompt()
     // A service may echo the key in an error answer: it never reaches the output file, the page, the
     // window or standard output.
     m_response->FResponse = maskedKey(m_response->FResponse, keyText());
-    if (m_response->FStatus != RunStatus::Failed || !isTransientStatus(m_response->HttpStatus)) {
+    if (m_response->FStatus != RunStatus::Failed) {
         return true;
+    }
+    if (!isTransientStatus(m_response->HttpStatus)) {
+        return !fallBackFromAnswer();
     }
     const RetryDecision decision = decideRetry(ThreadAttempt, ThreadAttempts, m_response->RetryAfter, ThreadBackoff,
                                                QDateTime::currentDateTimeUtc());
     if (!decision.retry) {
         m_retryRefusal = decision.reason;
-        return true;
+        return !fallBackFromAnswer();
     }
     m_retryWaitMs = decision.waitMs;
     m_retryReason = serviceErrorLine(m_response->FResponse, keyText());
@@ -421,8 +442,29 @@ QString TRunnerThread::keyText() const
     return m_key.isEmpty() ? ThreadKey : m_key.toString();
 }
 
+bool TRunnerThread::fallBackFromAnswer()
+{
+    // What the service refused for this model (a bad request, a key it does not take, a model it does
+    // not have) or could not do: another model may well answer.
+    const int status = m_response->HttpStatus;
+    const bool serviceReason =
+        isTransientStatus(status) || status == 400 || status == 401 || status == 403 || status == 404;
+    if (!ThreadHasFallback || !serviceReason) {
+        return false;
+    }
+    m_fallbackReason = serviceErrorLine(m_response->FResponse, keyText());
+    if (!m_retryRefusal.isEmpty()) {
+        m_fallbackReason += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
+    }
+    m_response.reset(); // neither written nor reported: the next model's answer is
+    return true;
+}
+
 QString TRunnerThread::failureReason() const
 {
+    if (!m_fallbackReason.isEmpty()) {
+        return m_fallbackReason;
+    }
     if (m_failed) {
         return m_fatal;
     }

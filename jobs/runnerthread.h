@@ -74,6 +74,9 @@ public:
     // Why the run failed, for the row and the reports: the error, or the service's error answer as one
     // line; empty when it did not fail.
     QString failureReason() const;
+    // Set when the run failed for a reason of its service (everything tried again, 400, 401, 403, 404, a
+    // key that cannot be had) and another model follows: nothing was written; the reason for the record.
+    const QString &fallbackReason() const { return m_fallbackReason; }
     // The source had not changed: no request was sent and nothing was written.
     bool skipped() const { return m_skipped; }
     // What the answer's tokens cost at the model's prices; nullopt without a price or token counts.
@@ -124,6 +127,8 @@ private:
     // A task's run whose prompt names a source: no request when the source's text is the one of the
     // task's last successful run.
     bool ThreadOnlyWhenChanged = false;
+    // Another model follows when this one fails for a reason of its service (see fallbackReason()).
+    bool ThreadHasFallback = false;
 
     // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
     // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller
@@ -154,8 +159,12 @@ private:
     // Writes the answer; false when no row has the run's ID any more, or the host takes the answer
     // itself (nothing written, no finish step).
     bool writeAnswer(const QString &answer);
-    // Sends the prompt; false when the attempt failed in a way that may pass and is to be tried again.
+    // Sends the prompt; false when the attempt failed in a way that may pass and is to be tried again, or
+    // is left to the next model.
     bool sendPrompt();
+    // After a failed answer that is not tried again: true (with the reason kept) when the next model
+    // takes the run over.
+    bool fallBackFromAnswer();
     // Keeps what a broken stream had delivered beside the output and fails the run with error, saying where.
     [[noreturn]] void keepPartialAndRethrow(const QString &partial, const AppError &error);
     // The key as the run uses it, for masking it in what the service answered.
@@ -177,6 +186,7 @@ private:
     std::optional<qint64> m_retryWaitMs;
     QString m_retryReason;
     QString m_retryRefusal; // why a failure that may pass was not tried again
+    QString m_fallbackReason;
     QString m_written; // the output path actually used
     bool m_outputWritten = false;
     QString m_note; // what the run did differently from what was asked, for the record

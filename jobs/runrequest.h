@@ -20,5 +20,8 @@ struct RunRequest
     // A task's run whose prompt names a source: no request when the source's text is the one of the
     // task's last successful run.
     bool onlyWhenChanged = false;
+    // Another model answers when this one fails for a reason of its service: such a failure then writes
+    // nothing and leaves the row to it.
+    bool hasFallback = false;
     TModelConfig model; // a copy, with any settings of this run applied
 };

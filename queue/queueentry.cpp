@@ -13,6 +13,7 @@ RunRequest runRequestFor(const QueueEntry &row, const TModelConfig &model)
     request.outputFile = row.OutputFile;
     request.note = row.Note;
     request.onlyWhenChanged = row.OnlyWhenChanged;
+    request.hasFallback = !row.Fallback.isEmpty();
     request.model = model;
     return request;
 }

@@ -5,6 +5,7 @@
 #include "jobs/runrequest.h"
 
 #include <QString>
+#include <QStringList>
 
 // The status pictures; the row's picture always goes with its status.
 namespace QueueImage {
@@ -36,6 +37,8 @@ struct QueueEntry
     QString Note = {};
     QString Received;             // characters of a streamed answer received so far, shown with the length
     bool OnlyWhenChanged = false; // a task's run with a source marker: skipped when the source is unchanged
+    // The models still to try, in order, when this one fails for a reason of its service.
+    QStringList Fallback{};
 
     // Attempts of the run: the one running or due next (from 1), and the most there may be.
     int Attempt = 1;

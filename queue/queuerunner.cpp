@@ -6,6 +6,7 @@
 #include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
+#include "queue/fallback.h"
 #include "queue/runqueue.h"
 
 #include <algorithm>
@@ -123,7 +124,24 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
 {
     const int row = m_queue.findRow(runner.queueId());
     const bool working = row >= 0 && m_queue.rows().entry(row).Status == RunStatus::Working;
-    if (runner.retryWaitMs() && working) {
+    const bool fallsBack = !runner.fallbackReason().isEmpty() && working;
+    if (fallsBack) {
+        const QueueEntry failed = m_queue.rows().entry(row);
+        RunOutcome facts;
+        facts.queueId = failed.ID;
+        facts.origin = failed.Origin;
+        facts.task = failed.TaskName;
+        facts.model = failed.Model;
+        facts.attempts = failed.Attempts;
+        facts.attempt = failed.Attempt;
+        facts.status = RunStatus::Retrying;
+        facts.error = runner.fallbackReason();
+        facts.fallbackTo = moveToFallback(m_queue, row, runner.fallbackReason());
+        return facts;
+    }
+    if (!runner.fallbackReason().isEmpty()) {
+        m_queue.failWorkingRows(); // removed while it ran: nothing follows
+    } else if (runner.retryWaitMs() && working) {
         m_queue.scheduleRetry(row, *runner.retryWaitMs(), runner.retryReason());
     } else if (runner.failed()) {
         m_queue.failWorkingRows();

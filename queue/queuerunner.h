@@ -31,6 +31,9 @@ struct RunOutcome
     int attempt = 1;
     int attempts = 1;
     qint64 retryWaitMs = 0;
+    // Set (with status Retrying and the reason in error) when model failed and the run goes on with this
+    // fallback model.
+    QString fallbackTo = {};
 };
 
 class QueueRunner final : public QObject

@@ -90,6 +90,7 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
             queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
         QueueEntry entry = queue.rows().entry(row);
         entry.OnlyWhenChanged = task.OnlyWhenChanged;
+        entry.Fallback = task.Fallback;
         entry.Note = lateNote(lateSeconds);
         queue.rows().setEntry(row, entry);
     }

@@ -7,6 +7,9 @@
 
 QString lastResultText(const RunOutcome &outcome)
 {
+    if (outcome.status == RunStatus::Retrying && !outcome.fallbackTo.isEmpty()) {
+        return QString::fromUtf8(TrNoop("Trying %1")).arg(outcome.fallbackTo);
+    }
     if (outcome.status == RunStatus::Retrying) {
         return QString::fromUtf8(TrNoop("Retrying (%1 of %2)")).arg(outcome.attempt + 1).arg(outcome.attempts);
     }

@@ -23,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -109,6 +110,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     addRow(Tr("Input Image/Audio:"), m_inputEdit, m_browseInputButton);
     addRow(Tr("Output File:"), m_outputEdit, m_browseOutputButton);
     addOptionRow(grid, row, side);
+    addUnattendedRows(grid, row, side);
     grid->addWidget(m_saveTaskButton, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);
@@ -119,7 +121,8 @@ void TasksTab::buildEditorSide(QWidget *side)
         order.append(day);
     }
     order << m_cronEdit << m_modelBox << m_editModelButton << m_promptEdit << m_inputEdit << m_browseInputButton
-          << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_saveTaskButton;
+          << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_fallbackEdit
+          << m_missedBox << m_staleAfterBox << m_saveTaskButton;
     ReportList::chainTabOrder(order);
 }
 

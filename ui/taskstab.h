@@ -23,6 +23,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QToolButton;
 class QItemSelection;
 class QTreeView;
@@ -86,6 +87,8 @@ public:
     void updateNextRuns();
     // The editor's "Only when the source changed", for a run started with "Run Task".
     bool onlyWhenChangedChecked() const;
+    // The editor's "If it fails, try" models, for a run started with "Run Task".
+    QStringList editorFallback() const;
 
 Q_SIGNALS:
     // m_editModelButton "Edit": show this model (an index of the model list, -1 for none) in the model editor.
@@ -121,6 +124,11 @@ private:
     QLabel *m_nextRunsLabel;               // LabelNextRuns
     QCheckBox *m_enabledBox;               // CheckBoxEnabled
     QCheckBox *m_onlyWhenChangedBox;       // CheckBoxOnlyWhenChanged
+    // Unattended runs (taskstab_unattended.cpp): the models that answer when this one fails, what a start
+    // does about missed times, and after how many runs without an answer the task is reported.
+    QLineEdit *m_fallbackEdit = nullptr;  // EditFallback: "If it fails, try", names separated by commas
+    QComboBox *m_missedBox = nullptr;     // ComboMissed
+    QSpinBox *m_staleAfterBox = nullptr;  // SpinStaleAfter: 0 is never
 
     void buildListSide();
     void buildEditorSide(QWidget *side);
@@ -170,6 +178,12 @@ private:
     // stored task being replaced, if any. False, after a warning, when the rule cannot be read.
     bool applySchedule(TTaskConfig &task, const TTaskConfig *previous);
     QString scheduleFromEditor() const;
+    void addUnattendedRows(QGridLayout *grid, int &row, QWidget *side);
+    void resetUnattended();
+    void loadUnattended(const TTaskConfig &task);
+    // The editor's fallback, missed-times and stale fields into task; false, after a warning, when a
+    // fallback names no model of the list.
+    bool applyUnattended(TTaskConfig &task);
 
     // After the list side deleted or moved an entry and saved the list.
     void taskDeleted();

@@ -303,6 +303,7 @@ void TasksTab::resetSchedule()
     m_cronEdit->clear();
     m_enabledBox->setChecked(true);
     m_onlyWhenChangedBox->setChecked(false);
+    resetUnattended();
     showScheduleKind();
 }
 
@@ -326,6 +327,7 @@ void TasksTab::loadSchedule(const TTaskConfig &task)
     }
     m_enabledBox->setChecked(scheduledByItself(task));
     m_onlyWhenChangedBox->setChecked(task.OnlyWhenChanged);
+    loadUnattended(task);
     showScheduleKind();
 }
 
@@ -341,6 +343,9 @@ bool TasksTab::applySchedule(TTaskConfig &task, const TTaskConfig *previous)
         }
     }
     task.OnlyWhenChanged = m_onlyWhenChangedBox->isChecked();
+    if (!applyUnattended(task)) {
+        return false;
+    }
     const bool enabled = m_enabledBox->isChecked();
     // A task from a file without the switch keeps that form while the switch says what it did.
     if (previous && !previous->Enabled && enabled == scheduledByItself(*previous)) {
