@@ -1,6 +1,6 @@
 // Program entry: a subcommand runs on the core libraries alone; otherwise the window module opens
 // the window.
-#include "app/windowmodule.h"
+#include "app/windowmoduleloader.h"
 #include "base/error.h"
 #include "cli/commandline.h"
 

@@ -1,6 +1,6 @@
 // The window module's entry point: the program's window entry and the widgets the command line
 // borrows for a browser capture.
-#include "app/windowmodule.h"
+#include "jobs/windowmoduleinterface.h"
 
 #include "app/application.h"
 #include "app/appwindow.h"

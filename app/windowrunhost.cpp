@@ -94,7 +94,7 @@ ConsoleLog WindowRunHost::consoleLog()
     return m_form.queueTab->consoleLog();
 }
 
-std::optional<QString> WindowRunHost::outputFile(const QString &queueId)
+std::optional<QString> WindowRunHost::answerFile(const QString &queueId)
 {
     RunQueue &queue = m_form.runQueue();
     const int row = queue.findRow(queueId);

@@ -32,7 +32,7 @@ public:
     void setLength(const QString &queueId, const QString &length) override;
     bool convertAudioFiles() override;
     ConsoleLog consoleLog() override;
-    std::optional<QString> outputFile(const QString &queueId) override;
+    std::optional<QString> answerFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
     bool writeServiceErrors() override;
     void noteRun(const QString &queueId, const QString &note) override;

@@ -4,7 +4,7 @@
 #include "cli/commandline.h"
 #include "config/settings.h"
 #include "jobs/runrecord.h"
-#include "jobs/windowmodule.h"
+#include "jobs/windowmoduleinterface.h"
 #include "queue/runqueue.h"
 
 #include <QLocale>
@@ -64,7 +64,7 @@ ConsoleLog CliRunHost::consoleLog()
     return [](const QString &) {};
 }
 
-std::optional<QString> CliRunHost::outputFile(const QString &queueId)
+std::optional<QString> CliRunHost::answerFile(const QString &queueId)
 {
     const int row = m_queue.findRow(queueId);
     if (row < 0) {
@@ -120,7 +120,7 @@ void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
 
 StreamProgress CliRunHost::streamProgress(const QString &queueId)
 {
-    const std::optional<QString> output = outputFile(queueId);
+    const std::optional<QString> output = answerFile(queueId);
     if (!m_streamToStdout || output) {
         return {}; // an answer bound for a file is written once, whole, at the end
     }

@@ -6,7 +6,7 @@
 #include "config/identity.h"
 #include "i18n/language.h"
 #include "jobs/promptsource.h"
-#include "jobs/windowmodule.h"
+#include "jobs/windowmoduleinterface.h"
 #include "platform/programfile.h"
 
 #include <algorithm>

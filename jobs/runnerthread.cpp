@@ -518,7 +518,7 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     std::optional<QString> Filename;
     bool errorsIntoOutput = true;
     uiStep([this, &Filename, &errorsIntoOutput] {
-        Filename = m_host->outputFile(ThreadQueueID);
+        Filename = m_host->answerFile(ThreadQueueID);
         errorsIntoOutput = m_host->writeServiceErrors();
     });
     if (!Filename) {
@@ -602,7 +602,7 @@ void TRunnerThread::keepUnsaved(const QString &fileName, const QString &text, co
 QString TRunnerThread::writePartial(const QString &text)
 {
     std::optional<QString> output;
-    uiStep([this, &output] { output = m_host->outputFile(ThreadQueueID); });
+    uiStep([this, &output] { output = m_host->answerFile(ThreadQueueID); });
     if (!output || output->isEmpty()) {
         return {};
     }

@@ -221,11 +221,6 @@ bool CalendarRule::matchesDay(const QDate &date) const
     return day && weekday;
 }
 
-bool CalendarRule::matches(const QDate &date, int hour, int minute) const
-{
-    return matchesDay(date) && ((m_hours >> hour) & 1u) && ((m_minutes >> minute) & 1u);
-}
-
 int CalendarRule::latestMinuteOfDay(int minuteOfDay) const
 {
     for (int hour = minuteOfDay / 60; hour >= 0; --hour) {

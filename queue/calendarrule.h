@@ -22,9 +22,8 @@ public:
     // nullopt with a one-line reason in *error.
     static std::optional<CalendarRule> parse(const QString &text, QString *error = nullptr);
 
-    // Whether the rule names this day, and then this hour and minute.
+    // Whether the rule names this day.
     bool matchesDay(const QDate &date) const;
-    bool matches(const QDate &date, int hour, int minute) const;
 
     // Wall seconds of the latest time the rule names in (after, upTo]; nullopt when there is none.
     std::optional<qint64> latestIn(qint64 after, qint64 upTo) const;

@@ -9,7 +9,7 @@
 #include "ui/icons.h"
 #include "ui/memotext.h"
 #include "ui/modelnames.h"
-#include "ui/outputpath.h"
+#include "ui/outputpathcheck.h"
 #include "ui/reportlist.h"
 #include "ui/slotguard.h"
 
@@ -28,9 +28,10 @@ namespace {
 
 using ReportList::named;
 
-QPushButton *iconButton(const char *name, const QString &text, const QString &icon, QWidget *parent)
+// A push button with a picture and a text, unlike ReportList::iconButton's picture-only tool button.
+QPushButton *pictureTextButton(const QString &iconName, const char *objectName, const QString &text, QWidget *parent)
 {
-    return named(new QPushButton(Icons::get(icon), text, parent), name);
+    return named(new QPushButton(Icons::get(iconName), text, parent), objectName);
 }
 
 } // namespace
@@ -59,21 +60,21 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
     m_promptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next control, as in every other field; a prompt rarely needs a tab character.
     m_promptEdit->setTabChangesFocus(true);
-    m_readFileButton = iconButton("ButtonReadFile", Tr("Read Prompt from File..."), QStringLiteral("readfile"), this);
-    m_readAddressButton = iconButton("ButtonReadURL", Tr("Read Prompt from URL..."), QStringLiteral("readurl"), this);
+    m_readFileButton = pictureTextButton(QStringLiteral("readfile"), "ButtonReadFile", Tr("Read Prompt from File..."), this);
+    m_readAddressButton = pictureTextButton(QStringLiteral("readurl"), "ButtonReadURL", Tr("Read Prompt from URL..."), this);
     m_readBrowserPageButton =
-        iconButton("Button2", Tr("Read Prompt from Browser..."), QStringLiteral("readbrowser"), this);
+        pictureTextButton(QStringLiteral("readbrowser"), "Button2", Tr("Read Prompt from Browser..."), this);
 
     m_inputEdit = named(new QLineEdit(this), "EditVision");
-    m_browseInputButton = iconButton("ButtonBrowseImageAudio", Tr("Browse..."), QStringLiteral("folder"), this);
+    m_browseInputButton = pictureTextButton(QStringLiteral("folder"), "ButtonBrowseImageAudio", Tr("Browse..."), this);
     m_outputEdit = named(new QLineEdit(this), "EditDest");
     m_overwriteBox = named(new QCheckBox(Tr("Overwrite"), this), "CheckBoxOverwrite");
-    m_browseOutputButton = iconButton("ButtonBrowseOutputFile", Tr("Browse..."), QStringLiteral("folder"), this);
+    m_browseOutputButton = pictureTextButton(QStringLiteral("folder"), "ButtonBrowseOutputFile", Tr("Browse..."), this);
     m_appendBox = named(new QCheckBox(Tr("Append"), this), "CheckBoxAppend");
     m_appendBox->setToolTip(Tr("Add each answer to the end of the file under a dated heading"));
 
-    m_runButton = iconButton("ButtonAddToQ", Tr("Run"), QStringLiteral("run"), this);
-    m_scheduleButton = iconButton("ButtonSchedule", Tr("Schedule"), QStringLiteral("schedule"), this);
+    m_runButton = pictureTextButton(QStringLiteral("run"), "ButtonAddToQ", Tr("Run"), this);
+    m_scheduleButton = pictureTextButton(QStringLiteral("schedule"), "ButtonSchedule", Tr("Schedule"), this);
 
     buildLayout();
     // Tab follows the page as it reads: the model, the three sources of a prompt, the prompt, then

@@ -179,13 +179,6 @@ const TTaskConfig &TaskRows::shownTask(int row) const
     return m_rows.at(row).task;
 }
 
-void TaskRows::refreshLastResults()
-{
-    for (int row = 0; row < m_rows.size(); ++row) {
-        refreshLastResult(row);
-    }
-}
-
 void TaskRows::refreshLastResult(int row)
 {
     if (row < 0 || row >= m_rows.size() || row >= m_store.TaskList().size()) {

@@ -49,8 +49,7 @@ public:
     // The task shown at row, as it was when the rows were last reloaded; row must be in range.
     const TTaskConfig &shownTask(int row) const;
 
-    // Takes each row's last result (and its pause) from the store as it is now.
-    void refreshLastResults();
+    // Takes the row's last result (and its pause) from the store as it is now.
     void refreshLastResult(int row);
     // Reckons the Next Run column again, as time passes.
     void refreshNextRuns();

@@ -289,11 +289,6 @@ void TasksTab::NewTaskOlustur()
     markEditorClean();
 }
 
-void TasksTab::showLastResults()
-{
-    m_rows->refreshLastResults();
-}
-
 void TasksTab::showLastResult(int row)
 {
     m_rows->refreshLastResult(row);

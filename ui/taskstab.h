@@ -56,9 +56,7 @@ public:
     // Shows the task list as it is now in m_taskList. The task the editor is bound to, when it
     // is still in the list, is selected again (without loading it); otherwise nothing is selected.
     void RefreshTaskList();
-    // The "Last result" column and the status picture of each row, from the task list as it is.
-    void showLastResults();
-    // The same for one row, after a run of its task.
+    // The "Last result" column and the status picture of one row, after a run of its task.
     void showLastResult(int row);
 
     // NewTaskOlustur: "create a new task". Prepares the editor for a new task from the Home tab's

@@ -9,7 +9,7 @@
 #include "ui/filefilters.h"
 #include "ui/memotext.h"
 #include "ui/numberfield.h"
-#include "ui/outputpath.h"
+#include "ui/outputpathcheck.h"
 #include "ui/reportlist.h"
 #include "ui/taskrows.h"
 #include "ui/taskstab.h"

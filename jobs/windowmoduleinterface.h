@@ -2,7 +2,7 @@
 // capture) lives in a module that the program loads only when it needs it, so that "promptwright
 // run" and the other commands start without mapping the graphical libraries at all. This is what the
 // module offers; the window (app/) fills it in, the command line (cli/) uses it, and the program's
-// entry point loads it (app/windowmodule.h).
+// entry point loads it (app/windowmoduleloader.h).
 #pragma once
 
 #include "jobs/promptsource.h"

@@ -1,5 +1,5 @@
 // Finding and loading the window module from the program file's side.
-#include "app/windowmodule.h"
+#include "app/windowmoduleloader.h"
 #include "base/error.h"
 #include "i18n/language.h"
 #include "platform/programfile.h"

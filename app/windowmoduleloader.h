@@ -1,7 +1,7 @@
 // Finding and loading the window module beside the program or where it is installed.
 #pragma once
 
-#include "jobs/windowmodule.h"
+#include "jobs/windowmoduleinterface.h"
 
 // Loads the module on first use; throws AppError naming the places looked at when it cannot.
 const WindowModule &loadWindowModule();

@@ -1,4 +1,4 @@
-#include "ui/outputpath.h"
+#include "ui/outputpathcheck.h"
 
 #include "base/translation.h"
 #include "config/blanktext.h"
