@@ -71,6 +71,7 @@ void quietEngineOutput()
         // The engine warns in Qt's default category as the program does, so the program's own few
         // warnings are told apart by their texts.
         static const QStringList own{QStringLiteral("runs.jsonl could not be written"),
+                                     QStringLiteral("The answer history"),
                                      QStringLiteral("The end of a run could not be reported")};
         for (const QString &start : own) {
             if (message.startsWith(start)) {
@@ -236,6 +237,9 @@ std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*l
         }
         if (command == QLatin1StringView("tasks")) {
             return arguments.action.isEmpty() ? tasksCommand(arguments) : changeTasks(arguments);
+        }
+        if (command == QLatin1StringView("history")) {
+            return historyCommand(arguments);
         }
         return arguments.action.isEmpty() && !arguments.has("default") ? modelsCommand(arguments)
                                                                        : changeModels(arguments);

@@ -55,6 +55,8 @@ int modelsCommand(const Arguments &arguments);
 // tasks add|edit|remove, models add|remove and models --default.
 int changeTasks(const Arguments &arguments);
 int changeModels(const Arguments &arguments);
+// history, history show|diff|export.
+int historyCommand(const Arguments &arguments);
 
 // The data folder named by --data (absolute, ending with a separator) or chosen by the program's own
 // rule. Throws UsageError for a --data folder that does not exist.

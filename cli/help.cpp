@@ -102,6 +102,33 @@ const HelpText Texts[] = {
      "there (a keyring that does not answer is reported on standard error; the model is removed all\n"
      "the same).",
      "Exit status: 0 removed; 2 a usage error, an unknown model or an unreadable models.json."},
+    {"history",
+     "promptwright history [-t NAME] [-m NAME] [--status WORD] [--since DATE] [--search TEXT] [-n N]\n"
+     "                     [--json] [-d DIR]\n"
+     "       promptwright history show|diff|export ...",
+     "Lists the runs of the answer history (history.db in the data folder), newest first, one\n"
+     "tab-separated line each: id, start, task, model, status, tokens (input/output) and the first\n"
+     "words of the answer. Every face records there: the window, serve and run. On its first use\n"
+     "the history takes in the lines of an existing runs.jsonl, without their texts.\n"
+     "settings.ini: KeepHistory=OFF keeps no prompt or answer text, HistoryDays and HistoryMaxMB\n"
+     "bound its age and size (old runs go first).\n"
+     "\"promptwright history show --help\", \"diff --help\" and \"export --help\" describe the others.",
+     "Exit status: 0 listed; 2 a usage error or a history that cannot be read."},
+    {"history.show", "promptwright history show ID [--prompt] [-d DIR]",
+     "Prints the answer of run ID as it was kept (keys masked), or with --prompt the prompt as sent.",
+     "Exit status: 0 printed; 1 the run kept no such text; 2 a usage error, an unknown ID or a\n"
+     "history that cannot be read."},
+    {"history.diff", "promptwright history diff ID [OTHER_ID] [-d DIR]",
+     "Prints a unified diff from the previous finished answer of the same task (or from the answer\n"
+     "of OTHER_ID) to the answer of run ID. Nothing is printed when they hold the same lines.",
+     "Exit status: 0 compared; 1 no earlier answer, or a run that kept no answer text; 2 a usage\n"
+     "error, an unknown ID or a history that cannot be read."},
+    {"history.export",
+     "promptwright history export [--format jsonl|md] [-t NAME] [-m NAME] [--status WORD]\n"
+     "                            [--since DATE] [--search TEXT] [-n N] [-d DIR]",
+     "Writes the runs that the filters find, newest first, with their texts, to standard output:\n"
+     "one JSON object a line (the objects of history --json), or a Markdown document for reading.",
+     "Exit status: 0 written; 2 a usage error or a history that cannot be read."},
 };
 
 } // namespace
@@ -125,6 +152,7 @@ QString helpText(const QString &command, const QString &action)
                           "  serve    run the scheduled tasks without a window\n"
                           "  tasks    list, add, edit or remove the scheduled tasks\n"
                           "  models   list, add or remove the models (never showing their keys)\n"
+                          "  history  list, show, compare or export the answers of past runs\n"
                           "  help     help COMMAND describes a command, as COMMAND --help does\n"
                           "\n"
                           "  -V, --version  the program's version\n"

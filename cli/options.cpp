@@ -194,7 +194,27 @@ const QList<OptionSpec> &optionTable()
         {"timeout", 0, "SECONDS", "models.add", &A::timeout, nullptr, "the response time-out (default 120)"},
         {"default", 0, "NAME", "models", &A::defaultModel, nullptr,
          "make NAME the default model of run (settings.ini \"DefaultModel\")"},
-        {"data", 'd', "DIR", "run serve tasks tasks.add tasks.edit tasks.remove models models.add models.remove",
+        {"task", 't', "NAME", "history history.export", &A::task, nullptr, "only the runs of this task"},
+        {"model", 'm', "NAME", "history history.export", &A::model, nullptr, "only the runs of this model"},
+        {"status", 0, "WORD", "history history.export", &A::status, nullptr,
+         "only the runs that ended so: Finished, Failed, Skipped, Retrying, Abandoned, ..."},
+        {"since", 0, "DATE", "history history.export", &A::since, nullptr,
+         "only the runs that started at or after DATE: 2027-01-31, 2027-01-31T08:00, or 7d, 12h for days or "
+         "hours ago"},
+        {"search", 0, "TEXT", "history history.export", &A::search, nullptr,
+         "only the runs whose prompt or answer holds every word of TEXT (each as a word's beginning)"},
+        {"limit", 'n', "N", "history history.export", &A::limit, nullptr, "at most N runs, the newest (default: 50 "
+         "for the listing, all for export)"},
+        {"json", 0, nullptr, "history", nullptr, &A::json,
+         "one JSON array, newest first, of objects with id, start, origin, task, model, status, elapsedMs, "
+         "inputTokens, outputTokens, output, error, note, attempt, input, prompt, system and answer (null when "
+         "no text was kept)"},
+        {"prompt", 0, nullptr, "history.show", nullptr, &A::showPrompt, "the prompt as sent instead of the answer"},
+        {"format", 0, "jsonl|md", "history.export", &A::format, nullptr,
+         "jsonl: one JSON object a line, as history --json has them (default); md: a Markdown document"},
+        {"data", 'd', "DIR",
+         "run serve tasks tasks.add tasks.edit tasks.remove models models.add models.remove history history.show "
+         "history.diff history.export",
          &A::data, nullptr,
          "the data folder (models.json, tasks.json, settings.ini, runs.jsonl); by default the program's "
          "own folder when writable, else ~/.local/share/BRALMEN/Promptwright"},
@@ -221,7 +241,8 @@ QString scopeOf(const Arguments &arguments)
 const QStringList &commandNames()
 {
     static const QStringList names = {QStringLiteral("run"), QStringLiteral("serve"), QStringLiteral("tasks"),
-                                      QStringLiteral("models"), QStringLiteral("help")};
+                                      QStringLiteral("models"), QStringLiteral("history"),
+                                      QStringLiteral("help")};
     return names;
 }
 
@@ -232,6 +253,9 @@ QStringList actionsOf(const QString &command)
     }
     if (command == QLatin1StringView("models")) {
         return {QStringLiteral("add"), QStringLiteral("remove")};
+    }
+    if (command == QLatin1StringView("history")) {
+        return {QStringLiteral("show"), QStringLiteral("diff"), QStringLiteral("export")};
     }
     return {};
 }
@@ -301,6 +325,8 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
             arguments.prompt = argument;
         } else if (!arguments.action.isEmpty() && arguments.name.isEmpty()) {
             arguments.name = argument;
+        } else if (arguments.action == QLatin1StringView("diff") && arguments.otherName.isEmpty()) {
+            arguments.otherName = argument;
         } else {
             throw UsageError{QStringLiteral("unexpected argument \"%1\" (see --help)").arg(argument)};
         }
@@ -308,7 +334,12 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
     if (arguments.help) {
         return arguments;
     }
-    if (!arguments.action.isEmpty() && arguments.name.trimmed().isEmpty()) {
+    if (first == QLatin1StringView("history")) {
+        if ((arguments.action == QLatin1StringView("show") || arguments.action == QLatin1StringView("diff")) &&
+            arguments.name.trimmed().isEmpty()) {
+            throw UsageError{QStringLiteral("history %1 needs the ID of a run (see --help)").arg(arguments.action)};
+        }
+    } else if (!arguments.action.isEmpty() && arguments.name.trimmed().isEmpty()) {
         throw UsageError{QStringLiteral("%1 %2 needs a NAME (see --help)").arg(first, arguments.action)};
     }
     if (arguments.has("task") && arguments.prompt) {

@@ -42,6 +42,15 @@ struct Arguments
     // serve
     bool once = false;
 
+    // history
+    QString otherName; // the second ID of "history diff"
+    QString status;
+    QString since;
+    QString search;
+    QString limit;
+    QString format;
+    bool showPrompt = false;
+
     // tasks and models
     QString promptText; // --prompt of a task
     QString minutes;

@@ -256,6 +256,15 @@ int Settings::pauseAfterFailures() const
     return numberOr(read(SettingsKey::PauseAfterFailures, {}), 0, 0, std::numeric_limits<int>::max());
 }
 
+HistoryLimits Settings::historyLimits() const
+{
+    HistoryLimits limits;
+    limits.keepText = read(SettingsKey::KeepHistory, {}).trimmed().toUpper() != QLatin1StringView("OFF");
+    limits.days = numberOr(read(SettingsKey::HistoryDays, {}), 0, 0, std::numeric_limits<int>::max());
+    limits.maxMB = numberOr(read(SettingsKey::HistoryMaxMB, {}), 0, 0, std::numeric_limits<int>::max());
+    return limits;
+}
+
 QString Settings::lastModel() const
 {
     return read(SettingsKey::LastModel, QString());

@@ -2,6 +2,8 @@
 // disk at every change.
 #pragma once
 
+#include "config/historylimits.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -77,6 +79,9 @@ public:
     QString onFailureCommand() const;
     int pauseAfterFailures() const;
 
+    // How much of the answer history is kept: KeepHistory (only "OFF" keeps no texts), HistoryDays
+    // and HistoryMaxMB (0 or no number: no bound).
+    HistoryLimits historyLimits() const;
     QString lastModel() const;
     QString outputFile() const; // default: the desktop folder + "/result.txt"
 
@@ -101,6 +106,9 @@ inline const QString OutputFile = QStringLiteral("OutputFile");
 inline const QString Retries = QStringLiteral("Retries");
 inline const QString OnFailureCommand = QStringLiteral("OnFailureCommand");
 inline const QString PauseAfterFailures = QStringLiteral("PauseAfterFailures");
+inline const QString KeepHistory = QStringLiteral("KeepHistory");
+inline const QString HistoryDays = QStringLiteral("HistoryDays");
+inline const QString HistoryMaxMB = QStringLiteral("HistoryMaxMB");
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
 inline const QString DefaultModel = QStringLiteral("DefaultModel"); // the model of "promptwright run" without --model
 } // namespace SettingsKey

@@ -1,14 +1,27 @@
 #include "jobs/promptvariables.h"
 
 #include "jobs/outputpath.h"
+#include "jobs/promptsource.h"
 
 #include <optional>
 #include <QLocale>
 
-namespace {
-
-
-} // namespace
+std::optional<QPair<QString, QString>> splitSourceLine(const QString &prompt)
+{
+    const qsizetype end = prompt.indexOf(QLatin1Char('\n'));
+    if (end < 0) {
+        return std::nullopt;
+    }
+    QString first = prompt.left(end);
+    if (first.endsWith(QLatin1Char('\r'))) {
+        first.chop(1);
+    }
+    const QString rest = prompt.mid(end + 1);
+    if (rest.trimmed().isEmpty() || parsePromptMarker(first).kind == PromptMarker::Kind::None) {
+        return std::nullopt;
+    }
+    return QPair<QString, QString>(first, rest);
+}
 
 QString expandPromptVariables(const QString &prompt, const PromptValues &values)
 {
@@ -40,6 +53,12 @@ QString expandPromptVariables(const QString &prompt, const PromptValues &values)
                     value = values.model;
                 } else if (name == QLatin1StringView("last_answer")) {
                     value = values.lastAnswer ? values.lastAnswer() : QString();
+                } else if (name == QLatin1StringView("source")) {
+                    value = values.source ? values.source() : QString();
+                } else if (name == QLatin1StringView("source_diff")) {
+                    value = values.sourceDiff ? values.sourceDiff() : QString();
+                } else if (name == QLatin1StringView("previous_source")) {
+                    value = values.previousSource ? values.previousSource() : QString();
                 }
                 if (value) {
                     // Replaced text is never read again, so an answer holding "{{date}}" stays as it is.

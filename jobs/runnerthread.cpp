@@ -2,11 +2,13 @@
 
 #include "ai/dialect.h"
 #include "ai/httpclient.h"
+#include "ai/runstatus.h"
 #include "ai/sendprompt.h"
 #include "base/atomicfile.h"
 #include "base/error.h"
 #include "config/formatcount.h"
 #include "config/modelprice.h"
+#include "config/textdiff.h"
 #include "config/modelstore.h"
 #include "config/runlimits.h"
 #include "jobs/apikey.h"
@@ -122,6 +124,7 @@ bool TRunnerThread::recordAbandoned(const QString &reason)
     record.output = recordedOutput();
     append(m_dataFolder, m_journalEntry, record);
     m_journalEntry.clear();
+    m_record = record;
     return true;
 }
 
@@ -201,6 +204,42 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     if (!waiting) {
         m_journalEntry.clear();
     }
+    m_record = record;
+}
+
+std::optional<HistoryEntry> TRunnerThread::historyEntry(bool withTexts) const
+{
+    if (!m_record) {
+        return std::nullopt;
+    }
+    HistoryEntry entry;
+    entry.start = m_record->start;
+    entry.origin = m_record->origin;
+    entry.task = m_record->task;
+    entry.model = m_record->model;
+    entry.status = runStatusWord(m_record->status);
+    entry.elapsedMs = m_record->elapsedMs;
+    entry.inputTokens = m_record->inputTokens;
+    entry.outputTokens = m_record->outputTokens;
+    entry.output = m_record->output;
+    entry.error = m_record->error;
+    entry.note = m_record->note;
+    entry.attempt = m_record->attempt;
+    entry.input = ThreadImageAudio;
+    if (!withTexts) {
+        return entry;
+    }
+    if (m_promptPrepared) {
+        entry.prompt = maskedKey(ThreadPrompt, keyText());
+    }
+    if (!ThreadSystem.isEmpty()) {
+        entry.system = ThreadSystem;
+    }
+    if (m_response && !m_retryWaitMs) {
+        entry.answer = m_response->FResponse; // the key masked already, as in the output file
+    }
+    entry.source = m_sourceText;
+    return entry;
 }
 
 void TRunnerThread::uiStep(const std::function<void()> &step)
@@ -232,6 +271,7 @@ void TRunnerThread::Execute()
     }
 
     ThreadPrompt = preparePrompt(ThreadPrompt);
+    m_promptPrepared = true;
     if (m_skipped) {
         TOpenAIResponse unchanged;
         unchanged.FStatus = RunStatus::Skipped;
@@ -297,10 +337,34 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
     values.when = m_start.isValid() ? m_start : QDateTime::currentDateTime();
     values.task = ThreadTaskName;
     values.model = ThreadModelName;
-    values.lastAnswer = [this]() -> QString {
+    // The task's answers and sources are read from the answer history on this thread's own connection.
+    std::optional<HistoryStore> history;
+    const auto store = [this, &history]() -> HistoryStore * {
+        if (ThreadTaskName.isEmpty()) {
+            return nullptr;
+        }
+        if (!history) {
+            history.emplace(m_dataFolder);
+            if (!history->open()) {
+                return nullptr;
+            }
+        }
+        return history->isOpen() ? &*history : nullptr;
+    };
+    values.lastAnswer = [this, &store]() -> QString {
         if (ThreadTaskName.isEmpty()) {
             return {};
         }
+        try {
+            if (HistoryStore *kept = store()) {
+                if (const std::optional<QString> answer = kept->lastAnswer(ThreadTaskName)) {
+                    return *answer;
+                }
+            }
+        } catch (const AppError &) {
+            // read from the file below
+        }
+        // Only when the history holds no text for it: the file the last answer went to.
         const QString file = readTaskState(m_dataFolder, ThreadTaskName).lastAnswerFile;
         QFile answer(file);
         if (file.isEmpty() || !answer.open(QIODevice::ReadOnly)) {
@@ -308,24 +372,59 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
         }
         return QString::fromUtf8(answer.readAll());
     };
+    std::optional<std::optional<QString>> previousSource;
+    const auto previous = [&]() -> std::optional<QString> {
+        if (!previousSource) {
+            previousSource.emplace();
+            try {
+                if (HistoryStore *kept = store()) {
+                    *previousSource = kept->lastSource(ThreadTaskName);
+                }
+            } catch (const AppError &) {
+                // no earlier source: empty, as on a first run
+            }
+        }
+        return *previousSource;
+    };
+    values.previousSource = [&]() -> QString { return m_sourceText ? previous().value_or(QString()) : QString(); };
+    values.sourceDiff = [&]() -> QString {
+        const std::optional<QString> before = previous();
+        if (!m_sourceText || !before) {
+            return {};
+        }
+        return unifiedDiff(*before, *m_sourceText, QStringLiteral("previous"), QStringLiteral("current"));
+    };
+    values.source = [this]() -> QString { return m_sourceText.value_or(QString()); };
+
     // A marker may name its source with variables ("[FILE=/notes/{{date}}.txt]").
-    QString typed = expandPromptVariables(prompt, values);
+    // A marker on the first line alone, with more lines after it: the source is read, and the prompt
+    // sent is the lines after it, where {{source}}, {{source_diff}} and {{previous_source}} stand for
+    // what the source gave.
+    QString typed;
+    QString template_;
+    if (const std::optional<QPair<QString, QString>> split = splitSourceLine(prompt)) {
+        typed = expandPromptVariables(split->first, values);
+        template_ = split->second;
+    } else {
+        typed = expandPromptVariables(prompt, values);
+    }
     const PromptMarker marker = parsePromptMarker(typed);
     if (marker.kind == PromptMarker::Kind::None) {
         return typed;
     }
     QString source = resolvePrompt(typed);
     if (source == typed) {
-        return typed; // a missing prompt file leaves the marker
+        return template_.isEmpty() ? typed : expandPromptVariables(template_, values); // a missing prompt file
     }
+    m_sourceText = source;
     // The source's own text is compared, before its variables change with the day.
     m_sourceHash = sourceHash(source);
     if (ThreadOnlyWhenChanged && !ThreadTaskName.isEmpty() &&
         readTaskState(m_dataFolder, ThreadTaskName).sourceHash == m_sourceHash) {
         m_skipped = true;
-        return source;
+        return template_.isEmpty() ? source : template_;
     }
-    return expandPromptVariables(source, values);
+    return expandPromptVariables(template_.isEmpty() ? source : template_, values);
 }
 
 void TRunnerThread::rememberTaskRun()

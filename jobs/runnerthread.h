@@ -5,6 +5,8 @@
 
 #include "ai/response.h"
 #include "config/apichoice.h"
+#include "config/historystore.h"
+#include "jobs/runrecord.h"
 #include "platform/secretmemory.h"
 
 #include <atomic>
@@ -19,7 +21,6 @@
 
 class AppError;
 class RunHost;
-struct RunRecord;
 struct RunRequest;
 
 class TRunnerThread final : public QThread
@@ -94,6 +95,11 @@ public:
     // The service answered, but the answer is in no file: its output could not be written and
     // ThreadKeepsUnsaved was false.
     bool answerUnsaved() const { return m_answerUnsaved; }
+
+    // The attempt as the answer history keeps it, once its runs.jsonl line is written (after finished(),
+    // or after recordAbandoned); nullopt before. withTexts: the prompt as sent, the answer and the
+    // source text too (only once the worker has finished).
+    std::optional<HistoryEntry> historyEntry(bool withTexts = true) const;
 
     // The road itself, without the record; run() calls it on the worker thread.
     void Execute();
@@ -201,4 +207,7 @@ private:
     bool m_skipped = false;
     std::optional<double> m_cost;
     QString m_sourceHash; // of the text a source marker gave; empty for a typed prompt
+    std::optional<QString> m_sourceText; // the text a source marker gave
+    bool m_promptPrepared = false;       // ThreadPrompt holds the prompt as sent
+    std::optional<RunRecord> m_record;   // the run's runs.jsonl line, once written
 };

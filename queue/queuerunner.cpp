@@ -63,6 +63,19 @@ bool QueueRunner::dispatch(const ModelStore &models,
             facts.model = name;
             facts.status = RunStatus::Failed;
             facts.error = record.error;
+            HistoryEntry kept;
+            kept.start = record.start;
+            kept.origin = record.origin;
+            kept.task = record.task;
+            kept.model = name;
+            kept.status = runStatusWord(record.status);
+            kept.output = record.output;
+            kept.error = record.error;
+            kept.input = entry.InputImageAudio;
+            if (now >= 0) {
+                kept.attempt = m_queue.rows().entry(now).Attempt;
+            }
+            facts.history = kept;
             if (now >= 0) {
                 facts.attempt = m_queue.rows().entry(now).Attempt;
                 facts.attempts = std::max(facts.attempt, m_queue.rows().entry(now).Attempts);
@@ -137,6 +150,7 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
         facts.status = RunStatus::Retrying;
         facts.error = runner.fallbackReason();
         facts.fallbackTo = moveToFallback(m_queue, row, runner.fallbackReason());
+        facts.history = runner.historyEntry();
         return facts;
     }
     if (!runner.fallbackReason().isEmpty()) {
@@ -156,6 +170,7 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     facts.task = entry.TaskName;
     facts.model = entry.Model;
     facts.attempts = entry.Attempts;
+    facts.history = runner.historyEntry();
     if (entry.Status == RunStatus::Retrying) {
         entry.Journal = runner.journalEntry();
         m_queue.rows().setEntry(row, entry);
@@ -233,7 +248,12 @@ void QueueRunner::abandon(const QString &reason, int waitMs)
     disconnect(runner, &QThread::finished, this, nullptr);
     m_runner = nullptr;
     // Recorded now: the process may end before the request does.
-    runner->recordAbandoned(reason);
+    if (runner->recordAbandoned(reason) && abandonedRun) {
+        // The worker may still be busy with the prompt and the answer: only the record's facts.
+        if (const std::optional<HistoryEntry> entry = runner->historyEntry(false)) {
+            abandonedRun(*entry);
+        }
+    }
     QDeadlineTimer deadline(waitMs);
     while (!runner->wait(QDeadlineTimer(20)) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

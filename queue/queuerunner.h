@@ -2,6 +2,7 @@
 // headless scheduler both start, record and end their runs through it.
 #pragma once
 
+#include "config/historystore.h"
 #include "jobs/retry.h"
 #include "jobs/runnerthread.h"
 #include "queue/queueentry.h"
@@ -34,6 +35,8 @@ struct RunOutcome
     // Set (with status Retrying and the reason in error) when model failed and the run goes on with this
     // fallback model.
     QString fallbackTo = {};
+    // The attempt as the answer history keeps it; nullopt when no runs.jsonl line was written for it.
+    std::optional<HistoryEntry> history;
 };
 
 class QueueRunner final : public QObject
@@ -55,6 +58,9 @@ public:
     // Called on this object's thread after every attempt and after a row failed for a missing model,
     // once the row shows the outcome (and after runEnded).
     std::function<void(const RunOutcome &outcome)> outcome;
+
+    // Called with a run given up while in progress (abandon), as the answer history keeps it.
+    std::function<void(const HistoryEntry &entry)> abandonedRun;
 
     // How often and after what waits a run that failed in a way that may pass is tried again; read
     // when a row starts its first attempt.

@@ -1,6 +1,7 @@
 #include "queue/runcore.h"
 
 #include "ai/runstatus.h"
+#include "base/error.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "queue/scheduler.h"
@@ -10,7 +11,7 @@
 RunCore::RunCore(QString dataFolder, QObject *parent)
     : QObject(parent), m_dataFolder(std::move(dataFolder)), m_settings(m_dataFolder + QStringLiteral("settings.ini")),
       m_models(m_dataFolder + QStringLiteral("models.json")), m_tasks(m_dataFolder + QStringLiteral("tasks.json")),
-      m_queue(m_rows)
+      m_queue(m_rows), m_history(m_dataFolder), m_historyLimits(m_settings.historyLimits())
 {
 }
 
@@ -21,6 +22,14 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
     Q_ASSERT(!m_runner);
     m_runner =
         std::make_unique<QueueRunner>(m_queue, host, hostObject, m_dataFolder, QCoreApplication::applicationDirPath());
+    m_runner->abandonedRun = [this](const HistoryEntry &entry) { recordHistory(entry); };
+    // Opened before the first run, so that a first use imports runs.jsonl before this face's runs add to it.
+    QString reason;
+    if (!m_history.open(&reason) && !m_historyProblemSaid) {
+        m_historyProblemSaid = true;
+        qWarning("%s", qUtf8Printable(reason));
+        emit historyUnavailable(reason);
+    }
     return *m_runner;
 }
 
@@ -46,10 +55,29 @@ void RunCore::applyRunSettings(const Settings &settings, const std::optional<QSt
     }
     m_failureHook.setCommand(onFailure.value_or(settings.onFailureCommand()));
     m_pauseAfterFailures = settings.pauseAfterFailures();
+    m_historyLimits = settings.historyLimits();
+}
+
+void RunCore::recordHistory(const HistoryEntry &entry)
+{
+    try {
+        const qint64 id = m_history.record(entry, m_historyLimits);
+        m_historyProblemSaid = false; // usable again: a later problem is said again
+        emit historyRecorded(id);
+    } catch (const AppError &error) {
+        if (!m_historyProblemSaid) {
+            m_historyProblemSaid = true;
+            qWarning("%s", qUtf8Printable(error.message()));
+            emit historyUnavailable(error.message());
+        }
+    }
 }
 
 std::optional<TaskOutcomeChange> RunCore::recordOutcome(const RunOutcome &outcome)
 {
+    if (outcome.history) {
+        recordHistory(*outcome.history);
+    }
     if (outcome.status == RunStatus::Failed) {
         m_failureHook.run(outcome);
     }

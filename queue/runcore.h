@@ -4,6 +4,7 @@
 // and differ only in how they show what it does.
 #pragma once
 
+#include "config/historystore.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
@@ -40,6 +41,8 @@ public:
     RunQueue &queue() { return m_queue; }
     FailureHook &failureHook() { return m_failureHook; }
     SchedulerMemory &schedulerMemory() { return m_schedulerMemory; }
+    // The answer history of the data folder, on this thread's connection.
+    HistoryStore &history() { return m_history; }
 
     // The face that carries out a run's steps that need it (a browser page, a question): set once,
     // before the first run starts. The runner lives as long as the core.
@@ -78,7 +81,16 @@ public:
     // Whether a row waits for its next attempt.
     bool anyRowRetrying() const;
 
+signals:
+    // A run's attempt is in the answer history under this id.
+    void historyRecorded(qint64 id);
+    // The answer history cannot be used; said once (and on standard error), the runs go on.
+    void historyUnavailable(const QString &reason);
+
 private:
+    // Writes the attempt into the answer history; a store that cannot be used never stops a run.
+    void recordHistory(const HistoryEntry &entry);
+
     QString m_dataFolder;
     Settings m_settings;
     ModelStore m_models;
@@ -87,6 +99,9 @@ private:
     RunQueue m_queue;
     FailureHook m_failureHook;
     SchedulerMemory m_schedulerMemory;
+    HistoryStore m_history; // before the runner: a run abandoned as the core goes is still kept
+    HistoryLimits m_historyLimits;
+    bool m_historyProblemSaid = false;
     std::unique_ptr<QueueRunner> m_runner;
     int m_pauseAfterFailures = 0;
 };
