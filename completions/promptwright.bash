@@ -35,11 +35,11 @@ _promptwright()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
     local program=${COMP_WORDS[0]} command=${COMP_WORDS[1]} action="" data=() i
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "run serve tasks models help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "run serve tasks models history help --help --version" -- "$cur"))
         return
     fi
-    if [[ ($command == tasks || $command == models) && $COMP_CWORD -gt 2 ]]; then
-        case ${COMP_WORDS[2]} in add | edit | remove) action=${COMP_WORDS[2]} ;; esac
+    if [[ ($command == tasks || $command == models || $command == history) && $COMP_CWORD -gt 2 ]]; then
+        case ${COMP_WORDS[2]} in add | edit | remove | show | diff | export) action=${COMP_WORDS[2]} ;; esac
     fi
     for ((i = 2; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
@@ -54,8 +54,16 @@ _promptwright()
         _promptwright_reply "$(_promptwright_names "$program" models "${data[@]}")"
         return
         ;;
-    --task)
+    -t | --task)
         _promptwright_reply "$(_promptwright_names "$program" tasks "${data[@]}")"
+        return
+        ;;
+    --status)
+        _promptwright_reply $'Finished\nFailed\nSkipped\nRetrying\nAbandoned\nInterrupted'
+        return
+        ;;
+    --format)
+        _promptwright_reply $'jsonl\nmd'
         return
         ;;
     -d | --data)
@@ -75,16 +83,17 @@ _promptwright()
         fi
     fi
     if [[ $command == help ]]; then
-        ((COMP_CWORD == 2)) && _promptwright_reply $'run\nserve\ntasks\nmodels'
+        ((COMP_CWORD == 2)) && _promptwright_reply $'run\nserve\ntasks\nmodels\nhistory'
         return
     fi
     if [[ $cur == -* ]]; then
         _promptwright_reply "$(_promptwright_options "$program" all "$command" $action | tr ' ' '\n')"
         return
     fi
-    if [[ ($command == tasks || $command == models) && $COMP_CWORD -eq 2 ]]; then
+    if [[ ($command == tasks || $command == models || $command == history) && $COMP_CWORD -eq 2 ]]; then
         local actions=$'add\nremove\nlist'
         [[ $command == tasks ]] && actions=$'add\nedit\nremove\nlist'
+        [[ $command == history ]] && actions=$'show\ndiff\nexport'
         _promptwright_reply "$actions"
         return
     fi

@@ -17,9 +17,9 @@ struct PromptValues
     QString model;  // the model's name
     // Read only when the prompt asks for it; empty when there is none.
     std::function<QString()> lastAnswer;
-    std::function<QString()> source;
-    std::function<QString()> sourceDiff;
-    std::function<QString()> previousSource;
+    std::function<QString()> source = {};
+    std::function<QString()> sourceDiff = {};
+    std::function<QString()> previousSource = {};
 };
 
 // A prompt whose first line is a source marker ("[URL=https://example.com]") and that goes on after
