@@ -552,6 +552,10 @@ QList<HistoryEntry> HistoryStore::find(const HistoryFilter &filter, HistoryTexts
         conditions << QStringLiteral("(runs.status = ? COLLATE NOCASE OR runs.status LIKE ? || ' (%')");
         values << filter.status << filter.status;
     }
+    if (!filter.output.isEmpty()) {
+        conditions << QStringLiteral("runs.output = ?");
+        values << filter.output;
+    }
     if (filter.since.isValid()) {
         conditions << QStringLiteral("runs.startUtc >= ?");
         values << filter.since.toSecsSinceEpoch();

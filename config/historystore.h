@@ -44,14 +44,15 @@ struct HistoryEntry
 // Which rows a query answers; every member left empty matches all.
 struct HistoryFilter
 {
-    QString task;
-    QString model;
-    QString status; // a status word; "Skipped" also matches "Skipped (unchanged)"
-    QDateTime since;  // rows that started at or after it
-    QDateTime until;  // rows that started before it
-    QString search;   // words that the prompt or answer holds (each as a word's beginning), all of them
-    int limit = 0;    // 0: no limit
-    qint64 beforeId = 0; // paging: only rows older than this one
+    QString task = {};
+    QString model = {};
+    QString status = {};  // a status word; "Skipped" also matches "Skipped (unchanged)"
+    QDateTime since = {}; // rows that started at or after it
+    QDateTime until = {}; // rows that started before it
+    QString search = {};  // words that the prompt or answer holds (each as a word's beginning), all of them
+    QString output = {};  // the output file written, exactly
+    int limit = 0;        // 0: no limit
+    qint64 beforeId = 0;  // paging: only rows older than this one
 };
 
 // How much of the texts a query brings back.

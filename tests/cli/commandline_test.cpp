@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     2,
                     "",
-                    "unknown command 'rnu'; the commands are run, serve, tasks, models, help"},
+                    "unknown command 'rnu'; the commands are run, serve, tasks, models, history, help"},
         CommandCase{"UnknownTopOption", list({"--frobnicate"}), {}, 2, "", "unknown option '--frobnicate'"},
         CommandCase{"HelpCommand",
                     list({"help", "run"}),
