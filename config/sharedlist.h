@@ -106,7 +106,8 @@ public:
         });
     }
 
-    // Changes one entry in place (a stamp, say); an entry that is gone stays gone.
+    // Changes one entry in place (a stamp, say); an entry that is gone stays gone. Like every change,
+    // it is kept and replayed at each save until one succeeds: it must own what it uses.
     void modify(int index, const std::function<void(T &)> &change)
     {
         if (!valid(index)) {

@@ -98,7 +98,9 @@ public:
     // Sets LastRun to when, unless the task on disk has a later one.
     void StampTask(int index, const QString &when);
     // A change of a few fields, made again on the task as it is on disk when the store saves, so the
-    // task's other fields keep what other programs wrote meanwhile.
+    // task's other fields keep what other programs wrote meanwhile. The change is kept until a save
+    // succeeds, however many fail first, so it owns what it uses (captures by value, never a reference
+    // to the caller's locals).
     void ModifyTask(int index, const std::function<void(TTaskConfig &)> &change);
     void DeleteTask(int index);
     void SwapTasks(int a, int b);

@@ -37,22 +37,23 @@ TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome,
     if (change.index < 0) {
         return change;
     }
-    const QString result = lastResultText(outcome);
-    bool paused = false;
-    tasks.ModifyTask(change.index, [&](TTaskConfig &task) {
+    // The change is kept and replayed on tasks.json at every save until one succeeds, long after this
+    // call has returned: it holds copies of what it needs and reports nothing back through it.
+    const bool wasPaused = list.at(change.index).Paused;
+    tasks.ModifyTask(change.index, [result = lastResultText(outcome), status = outcome.status,
+                                    pauseAfterFailures](TTaskConfig &task) {
         task.LastResult = result;
-        if (outcome.status == RunStatus::Failed) {
+        if (status == RunStatus::Failed) {
             task.FailuresInRow = task.FailuresInRow < std::numeric_limits<qint32>::max() ? task.FailuresInRow + 1
                                                                                           : task.FailuresInRow;
-            if (pauseAfterFailures > 0 && task.FailuresInRow >= pauseAfterFailures && !task.Paused) {
+            if (pauseAfterFailures > 0 && task.FailuresInRow >= pauseAfterFailures) {
                 task.Paused = true;
-                paused = true;
             }
-        } else if (outcome.status == RunStatus::Finished || outcome.status == RunStatus::Skipped) {
+        } else if (status == RunStatus::Finished || status == RunStatus::Skipped) {
             task.FailuresInRow = 0;
         }
     });
-    change.paused = paused;
+    change.paused = !wasPaused && tasks.TaskList().at(change.index).Paused;
     tasks.SaveTasks();
     return change;
 }

@@ -19,7 +19,8 @@ export QT_LOGGING_RULES="qt.webenginecontext.info=false"
 # the list of libraries; the watch replaces no allocation function, so that order is harmless.
 # Leaks are not reported: Qt, fontconfig and the web engine keep caches alive until the process ends.
 # Qt WebEngine (as Debian builds it) deletes some of its own objects by a base type of another size.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-verify_asan_link_order=0:detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=0:halt_on_error=1}"
+# Frames that have returned are kept apart, so that a reference into one is reported when it is used.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-verify_asan_link_order=0:detect_leaks=0:new_delete_type_mismatch=0:detect_stack_use_after_return=1:abort_on_error=0:halt_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd build-asan
 jobs=${PW_TEST_JOBS:-8}
