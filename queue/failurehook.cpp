@@ -1,5 +1,6 @@
-#include "base/translation.h"
 #include "queue/failurehook.h"
+
+#include "base/translation.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -61,9 +62,14 @@ FailureHook::~FailureHook()
     waitForAll();
 }
 
-QProcessEnvironment FailureHook::environmentFor(const RunOutcome &facts)
+QProcessEnvironment FailureHook::environmentFor(const RunOutcome &facts, const QStringList &keyVariables)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The command is the user's, but what it starts (a mailer, a chat hook, a script from elsewhere)
+    // never needs a service key: the variables that hold them are not handed on.
+    for (const QString &name : keyVariables) {
+        environment.remove(name);
+    }
     environment.insert(QStringLiteral("PROMPTWRIGHT_TASK"), facts.task);
     environment.insert(QStringLiteral("PROMPTWRIGHT_MODEL"), facts.model);
     environment.insert(QStringLiteral("PROMPTWRIGHT_STATUS"), runStatusWord(facts.status));
@@ -73,13 +79,13 @@ QProcessEnvironment FailureHook::environmentFor(const RunOutcome &facts)
     return environment;
 }
 
-void FailureHook::run(const RunOutcome &facts)
+void FailureHook::run(const RunOutcome &facts, const QStringList &keyVariables)
 {
     if (m_command.trimmed().isEmpty()) {
         return;
     }
     const QString command = m_command;
-    const QProcessEnvironment environment = environmentFor(facts);
+    const QProcessEnvironment environment = environmentFor(facts, keyVariables);
     const int limit = m_timeLimitMs;
     QThread *worker = QThread::create([this, command, environment, limit] {
         const QString problem = runCommand(command, environment, limit);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 class QThread;
 
@@ -31,13 +32,15 @@ public:
     // other than 0 or was stopped at its time limit.
     std::function<void(const QString &message)> failed;
 
-    // Starts the command for a run that failed for the last time; nothing without a command.
-    void run(const RunOutcome &facts);
+    // Starts the command for a run that failed for the last time; nothing without a command. The
+    // variables named in keyVariables (where models keep their keys) are left out of its environment.
+    void run(const RunOutcome &facts, const QStringList &keyVariables = {});
     // Blocks until every command started so far has ended.
     void waitForAll();
 
-    // The environment the command gets: the program's own plus the run's facts.
-    static QProcessEnvironment environmentFor(const RunOutcome &facts);
+    // The environment the command gets: the program's own, less the variables that hold keys, plus the
+    // run's facts.
+    static QProcessEnvironment environmentFor(const RunOutcome &facts, const QStringList &keyVariables = {});
 
 Q_SIGNALS:
     void commandEnded();

@@ -2,6 +2,7 @@
 
 #include "ai/runstatus.h"
 #include "base/error.h"
+#include "config/keyreference.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "queue/scheduler.h"
@@ -16,6 +17,24 @@ RunCore::RunCore(QString dataFolder, QObject *parent)
 }
 
 RunCore::~RunCore() = default;
+
+namespace {
+
+// The environment variables that the models' "env:NAME" keys name.
+QStringList keyVariables(const QList<TModelConfig> &models)
+{
+    QStringList names;
+    for (const TModelConfig &model : models) {
+        const KeyReference reference = keyReference(model.APIKey);
+        if (reference.kind == KeyReference::Kind::Environment && !reference.name.isEmpty() &&
+            !names.contains(reference.name)) {
+            names.append(reference.name);
+        }
+    }
+    return names;
+}
+
+} // namespace
 
 QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
 {
@@ -79,7 +98,7 @@ std::optional<TaskOutcomeChange> RunCore::recordOutcome(const RunOutcome &outcom
         recordHistory(*outcome.history);
     }
     if (outcome.status == RunStatus::Failed) {
-        m_failureHook.run(outcome);
+        m_failureHook.run(outcome, keyVariables(m_models.ModelList()));
     }
     if (outcome.origin != RunOrigin::Task) {
         return std::nullopt;
