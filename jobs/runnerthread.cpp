@@ -708,6 +708,7 @@ QString TRunnerThread::writePartial(const QString &text)
     const QFileInfo target(plainOutputPath(*output));
     QString path = reserveOutputFile(target.path() + QLatin1Char('/') + target.completeBaseName() +
                                      QStringLiteral(".partial.txt"));
-    writeOutputFile(path, text);
+    // What had arrived may echo the key, as a whole answer may: it is masked the same way.
+    writeOutputFile(path, maskedKey(text, keyText()));
     return path;
 }

@@ -152,6 +152,26 @@ TEST_F(StreamCommandTest, StreamCutMidway_FailsAndKeepsWhatArrivedBesideTheOutpu
     EXPECT_EQ(lines.at(0).value(QStringLiteral("status")).toString(), QStringLiteral("Failed"));
 }
 
+// A service that echoes the key in what it streams before the stream breaks: the text kept beside the
+// output is masked as every whole answer is.
+TEST_F(StreamCommandTest, StreamCutMidway_KeepsWhatArrivedWithTheKeyMasked)
+{
+    const std::string key = "sk-echoed-secret-4711";
+    StreamScript script;
+    script.pieces = {{"data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"Your key " + key +
+                          " is wrong\"},\"finish_reason\":null}]}\n\n",
+                      0ms}};
+    script.cutOff = true;
+    StreamServer server(script);
+    writeChatModel(server.url(), QString::fromStdString(key), true);
+
+    const CommandResult result = run(runArguments({QStringLiteral("--output"), file(QStringLiteral("answer.txt"))}));
+    EXPECT_EQ(result.exitCode, 1);
+    const QByteArray kept = testsupport::readFile(file(QStringLiteral("answer.partial.txt")));
+    EXPECT_EQ(kept, "Your key *** is wrong\r\n");
+    EXPECT_FALSE(result.err.contains(QByteArray::fromStdString(key))) << result.err.toStdString();
+}
+
 TEST_F(StreamCommandTest, EnvironmentKey_IsSentFromTheVariableAndNeverShown)
 {
     testsupport::LoopbackServer server;
