@@ -3,6 +3,8 @@
 // place.
 #include "base/atomicfile.h"
 
+#include "base/translation.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -97,6 +99,17 @@ QString systemErrorText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+QString symbolicLinkRefusal()
+{
+    return QString::fromUtf8(
+        TrNoop("it is a symbolic link, which is not written through; the link and its target are left as they are"));
+}
+
+QString notRegularFileRefusal()
+{
+    return QString::fromUtf8(TrNoop("it is not a regular file, and it is left as it is"));
+}
+
 namespace {
 
 // Replaces path with what write(fd) puts in the temporary file; write returns false with errno set.
@@ -108,18 +121,27 @@ bool replaceFile(const QString &path, const std::function<bool(int fd)> &write, 
         return false;
     };
     QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        target = info.symLinkTarget();
+    struct stat old = {};
+    bool exists = ::lstat(QFile::encodeName(path).constData(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        if (!options.followLink) {
+            *error = symbolicLinkRefusal();
+            return false;
+        }
+        target = QFileInfo(path).symLinkTarget();
+        exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    }
+    if (exists && !S_ISREG(old.st_mode) && !options.followLink) {
+        *error = notRegularFileRefusal();
+        return false;
     }
     const QByteArray targetName = QFile::encodeName(target);
     QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
 
     mode_t mode = 0;
-    struct stat old = {};
     if (options.permissions) {
         mode = modeOf(*options.permissions);
-    } else if (::stat(targetName.constData(), &old) == 0) {
+    } else if (exists) {
         mode = old.st_mode & 07777;
     } else {
         mode = 0666 & ~currentUmask();

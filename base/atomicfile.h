@@ -19,10 +19,15 @@ struct AtomicWriteOptions
     // Syncs the file and its folder to the disk before and after the rename, so that a crash or a
     // power cut leaves either the old or the new file, never an empty one. Off for scratch files.
     bool durable = true;
+    // Whether a symbolic link at path has its target replaced. Off (the program's own files): a link,
+    // or anything else that is not a regular file, is refused and left as it is, with its target.
+    // On for a file the user named, whose link is the user's choice.
+    bool followLink = false;
 };
 
-// Replaces path (a symbolic link's target, when path is one) with bytes. Returns false with the
-// reason in *error (without the path) when anything fails; the old file is then unchanged.
+// Replaces path (a symbolic link's target, when path is one and options allow it) with bytes.
+// Returns false with the reason in *error (without the path) when anything fails; the old file is
+// then unchanged.
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, const AtomicWriteOptions &options, QString *error);
 
 // Hands out the next piece of a file's bytes in piece; false (the piece then unused) when there are no
@@ -35,3 +40,8 @@ bool writeFileAtomically(const QString &path, const AtomicFilePieces &nextPiece,
 
 // The text of an errno value as the system words it.
 QString systemErrorText(int errorNumber);
+
+// The reasons given for a path that is not written to: a symbolic link, or a file that is not a
+// regular one (a FIFO, a device, a folder). English; translated where they are shown.
+QString symbolicLinkRefusal();
+QString notRegularFileRefusal();

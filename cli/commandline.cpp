@@ -129,7 +129,9 @@ void reportError(const QString &command, const QString &message)
         QStringLiteral("promptwright%1: %2\n").arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, line));
 }
 
-QString dataFolder(const Arguments &arguments)
+namespace {
+
+QString chosenDataFolder(const Arguments &arguments)
 {
     if (!arguments.data.isEmpty()) {
         const QFileInfo folder(arguments.data);
@@ -142,6 +144,15 @@ QString dataFolder(const Arguments &arguments)
     const QString programFile = runningProgramFile();
     const AppIdentity identity = AppIdentity::fromProgramFile(programFile);
     return ChooseDataFolder(QFileInfo(programFile).absolutePath(), identity.CompanyName, identity.ProductName);
+}
+
+} // namespace
+
+QString dataFolder(const Arguments &arguments)
+{
+    const QString folder = chosenDataFolder(arguments);
+    RequireUsableDataFiles(folder);
+    return folder;
 }
 
 QString versionText()

@@ -3,6 +3,7 @@
 
 #include "base/atomicfile.h"
 #include "base/error.h"
+#include "base/regularfile.h"
 #include "platform/datafolderlock.h"
 
 #include <limits>
@@ -19,12 +20,9 @@ constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDev
 
 std::optional<QByteArray> read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    QString reason;
+    if (readRegularFile(path, &bytes, &reason) != FileRead::Read) {
         return std::nullopt;
     }
     return bytes;
@@ -59,6 +57,10 @@ void preserve(const QString &path)
 {
     if (!QFile::exists(path)) {
         return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        // A FIFO would make the copy wait for a writer; a folder cannot be copied as a file.
+        throw AppError(QStringLiteral("Cannot keep a copy of %1: %2").arg(path, notRegularFileRefusal()));
     }
     const QString suffix = QStringLiteral(".unreadable");
     QString copy = path + suffix;

@@ -23,7 +23,8 @@ enum class FileState
     Unreadable // present, but not readable as the store's list
 };
 
-// The file's bytes; nullopt when it does not exist or cannot be read.
+// The file's bytes; nullopt when it does not exist, cannot be read or is not a regular file (a FIFO
+// in its place is refused without waiting on it; saving then refuses to replace it).
 std::optional<QByteArray> read(const QString &path);
 
 // The folder of a data file, with its separator.

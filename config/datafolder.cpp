@@ -1,7 +1,12 @@
 // The choice between portable use beside the program and the per-user data folder.
 #include "config/datafolder.h"
 
+#include "base/atomicfile.h"
+#include "base/error.h"
+#include "base/regularfile.h"
 #include "platform/userdata.h"
+
+#include <QTemporaryFile>
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +24,21 @@ QString withSeparator(const QString &folder)
 
 bool IsFolderWritable(const QString &folder)
 {
-    // Exclusive creation: an existing chk.tmp, even one of another user, answers no.
-    QFile probe(QDir(folder).filePath(QStringLiteral("chk.tmp")));
-    if (!probe.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-        return false;
+    // A name of this probe's own, made exclusively: the probe of another program starting at the same
+    // moment (or one left behind) is never taken for a folder that cannot be written.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("chk.XXXXXX.tmp")));
+    return probe.open(); // removed as the object goes
+}
+
+void RequireUsableDataFiles(const QString &dataFolder)
+{
+    for (const char *name :
+         {"settings.ini", "models.json", "tasks.json", "runs.jsonl", "taskstate.json", "history.txt"}) {
+        const QString path = dataFolder + QLatin1StringView(name);
+        if (isSpecialFile(path)) {
+            throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, notRegularFileRefusal()));
+        }
     }
-    probe.close();
-    probe.remove();
-    return true;
 }
 
 QString ChooseDataFolder(const QString &programFolder, const QString &companyName, const QString &productName)

@@ -4,8 +4,13 @@
 
 #include <QString>
 
-// Creates "chk.tmp" exclusively and removes it at once; an existing chk.tmp answers no.
+// Creates a probe file of a name of its own ("chk.<unique>.tmp") exclusively and removes it at once:
+// whatever else is in the folder, or being probed there at the same moment, the answer is the same.
 bool IsFolderWritable(const QString &folder);
+
+// Throws AppError naming the first of the data files that is there but is a FIFO, a socket or a device
+// (after links): a program reading it would wait for a writer or read without end.
+void RequireUsableDataFiles(const QString &dataFolder);
 
 // Always ends in "/". Both levels of the per-user folder are created when missing, readable by the
 // user alone (failures silent).

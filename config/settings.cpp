@@ -3,6 +3,7 @@
 
 #include "base/atomicfile.h"
 #include "base/error.h"
+#include "base/regularfile.h"
 #include "config/datafile.h"
 
 #include <algorithm>
@@ -26,16 +27,16 @@ QString folded(const QString &name)
 
 IniFile::IniFile(QString path) : m_path(std::move(path))
 {
-    QFile file(m_path);
-    if (!file.exists()) {
+    QByteArray bytes;
+    QString reason;
+    switch (readRegularFile(m_path, &bytes, &reason)) {
+    case FileRead::Missing:
         return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw AppError(QStringLiteral("Cannot read %1: %2").arg(m_path, file.errorString()));
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw AppError(QStringLiteral("Cannot read %1: %2").arg(m_path, file.errorString()));
+    case FileRead::NotRegular:
+    case FileRead::Failed:
+        throw AppError(QStringLiteral("Cannot read %1: %2").arg(m_path, reason));
+    case FileRead::Read:
+        break;
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);

@@ -4,7 +4,8 @@
 #include "base/error.h"
 #include "jobs/markdown.h"
 #include "jobs/outputwriter.h"
-#include "platform/folderlock.h"
+#include "platform/appendfile.h"
+#include "platform/datafolderlock.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,22 @@ QByteArray readWhole(const QString &path)
 void replaceWhole(const QString &path, const QByteArray &bytes)
 {
     QString reason;
-    if (!writeFileAtomically(path, bytes, {}, &reason)) {
+    AtomicWriteOptions options;
+    options.followLink = true; // an output file the user linked elsewhere is written where the link points
+    if (!writeFileAtomically(path, bytes, options, &reason)) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
 }
 
+// The block lands whole or not at all: a full disk leaves the file at its old length.
 void appendBytes(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush()) {
-        throw AppError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    AppendOptions options;
+    options.followLink = true;
+    options.ownerOnly = false;
+    QString reason;
+    if (!appendWhole(path, bytes, &reason, options)) {
+        throw AppError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
     }
 }
 
@@ -93,7 +100,7 @@ void appendOutputFile(const QString &path, const QString &answer, const PathValu
     const QString extension = lowerExtension(path);
     const bool page = extension == QLatin1StringView(".html") || extension == QLatin1StringView(".htm");
 
-    const FolderLock lock(folder);
+    const DataFolderLock lock(folder);
     const bool exists = QFileInfo::exists(path);
     if (!page) {
         // The heading, the answer, and an empty line before the next heading.

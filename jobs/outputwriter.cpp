@@ -184,7 +184,9 @@ void writeOutputFile(const QString &path, const QString &text)
     QString reason;
     // Piece by piece: a long answer is never held a second time as the file's bytes.
     CrlfEncoder encoder(text);
-    if (!writeFileAtomically(path, [&encoder](QByteArray &piece) { return encoder.next(piece); }, {}, &reason)) {
+    AtomicWriteOptions options;
+    options.followLink = true; // an output file the user linked elsewhere is written where the link points
+    if (!writeFileAtomically(path, [&encoder](QByteArray &piece) { return encoder.next(piece); }, options, &reason)) {
         throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
 }

@@ -2,22 +2,38 @@
 
 #include "base/atomicfile.h"
 #include "base/error.h"
-#include "platform/folderlock.h"
+#include "config/datafile.h"
+#include "platform/datafolderlock.h"
 
+#include <optional>
 #include <QCryptographicHash>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 
-QJsonObject readAll(const QString &file)
+// The tasks' entries; nullopt when the file is there but holds no such list (cut short, in another
+// encoding, damaged), so that it is kept as a copy before anything replaces it.
+std::optional<QJsonObject> readAll(const QString &file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return {};
+    const std::optional<QByteArray> bytes = datafile::read(file);
+    if (!bytes) {
+        return QFileInfo::exists(file) ? std::nullopt : std::optional<QJsonObject>(QJsonObject());
     }
-    return QJsonDocument::fromJson(in.readAll()).object().value(QStringLiteral("tasks")).toObject();
+    if (bytes->trimmed().isEmpty()) {
+        return QJsonObject(); // nothing in it worth keeping
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue tasks = document.object().value(QStringLiteral("tasks"));
+    if (!tasks.isObject() && !tasks.isUndefined()) {
+        return std::nullopt;
+    }
+    return tasks.toObject();
 }
 
 } // namespace
@@ -29,15 +45,19 @@ QString taskStateFile(const QString &dataFolder)
 
 TaskState readTaskState(const QString &dataFolder, const QString &task)
 {
-    const QJsonObject entry = readAll(taskStateFile(dataFolder)).value(task).toObject();
+    const QJsonObject entry = readAll(taskStateFile(dataFolder)).value_or(QJsonObject()).value(task).toObject();
     return {entry.value(QStringLiteral("sourceHash")).toString(), entry.value(QStringLiteral("lastAnswerFile")).toString()};
 }
 
 void updateTaskState(const QString &dataFolder, const QString &task, const TaskState &change)
 {
-    const FolderLock lock(dataFolder);
+    const DataFolderLock lock(dataFolder);
     const QString file = taskStateFile(dataFolder);
-    QJsonObject tasks = readAll(file);
+    std::optional<QJsonObject> known = readAll(file);
+    if (!known) {
+        datafile::preserve(file); // kept as taskstate.json.unreadable, as the other data files are
+    }
+    QJsonObject tasks = known.value_or(QJsonObject());
     QJsonObject entry = tasks.value(task).toObject();
     if (!change.sourceHash.isEmpty()) {
         entry.insert(QStringLiteral("sourceHash"), change.sourceHash);

@@ -1,22 +1,49 @@
 #include "platform/appendfile.h"
 
+#include "base/atomicfile.h"
+#include "platform/filelock.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <QFile>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-bool appendWhole(const QString &path, const QByteArray &bytes, QString *error)
+bool appendWhole(const QString &path, const QByteArray &bytes, QString *error, const AppendOptions &options)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Not blocking on open: a FIFO in the file's place would otherwise wait for a reader forever.
+    const int flags =
+        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (options.followLink ? 0 : O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, options.ownerOnly ? 0600 : 0666);
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        const int reason = errno;
+        if (reason == ELOOP && !options.followLink) {
+            *error = symbolicLinkRefusal();
+        } else if (reason == ENXIO) {
+            *error = notRegularFileRefusal(); // a FIFO without a reader, a device without its driver
+        } else {
+            *error = systemErrorText(reason);
+        }
         return false;
     }
+    const auto fail = [fd, error](const QString &reason) {
+        *error = reason;
+        ::close(fd);
+        return false;
+    };
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        return fail(systemErrorText(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return fail(notRegularFileRefusal());
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
     // O_APPEND puts every write at the end; the lock keeps a long line from interleaving with another
     // process's line when the kernel splits a write.
-    ::flock(fd, LOCK_EX);
+    if (!lockExclusively(fd, options.lockWaitMs)) {
+        return fail(lockRefusal(fd, errno, options.lockWaitMs));
+    }
     // Where this line starts: a line cut short (a full disk, a file size limit) is cut back to it, so
     // the file never holds half a line that the next one would be glued to.
     const off_t lineStart = ::lseek(fd, 0, SEEK_END);
@@ -34,12 +61,11 @@ bool appendWhole(const QString &path, const QByteArray &bytes, QString *error)
             continue;
         }
         if (n <= 0) {
-            *error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            const int reason = n < 0 ? errno : EIO;
             if (written > 0 && lineStart >= 0) {
                 static_cast<void>(::ftruncate(fd, lineStart));
             }
-            ::close(fd);
-            return false;
+            return fail(systemErrorText(reason));
         }
         written += n;
     }

@@ -119,7 +119,9 @@ void Autostart::write(const QString &value)
                          QStringLiteral("\nExec=") + escapeString(value) +
                          QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     QString reason;
-    if (!writeFileAtomically(path, text.toUtf8(), {}, &reason)) {
+    AtomicWriteOptions options;
+    options.followLink = true; // the desktop's own folder, where a linked entry is the user's arrangement
+    if (!writeFileAtomically(path, text.toUtf8(), options, &reason)) {
         throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
 }

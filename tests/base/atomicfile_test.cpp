@@ -1,5 +1,6 @@
 // The one way files are replaced: whole or not at all, the old file's permissions kept unless others
-// are asked for, a link's target replaced, and a failure leaving the old file with the system's reason.
+// are asked for, a link written through only when asked, and a failure leaving the old file with the
+// system's reason.
 #include "base/atomicfile.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/testsupport.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,17 +44,38 @@ TEST(AtomicFile, ReplacesTheFileWholeKeepingOrSettingItsPermissions)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
 }
 
-TEST(AtomicFile, ALinkKeepsPointingAtItsReplacedTarget)
+// A file the user named may be a link, and its target is replaced; one of the program's own never is:
+// the link and its target stay as they were, and so does a FIFO, which is not waited on.
+TEST(AtomicFile, ALinkIsFollowedOnlyWhenAskedAndAnythingButARegularFileIsRefused)
 {
     TempFolder folder;
     const QString target = folder.file(QStringLiteral("target.txt"));
     const QString link = folder.file(QStringLiteral("link.txt"));
     writeFile(target, "old");
+    ASSERT_TRUE(QFile::setPermissions(target, OwnerReadWrite | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     ASSERT_TRUE(QFile::link(target, link));
     QString error;
-    ASSERT_TRUE(writeFileAtomically(link, "new", {}, &error));
+    EXPECT_FALSE(writeFileAtomically(link, "taken over", {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("symbolic link"))) << error.toStdString();
+    AtomicWriteOptions ownerOnly;
+    ownerOnly.permissions = OwnerReadWrite;
+    EXPECT_FALSE(writeFileAtomically(link, "taken over", ownerOnly, &error));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(unixPermissions(target), OwnerReadWrite | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    AtomicWriteOptions follow;
+    follow.followLink = true;
+    ASSERT_TRUE(writeFileAtomically(link, "new", follow, &error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(target), "new");
+
+    const QString fifo = folder.file(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(writeFileAtomically(fifo, "x", {}, &error));
+    EXPECT_EQ(error, notRegularFileRefusal());
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::System).size(), 3); // no temporary left
 }
 
 TEST(AtomicFile, AWriteThatDoesNotFitLeavesTheOldFileAndSaysWhy)

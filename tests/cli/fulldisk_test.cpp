@@ -99,6 +99,26 @@ TEST_F(FullDiskTest, EveryFileTheProgramReplacesKeepsItsContentsAndTheReasonIsRe
     }
 }
 
+// An answer appended with "+" lands whole or not at all: the file keeps its old length, and the
+// system's reason is reported, for a text file and a page alike.
+TEST_F(FullDiskTest, AnAppendThatDoesNotFitLeavesTheFileAsItWasAndSaysWhy)
+{
+    const QString text = file(QStringLiteral("log.txt"));
+    writeFile(text, "----- an older answer -----\r\nyesterday\r\n\r\n");
+    const QByteArray before = readFile(text);
+    limitFileSize(rlim_t(before.size() + 20)); // room for part of the heading only
+    const CommandResult result = run({QStringLiteral("--output"), QLatin1Char('+') + text});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains("File too large")) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains("Unknown error")) << result.err.toStdString();
+    EXPECT_EQ(readFile(text), before);
+
+    m_childSetup = nullptr;
+    ASSERT_EQ(run({QStringLiteral("--output"), QLatin1Char('+') + text}).exitCode, 0);
+    EXPECT_TRUE(readFile(text).startsWith(before));
+    EXPECT_GT(readFile(text).size(), before.size());
+}
+
 TEST_F(FullDiskTest, ARunsLineCutShortIsTakenBackSoTheNextLineStartsWhole)
 {
     // The answer goes to standard output; the only file that grows is runs.jsonl.
