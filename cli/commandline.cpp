@@ -247,6 +247,9 @@ std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*l
             return serveCommand(arguments, loadedWidgets);
         }
         if (command == QLatin1StringView("tasks")) {
+            if (arguments.action == QLatin1StringView("show")) {
+                return showTask(arguments);
+            }
             return arguments.action.isEmpty() ? tasksCommand(arguments) : changeTasks(arguments);
         }
         if (command == QLatin1StringView("history")) {

@@ -5,9 +5,11 @@
 #include "cli/options.h"
 
 #include <optional>
+#include <QList>
 #include <QString>
 
 class ModelStore;
+struct TTaskConfig;
 struct WindowModule;
 
 namespace cli {
@@ -51,6 +53,11 @@ int runCommand(RunPlan &plan);
 // widgets: the loaded window module, for tasks whose prompt is a page of the built-in browser.
 int serveCommand(const Arguments &arguments, const WindowModule *widgets);
 int tasksCommand(const Arguments &arguments);
+// "promptwright tasks show NAME": one task whole, as lines or as JSON.
+int showTask(const Arguments &arguments);
+// The place of the one task called name (trimmed as names are saved); a usage error when there is none,
+// or several.
+int onlyTaskNamed(const QList<TTaskConfig> &tasks, const QString &name);
 int modelsCommand(const Arguments &arguments);
 // tasks add|edit|remove, models add|remove and models --default.
 int changeTasks(const Arguments &arguments);

@@ -60,26 +60,38 @@ const HelpText Texts[] = {
      "failed; 2 a usage error, an unreadable models.json, or another scheduler already serving the\n"
      "data folder."},
     {"tasks",
-     "promptwright tasks [list] [-d DIR]\n"
-     "       promptwright tasks add|edit|remove NAME [OPTIONS]",
+     "promptwright tasks [list] [--json] [-d DIR]\n"
+     "       promptwright tasks add|edit|remove|show NAME [OPTIONS]",
      "Lists the scheduled tasks as the window does, tab-separated: name, schedule (\"every 30 min\",\n"
      "\"09:00 Mon-Fri\", a cron text), next run (\"now\" when due, \"off\" when switched off, \"after Run\n"
      "Task\" when never started) and last executed; --json gives every field. Listing never writes a file.\n"
      "\"promptwright tasks add --help\" and the other actions describe the changes.",
      "Exit status: 0 listed; 2 a usage error or an unreadable tasks.json."},
-    {"tasks.add", "promptwright tasks add NAME -m MODEL -p PROMPT -o PATH [-i PATH|URL] [--minutes N] [-d DIR]",
-     "Adds a scheduled task to tasks.json, as the Scheduled Tasks tab saves a new one. It is not\n"
-     "started: it runs on its own once it has run once (promptwright run --task NAME).",
-     "Exit status: 0 added; 2 a usage error, a task of that name already there, an unknown model or\n"
-     "an unreadable data file."},
+    {"tasks.add",
+     "promptwright tasks add NAME -m MODEL -p PROMPT -o PATH [-i PATH|URL] [--schedule TEXT]\n"
+     "                            [--minutes N] [--disabled] [--only-when-changed] [-s TEXT] [-d DIR]",
+     "Adds a scheduled task to tasks.json, as the Scheduled Tasks tab saves a new one: switched on\n"
+     "and counted from now, so an \"every 30 min\" task first runs 30 minutes after the window or\n"
+     "serve first sees it, and an \"at 09:00\" task at the next 09:00. Without --schedule it runs\n"
+     "every 30 minutes (or every --minutes N). Input that the tab would refuse is refused with the\n"
+     "tab's message.",
+     "Exit status: 0 added; 2 a usage error, input the tab would refuse, a task of that name already\n"
+     "there, an unknown model or an unreadable data file."},
     {"tasks.edit",
      "promptwright tasks edit NAME [--rename NEW] [-m MODEL] [-p PROMPT] [-o PATH] [-i PATH|URL]\n"
-     "                             [--minutes N] [-d DIR]",
+     "                             [--schedule TEXT] [--minutes N] [--enabled|--disabled]\n"
+     "                             [--only-when-changed|--always] [-s TEXT] [-d DIR]",
      "Changes the given fields of the task NAME in tasks.json; the others, and its last run, stay.\n"
-     "\"-i ''\" removes the input file.",
-     "Exit status: 0 changed; 2 a usage error, an unknown task or model, or an unreadable data file."},
+     "\"-i ''\" removes the input file, \"-s ''\" the system instructions.",
+     "Exit status: 0 changed; 2 a usage error, input the tab would refuse, an unknown task or model,\n"
+     "or an unreadable data file."},
     {"tasks.remove", "promptwright tasks remove NAME [-d DIR]", "Removes the task NAME from tasks.json.",
      "Exit status: 0 removed; 2 a usage error, an unknown task or an unreadable tasks.json."},
+    {"tasks.show", "promptwright tasks show NAME [--json] [-d DIR]",
+     "Prints the task NAME whole, one field a line: its model, schedule, switches, next and last run,\n"
+     "last result, input and output files, system instructions and prompt. --json gives the same\n"
+     "fields as one JSON object. Showing never writes a file.",
+     "Exit status: 0 shown; 2 a usage error, an unknown task or an unreadable tasks.json."},
     {"models",
      "promptwright models [list] [--default NAME] [-d DIR]\n"
      "       promptwright models add|remove NAME [OPTIONS]",
@@ -150,7 +162,7 @@ QString helpText(const QString &command, const QString &action)
                           "\n"
                           "  run      send one prompt and write the answer\n"
                           "  serve    run the scheduled tasks without a window\n"
-                          "  tasks    list, add, edit or remove the scheduled tasks\n"
+                          "  tasks    list, show, add, edit or remove the scheduled tasks\n"
                           "  models   list, add or remove the models (never showing their keys)\n"
                           "  history  list, show, compare or export the answers of past runs\n"
                           "  help     help COMMAND describes a command, as COMMAND --help does\n"

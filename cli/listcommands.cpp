@@ -31,32 +31,72 @@ QString line(const QStringList &fields)
 
 } // namespace
 
-int tasksCommand(const Arguments &arguments)
+namespace {
+
+TaskStore &loadedTasks(TaskStore &tasks)
 {
-    TaskStore tasks(dataFolder(arguments) + QStringLiteral("tasks.json"));
     if (tasks.TasksFileState() == datafile::FileState::Unreadable) {
         throw UsageError{QStringLiteral("%1 cannot be read as a list of tasks").arg(tasks.TasksFile())};
     }
     tasks.LoadTasks();
+    return tasks;
+}
+
+QJsonValue orNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
+
+// The fields of the list's --json; whole, also what the list leaves to "tasks show".
+QJsonObject taskObject(const TTaskConfig &task, const QDateTime &now, SchedulerMemory &memory, bool whole)
+{
+    const std::optional<qint64> next = nextRunWall(task, now, memory);
+    QJsonObject object{
+        {QStringLiteral("name"), task.Name},
+        {QStringLiteral("model"), task.Model},
+        {QStringLiteral("schedule"), scheduleText(task, memory)},
+        {QStringLiteral("rule"), orNull(task.Schedule)},
+        {QStringLiteral("minutes"), task.Minutes},
+        {QStringLiteral("enabled"), scheduledByItself(task)},
+        {QStringLiteral("onlyWhenChanged"), task.OnlyWhenChanged},
+        {QStringLiteral("system"), orNull(task.System)},
+        {QStringLiteral("nextRun"), next ? QJsonValue(isoWithOffset(fromWallSeconds(*next, now))) : QJsonValue()},
+        {QStringLiteral("due"), next && *next <= WallSeconds(now)},
+        {QStringLiteral("lastExecuted"), orNull(task.LastRun)},
+    };
+    if (whole) {
+        object.insert(QStringLiteral("prompt"), task.Prompt);
+        object.insert(QStringLiteral("inputImageAudio"), orNull(task.Vision));
+        object.insert(QStringLiteral("outputFile"), task.Destination);
+        object.insert(QStringLiteral("lastResult"), orNull(task.LastResult));
+        object.insert(QStringLiteral("failuresInRow"), task.FailuresInRow);
+        object.insert(QStringLiteral("paused"), task.Paused);
+    }
+    return object;
+}
+
+// "Label: value", the later lines of a value of several lines indented under its first.
+QString field(const char *label, const QString &value)
+{
+    QString lines = value.isEmpty() ? QStringLiteral("-") : value;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString head = QString::fromLatin1(label) + QStringLiteral(": ");
+    return head + lines.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(head.size(), QLatin1Char(' '))) +
+           QLatin1Char('\n');
+}
+
+} // namespace
+
+int tasksCommand(const Arguments &arguments)
+{
+    TaskStore tasks(dataFolder(arguments) + QStringLiteral("tasks.json"));
+    loadedTasks(tasks);
     const QDateTime now = QDateTime::currentDateTime();
     SchedulerMemory memory;
     if (arguments.json) {
         QJsonArray list;
         for (const TTaskConfig &task : tasks.TaskList()) {
-            const std::optional<qint64> next = nextRunWall(task, now, memory);
-            const auto orNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
-            list.append(QJsonObject{
-                {QStringLiteral("name"), task.Name},
-                {QStringLiteral("model"), task.Model},
-                {QStringLiteral("schedule"), scheduleText(task, memory)},
-                {QStringLiteral("rule"), orNull(task.Schedule)},
-                {QStringLiteral("minutes"), task.Minutes},
-                {QStringLiteral("enabled"), scheduledByItself(task)},
-                {QStringLiteral("onlyWhenChanged"), task.OnlyWhenChanged},
-                {QStringLiteral("nextRun"), next ? QJsonValue(isoWithOffset(fromWallSeconds(*next, now))) : QJsonValue()},
-                {QStringLiteral("due"), next && *next <= WallSeconds(now)},
-                {QStringLiteral("lastExecuted"), orNull(task.LastRun)},
-            });
+            list.append(taskObject(task, now, memory, false));
         }
         printOut(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
         return ExitOk;
@@ -68,6 +108,27 @@ int tasksCommand(const Arguments &arguments)
                       task.LastRun.isEmpty() ? QStringLiteral("-") : task.LastRun});
     }
     printOut(text);
+    return ExitOk;
+}
+
+int showTask(const Arguments &arguments)
+{
+    TaskStore tasks(dataFolder(arguments) + QStringLiteral("tasks.json"));
+    const TTaskConfig &task = tasks.TaskList().at(onlyTaskNamed(loadedTasks(tasks).TaskList(), arguments.name));
+    const QDateTime now = QDateTime::currentDateTime();
+    SchedulerMemory memory;
+    if (arguments.json) {
+        printOut(QString::fromUtf8(QJsonDocument(taskObject(task, now, memory, true)).toJson(QJsonDocument::Indented)));
+        return ExitOk;
+    }
+    const auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
+    printOut(field("Name", task.Name) + field("Model", task.Model) + field("Schedule", scheduleText(task, memory)) +
+             field("Enabled", yesNo(scheduledByItself(task))) +
+             field("Only when changed", yesNo(task.OnlyWhenChanged)) +
+             field("Next run", nextRunText(task, now, memory)) + field("Last executed", task.LastRun) +
+             field("Last result", task.LastResult) + field("Paused", yesNo(task.Paused)) +
+             field("Input", task.Vision) + field("Output", task.Destination) + field("System", task.System) +
+             field("Prompt", task.Prompt));
     return ExitOk;
 }
 

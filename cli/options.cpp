@@ -142,7 +142,8 @@ const QList<OptionSpec> &optionTable()
          "where the answer goes: a leading \"!\" overwrites, a leading \"+\" appends, otherwise a free "
          "numbered name is chosen; \".html\" and \".htm\" give an HTML page; {date} {time} {datetime} "
          "{weekday} {task} {model} are filled in and \"~/\" is the home folder; \"-\" is standard output"},
-        {"system", 's', "TEXT", "run", &A::system, nullptr, "system instructions sent with the prompt"},
+        {"system", 's', "TEXT", "run tasks.add tasks.edit", &A::system, nullptr,
+         "system instructions sent with the prompt"},
         {"temperature", 0, "NUMBER", "run", &A::temperature, nullptr, "the model's temperature for this run"},
         {"max-tokens", 0, "N", "run", &A::maxTokens, nullptr, "the model's token limit for this run"},
         {"timeout", 0, "SECONDS", "run", &A::timeout, nullptr,
@@ -155,6 +156,7 @@ const QList<OptionSpec> &optionTable()
          "one JSON object on standard output: text, model, tokens, output, status, elapsed (seconds), "
          "error"},
         {"json", 0, nullptr, "tasks", nullptr, &A::json, "every field of every task as one JSON array"},
+        {"json", 0, nullptr, "tasks.show", nullptr, &A::json, "every field of the task as one JSON object"},
         {"stream", 0, nullptr, "run", nullptr, &A::stream,
          "ask for the answer as a stream of events (as the model's \"Stream answers\" does) and, without "
          "--output, write its text to standard output as it arrives; a stream cut off midway fails, its text "
@@ -181,6 +183,18 @@ const QList<OptionSpec> &optionTable()
          "the task's prompt; \"-\" reads it from standard input"},
         {"minutes", 0, "N", "tasks.add tasks.edit", &A::minutes, nullptr,
          "the task's interval in minutes (30 for a new task, as in the window)"},
+        {"schedule", 0, "TEXT", "tasks.add tasks.edit", &A::schedule, nullptr,
+         "when the task runs, written as the list shows it: \"every 45 min\", \"at 09:00 mon-fri\" (or \"09:00 "
+         "Mon-Fri\", \"at 18:00\" for every day), or five cron fields such as \"30 7 * * 1-5\""},
+        {"enabled", 0, nullptr, "tasks.add tasks.edit", nullptr, &A::enabled,
+         "the schedule runs the task (the default for a new task)"},
+        {"disabled", 0, nullptr, "tasks.add tasks.edit", nullptr, &A::disabled,
+         "the task runs only when started by hand (Run Task, run --task)"},
+        {"only-when-changed", 0, nullptr, "tasks.add tasks.edit", nullptr, &A::onlyWhenChanged,
+         "for a prompt read from a file, a web address or the browser: no request while the text read is "
+         "the same as at the last successful run"},
+        {"always", 0, nullptr, "tasks.add tasks.edit", nullptr, &A::always,
+         "send the prompt at every run (the default)"},
         {"rename", 0, "NEW", "tasks.edit", &A::rename, nullptr, "a new name for the task"},
         {"url", 0, "ADDRESS", "models.add", &A::url, nullptr, "the service's base address"},
         {"model-id", 0, "ID", "models.add", &A::modelId, nullptr, "the service's model identifier"},
@@ -213,7 +227,8 @@ const QList<OptionSpec> &optionTable()
         {"format", 0, "jsonl|md", "history.export", &A::format, nullptr,
          "jsonl: one JSON object a line, as history --json has them (default); md: a Markdown document"},
         {"data", 'd', "DIR",
-         "run serve tasks tasks.add tasks.edit tasks.remove models models.add models.remove history history.show "
+         "run serve tasks tasks.add tasks.edit tasks.remove tasks.show models models.add models.remove history "
+         "history.show "
          "history.diff history.export",
          &A::data, nullptr,
          "the data folder (models.json, tasks.json, settings.ini, runs.jsonl); by default the program's "
@@ -249,7 +264,7 @@ const QStringList &commandNames()
 QStringList actionsOf(const QString &command)
 {
     if (command == QLatin1StringView("tasks")) {
-        return {QStringLiteral("add"), QStringLiteral("edit"), QStringLiteral("remove")};
+        return {QStringLiteral("add"), QStringLiteral("edit"), QStringLiteral("remove"), QStringLiteral("show")};
     }
     if (command == QLatin1StringView("models")) {
         return {QStringLiteral("add"), QStringLiteral("remove")};

@@ -13,7 +13,7 @@ namespace cli {
 struct Arguments
 {
     QString command; // "run", "serve", "tasks", "models"; empty for the program as a whole
-    QString action;  // "add", "edit", "remove" after "tasks" or "models"; empty for the listing
+    QString action;  // "add", "edit", "remove", "show" after "tasks", "add", "remove" after "models"; empty for the listing
     QString name;    // the task or model that an action names
     bool help = false;
     bool version = false;
@@ -60,6 +60,11 @@ struct Arguments
     QString modelId;
     QString connectTimeout;
     QString defaultModel;
+    QString schedule;             // --schedule of a task
+    bool enabled = false;         // --enabled
+    bool disabled = false;        // --disabled
+    bool onlyWhenChanged = false; // --only-when-changed
+    bool always = false;          // --always
 
     bool has(const char *longName) const { return given.contains(QLatin1StringView(longName)); }
 };

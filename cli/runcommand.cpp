@@ -191,6 +191,9 @@ RunPlan prepareRun(const Arguments &arguments)
         plan.origin = RunOrigin::Task;
         plan.taskName = task.Name;
         plan.prompt = task.Prompt;
+        if (!arguments.has("system")) {
+            plan.system = task.System;
+        }
         // The task's own paths are taken as the window takes them; options given here replace them.
         if (!arguments.has("model")) {
             modelName = task.Model;

@@ -9,8 +9,10 @@
 #include "config/taskpolicy.h"
 #include "config/taskstore.h"
 #include "jobs/apikey.h"
+#include "queue/calendarrule.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace cli {
 
@@ -94,7 +96,71 @@ void requireText(const QString &text, const char *what)
     }
 }
 
+// A field the task editor requires: missing, it is refused with the editor's own warning.
+void requireField(const QString &text, const char *editorWarning)
+{
+    if (trimControls(text).isEmpty()) {
+        throw UsageError{QString::fromUtf8(editorWarning)};
+    }
+}
+
+void requireInterval(qint32 minutes)
+{
+    // Below a minute the task would run at every tick, calling a paid service non-stop.
+    if (minutes < 1) {
+        throw UsageError{QString::fromUtf8(TrNoop("The execution interval must be at least 1 minute!"))};
+    }
+}
+
+// --schedule as the task list shows a schedule: "every 45 min", "09:00 Mon–Fri" or "09:00 daily", or as
+// tasks.json keeps it: "at 09:00 mon-fri", five cron fields. Sets the task's rule, or its interval.
+void applyScheduleText(const QString &given, TTaskConfig &task)
+{
+    const QString text = given.simplified();
+    static const QRegularExpression every(QStringLiteral("^every (\\S+) ?(min|mins|minute|minutes)?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = every.match(text); match.hasMatch()) {
+        bool ok = false;
+        const qint32 minutes = match.captured(1).toInt(&ok);
+        requireInterval(ok ? minutes : 0);
+        task.Minutes = minutes;
+        task.Schedule.clear();
+        return;
+    }
+    QString rule = text;
+    static const QRegularExpression shown(QStringLiteral("^(\\d{1,2}:\\d{2})(?: (.+))?$"));
+    if (const QRegularExpressionMatch match = shown.match(text); match.hasMatch()) {
+        QString days = match.captured(2).toLower();
+        days.replace(QChar(0x2013), QLatin1Char('-')).remove(QLatin1Char(' '));
+        rule = QStringLiteral("at ") + match.captured(1) +
+               (days.isEmpty() || days == QLatin1StringView("daily") ? QString() : QLatin1Char(' ') + days);
+    }
+    QString error;
+    if (!CalendarRule::parse(rule, &error)) {
+        throw UsageError{QString::fromUtf8(TrNoop("The schedule cannot be used: %1")).arg(error)};
+    }
+    task.Schedule = rule;
+}
+
+// A pair of switches that say opposite things.
+std::optional<bool> eitherSwitch(const Arguments &arguments, const char *on, const char *off)
+{
+    if (arguments.has(on) && arguments.has(off)) {
+        throw UsageError{QStringLiteral("--%1 and --%2 cannot be given together")
+                             .arg(QLatin1StringView(on), QLatin1StringView(off))};
+    }
+    if (arguments.has(on) || arguments.has(off)) {
+        return arguments.has(on);
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+int onlyTaskNamed(const QList<TTaskConfig> &tasks, const QString &name)
+{
+    return onlyOne(tasks, trimControls(name), "task", "tasks");
+}
 
 int changeTasks(const Arguments &arguments)
 {
@@ -115,17 +181,20 @@ int changeTasks(const Arguments &arguments)
         if (!named(tasks.TaskList(), name).isEmpty()) {
             throw UsageError{QStringLiteral("a task called \"%1\" is already there (tasks edit changes it)").arg(name)};
         }
-        requireText(arguments.model, "-m MODEL");
-        requireText(arguments.promptText, "-p PROMPT");
-        requireText(arguments.output, "-o PATH");
+        requireField(name, TrNoop("Please enter name!"));
+        requireField(arguments.model, TrNoop("No model selected!"));
+        requireField(arguments.promptText, TrNoop("No prompt entered!"));
+        requireField(arguments.output, TrNoop("No output file entered!"));
         task.Name = name;
-        task.Minutes = 30; // as a new task in the window
+        // As the tab saves a new task: switched on, and counted from when a scheduler first sees it.
+        task.Minutes = 30;
+        task.Enabled = true;
     } else {
         index = onlyOne(tasks.TaskList(), name, "task", "tasks");
         task = tasks.TaskList().at(index);
     }
     if (arguments.has("rename")) {
-        requireText(arguments.rename, "--rename NEW");
+        requireField(arguments.rename, TrNoop("Please enter name!"));
         task.Name = trimControls(arguments.rename);
     }
     if (arguments.has("model")) {
@@ -134,7 +203,10 @@ int changeTasks(const Arguments &arguments)
     }
     if (arguments.has("prompt")) {
         task.Prompt = trimControls(textOrStandardInput(arguments.promptText));
-        requireText(task.Prompt, "a prompt");
+        requireField(task.Prompt, TrNoop("No prompt entered!"));
+    }
+    if (arguments.has("system")) {
+        task.System = trimControls(arguments.system);
     }
     // Paths are taken from the current folder, as a shell user means them; addresses stay as they are.
     if (arguments.has("input")) {
@@ -143,14 +215,29 @@ int changeTasks(const Arguments &arguments)
             input.isEmpty() || input.contains(QLatin1StringView("://")) ? input : QFileInfo(input).absoluteFilePath();
     }
     if (arguments.has("output")) {
-        requireText(arguments.output, "-o PATH");
+        requireField(arguments.output, TrNoop("No output file entered!"));
         const QString output = trimControls(arguments.output);
         const bool overwrite = output.startsWith(QLatin1Char('!'));
         task.Destination = (overwrite ? QStringLiteral("!") : QString()) +
                            QFileInfo(overwrite ? output.mid(1) : output).absoluteFilePath();
     }
     if (arguments.has("minutes")) {
-        task.Minutes = wholeNumber(arguments.minutes, "minutes", 1);
+        bool ok = false;
+        const qint32 minutes = arguments.minutes.trimmed().toInt(&ok);
+        if (!ok) {
+            wholeNumber(arguments.minutes, "minutes", 1); // says what a number is
+        }
+        requireInterval(minutes);
+        task.Minutes = minutes;
+    }
+    if (arguments.has("schedule")) {
+        applyScheduleText(arguments.schedule, task);
+    }
+    if (const std::optional<bool> enabled = eitherSwitch(arguments, "enabled", "disabled")) {
+        task.Enabled = *enabled;
+    }
+    if (const std::optional<bool> onlyWhenChanged = eitherSwitch(arguments, "only-when-changed", "always")) {
+        task.OnlyWhenChanged = *onlyWhenChanged;
     }
     if (arguments.has("fallback")) {
         task.Fallback = modelNameList(arguments.fallback);

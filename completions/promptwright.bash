@@ -92,12 +92,12 @@ _promptwright()
     fi
     if [[ ($command == tasks || $command == models || $command == history) && $COMP_CWORD -eq 2 ]]; then
         local actions=$'add\nremove\nlist'
-        [[ $command == tasks ]] && actions=$'add\nedit\nremove\nlist'
+        [[ $command == tasks ]] && actions=$'add\nedit\nremove\nshow\nlist'
         [[ $command == history ]] && actions=$'show\ndiff\nexport'
         _promptwright_reply "$actions"
         return
     fi
-    if [[ $action == edit || $action == remove ]]; then
+    if [[ $action == edit || $action == remove || ($command == tasks && $action == show) ]]; then
         _promptwright_reply "$(_promptwright_names "$program" "$command" "${data[@]}")"
         return
     fi

@@ -145,6 +145,9 @@ bool readOptionalKeys(const json::Value &element, TTaskConfig &t)
     if (element.member(u"schedule") && !datafile::readText(element, u"schedule", t.Schedule)) {
         return false;
     }
+    if (element.member(u"system") && !datafile::readText(element, u"system", t.System)) {
+        return false;
+    }
     std::optional<bool> onlyWhenChanged;
     if (!readOptionalSwitch(element, u"enabled", t.Enabled) ||
         !readOptionalSwitch(element, u"onlyWhenChanged", onlyWhenChanged)) {
@@ -213,6 +216,9 @@ json::Value taskList(const QList<TTaskConfig> &tasks)
             object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(true));
         }
         writeTaskPolicy(object, t);
+        if (!t.System.isEmpty()) {
+            object.insert(QStringLiteral("system"), json::Value::string(t.System));
+        }
         writeOutcome(object, t);
         list.append(std::move(object));
     }

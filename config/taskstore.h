@@ -54,6 +54,8 @@ struct TTaskConfig
     QStringList Fallback = {};
     QString Missed = {};
     qint32 StaleAfter = 0;
+    // System instructions sent with the prompt; empty for none.
+    QString System = {};
 
     // How its runs went; optional keys of tasks.json, absent while they hold these defaults.
     // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run. Text rather than a run

@@ -91,6 +91,7 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
         QueueEntry entry = queue.rows().entry(row);
         entry.OnlyWhenChanged = task.OnlyWhenChanged;
         entry.Fallback = task.Fallback;
+        entry.System = task.System;
         entry.Note = lateNote(lateSeconds);
         queue.rows().setEntry(row, entry);
     }

@@ -396,6 +396,25 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(result.out.contains("\tFinished\t")) << result.out.toStdString();
                         EXPECT_NE(t.tasks().first().LastRun, QStringLiteral("2020-01-01 00:00"));
                     }},
+        CommandCase{"ServeOnceSendsATasksSystemInstructions",
+                    list({"serve", "--once", "-d", "$DATA"}),
+                    {},
+                    0,
+                    nullptr,
+                    "",
+                    [](CommandLineTest &t) {
+                        testsupport::writeFile(t.file(QStringLiteral("tasks.json")),
+                                               QStringLiteral(R"([{"name": "Digest", "model": "Local", "prompt": "p",
+                                                    "inputImageAudio": "", "outputFile": "%1", "minutes": 60,
+                                                    "lastRun": "2020-01-01 00:00", "system": "Answer in French."}])")
+                                                   .arg(t.file(QStringLiteral("digest.txt")))
+                                                   .toUtf8());
+                    },
+                    [](CommandLineTest &t, const CommandResult &) {
+                        EXPECT_EQ(t.requestCount(), 1);
+                        EXPECT_EQ(t.sentJson().value(QStringLiteral("instructions")).toString(),
+                                  QStringLiteral("Answer in French."));
+                    }},
         CommandCase{"ServeOnceWithAFailedRun",
                     list({"serve", "--once", "-d", "$DATA"}),
                     {},
@@ -464,10 +483,161 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CommandLineTest &t, const CommandResult &) {
                         const QList<TTaskConfig> list = t.tasks();
                         ASSERT_EQ(list.size(), 1);
-                        EXPECT_EQ(list[0],
-                                  (TTaskConfig{QStringLiteral("Weekly"), QStringLiteral("Local"),
-                                               QStringLiteral("Plan the week"), QString(),
-                                               QDir(t.data()).filePath(QStringLiteral("w.txt")), 10080, QString()}));
+                        // Switched on, as the tab saves a new task: counted from now, not waiting for Run Task.
+                        TTaskConfig expected{QStringLiteral("Weekly"), QStringLiteral("Local"),
+                                             QStringLiteral("Plan the week"), QString(),
+                                             QDir(t.data()).filePath(QStringLiteral("w.txt")), 10080, QString()};
+                        expected.Enabled = true;
+                        EXPECT_EQ(list[0], expected);
+                        const CommandResult listed = t.promptwright(
+                            {QStringLiteral("tasks"), QStringLiteral("--json"), QStringLiteral("-d"), t.data()});
+                        const QJsonObject shown = QJsonDocument::fromJson(listed.out).array().first().toObject();
+                        EXPECT_TRUE(shown.value(QStringLiteral("enabled")).toBool());
+                        EXPECT_FALSE(shown.value(QStringLiteral("nextRun")).isNull());
+                        EXPECT_FALSE(shown.value(QStringLiteral("due")).toBool());
+                    }},
+        CommandCase{"TasksAddWithAScheduleSwitchesAndSystemInstructions",
+                    list({"tasks", "add", "Morning", "-d", "$DATA", "-m", "Local", "-p", "news", "-o", "m.txt",
+                          "--schedule", "at 07:30 mon-fri", "--only-when-changed", "-s", "Be brief."}),
+                    {},
+                    0,
+                    "",
+                    "",
+                    {},
+                    [](CommandLineTest &t, const CommandResult &) {
+                        const QList<TTaskConfig> list = t.tasks();
+                        ASSERT_EQ(list.size(), 1);
+                        EXPECT_EQ(list[0].Schedule, QStringLiteral("at 07:30 mon-fri"));
+                        EXPECT_EQ(list[0].Enabled, std::optional<bool>(true));
+                        EXPECT_TRUE(list[0].OnlyWhenChanged);
+                        EXPECT_EQ(list[0].System, QStringLiteral("Be brief."));
+                        EXPECT_TRUE(testsupport::readFile(t.file(QStringLiteral("tasks.json")))
+                                        .contains("\"system\": \"Be brief.\""));
+                    }},
+        CommandCase{"TasksEditTakesTheSchedulesAsTheListShowsThem",
+                    list({"tasks", "edit", "Digest", "-d", "$DATA", "--schedule", "09:00 Mon\u2013Fri", "--disabled"}),
+                    {},
+                    0,
+                    "",
+                    "",
+                    [](CommandLineTest &t) { t.writeTask(QStringLiteral("d.txt")); },
+                    [](CommandLineTest &t, const CommandResult &) {
+                        EXPECT_EQ(t.tasks().at(0).Schedule, QStringLiteral("at 09:00 mon-fri"));
+                        EXPECT_EQ(t.tasks().at(0).Enabled, std::optional<bool>(false));
+                        const struct
+                        {
+                            const char *given;
+                            const char *rule;
+                            qint32 minutes;
+                        } kinds[] = {{"09:00 daily", "at 09:00", 60},
+                                     {"30 7 * * 1-5", "30 7 * * 1-5", 60},
+                                     {"every 45 min", "", 45}};
+                        for (const auto &kind : kinds) {
+                            const CommandResult edited = t.promptwright(
+                                {QStringLiteral("tasks"), QStringLiteral("edit"), QStringLiteral("Digest"),
+                                 QStringLiteral("-d"), t.data(), QStringLiteral("--schedule"),
+                                 QString::fromUtf8(kind.given), QStringLiteral("--enabled"), QStringLiteral("--always")});
+                            EXPECT_EQ(edited.exitCode, 0) << edited.err.toStdString();
+                            EXPECT_EQ(t.tasks().at(0).Schedule, QString::fromUtf8(kind.rule)) << kind.given;
+                            EXPECT_EQ(t.tasks().at(0).Minutes, kind.minutes) << kind.given;
+                            EXPECT_EQ(t.tasks().at(0).Enabled, std::optional<bool>(true));
+                        }
+                    }},
+        // Input the task editor refuses is refused with the editor's message, and nothing is written.
+        CommandCase{"TasksAddWithABadSchedule",
+                    list({"tasks", "add", "X", "-d", "$DATA", "-m", "Local", "-p", "x", "-o", "o", "--schedule",
+                          "at 25:00"}),
+                    {},
+                    2,
+                    "",
+                    "The schedule cannot be used: \"25:00\" is not a time of day",
+                    {},
+                    [](CommandLineTest &t, const CommandResult &) { EXPECT_TRUE(t.tasks().isEmpty()); }},
+        CommandCase{"TasksAddWithoutAPrompt",
+                    list({"tasks", "add", "X", "-d", "$DATA", "-m", "Local", "-o", "o"}),
+                    {},
+                    2,
+                    "",
+                    "No prompt entered!"},
+        CommandCase{"TasksAddWithoutAModel",
+                    list({"tasks", "add", "X", "-d", "$DATA", "-p", "x", "-o", "o"}),
+                    {},
+                    2,
+                    "",
+                    "No model selected!"},
+        CommandCase{"TasksEditWithAnIntervalBelowAMinute",
+                    list({"tasks", "edit", "Digest", "-d", "$DATA", "--schedule", "every 0 min"}),
+                    {},
+                    2,
+                    "",
+                    "The execution interval must be at least 1 minute!",
+                    [](CommandLineTest &t) { t.writeTask(QStringLiteral("d.txt")); }},
+        CommandCase{"TasksEditWithSwitchesThatSayOppositeThings",
+                    list({"tasks", "edit", "Digest", "-d", "$DATA", "--only-when-changed", "--always"}),
+                    {},
+                    2,
+                    "",
+                    "cannot be given together",
+                    [](CommandLineTest &t) { t.writeTask(QStringLiteral("d.txt")); }},
+        CommandCase{"TasksShow",
+                    list({"tasks", "show", "Digest", "-d", "$DATA"}),
+                    {},
+                    0,
+                    "Name: Digest\n"
+                    "Model: Local\n"
+                    "Schedule: every 60 min\n"
+                    "Enabled: no\n"
+                    "Only when changed: no\n"
+                    "Next run: after Run Task\n"
+                    "Last executed: -\n"
+                    "Last result: -\n"
+                    "Paused: no\n"
+                    "Input: -\n"
+                    "Output: d.txt\n"
+                    "System: -\n"
+                    "Prompt: Summarise the day\n",
+                    "",
+                    [](CommandLineTest &t) { t.writeTask(QStringLiteral("d.txt")); }},
+        CommandCase{"TasksShowAsJson",
+                    list({"tasks", "show", "Digest", "--json", "-d", "$DATA"}),
+                    {},
+                    0,
+                    nullptr,
+                    "",
+                    [](CommandLineTest &t) {
+                        testsupport::writeFile(t.file(QStringLiteral("tasks.json")),
+                                               R"([{"name": "Digest", "model": "Local", "prompt": "line 1\nline 2",
+                                                    "inputImageAudio": "", "outputFile": "d.txt", "minutes": 60,
+                                                    "lastRun": "", "system": "Be brief."}])");
+                    },
+                    [](CommandLineTest &, const CommandResult &result) {
+                        const QJsonObject shown = QJsonDocument::fromJson(result.out).object();
+                        EXPECT_EQ(shown.value(QStringLiteral("prompt")).toString(), QStringLiteral("line 1\nline 2"));
+                        EXPECT_EQ(shown.value(QStringLiteral("system")).toString(), QStringLiteral("Be brief."));
+                        EXPECT_EQ(shown.value(QStringLiteral("outputFile")).toString(), QStringLiteral("d.txt"));
+                        EXPECT_TRUE(shown.value(QStringLiteral("inputImageAudio")).isNull());
+                    }},
+        CommandCase{"TasksShowUnknown",
+                    list({"tasks", "show", "Nothing", "-d", "$DATA"}),
+                    {},
+                    2,
+                    "",
+                    "unknown task \"Nothing\""},
+        CommandCase{"RunTaskSendsTheTasksSystemInstructions",
+                    list({"run", "-d", "$DATA", "--task", "Digest", "-o", "-"}),
+                    {},
+                    0,
+                    "Hello there\n",
+                    nullptr,
+                    [](CommandLineTest &t) {
+                        testsupport::writeFile(t.file(QStringLiteral("tasks.json")),
+                                               R"([{"name": "Digest", "model": "Local", "prompt": "p",
+                                                    "inputImageAudio": "", "outputFile": "d.txt", "minutes": 60,
+                                                    "lastRun": "", "system": "Answer in French."}])");
+                    },
+                    [](CommandLineTest &t, const CommandResult &) {
+                        EXPECT_EQ(t.sentJson().value(QStringLiteral("instructions")).toString(),
+                                  QStringLiteral("Answer in French."));
                     }},
         CommandCase{"TasksAddTwice",
                     list({"tasks", "add", "Digest", "-d", "$DATA", "-m", "Local", "-p", "x", "-o", "o"}),

@@ -90,6 +90,7 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     EXPECT_EQ(store.TaskList().at(0).Schedule, QString());
     EXPECT_EQ(store.TaskList().at(0).Enabled, std::nullopt);
     EXPECT_FALSE(store.TaskList().at(0).OnlyWhenChanged);
+    EXPECT_EQ(store.TaskList().at(0).System, QString());
     store.SaveTasks();
     EXPECT_EQ(readFile(file), old);
 
@@ -98,11 +99,13 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     calendar.Schedule = QStringLiteral("0 9 * * 1-5");
     calendar.Enabled = false;
     calendar.OnlyWhenChanged = true;
+    calendar.System = QStringLiteral("Answer in \"French\".\r\nBe brief.");
     TTaskConfig on = calendar;
     on.Name = QStringLiteral("On");
     on.Schedule = QStringLiteral("at 07:30 sat,sun");
     on.Enabled = true;
     on.OnlyWhenChanged = false;
+    on.System.clear();
     store.AddTask(calendar);
     store.AddTask(on);
     store.SaveTasks();
@@ -110,7 +113,8 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     EXPECT_TRUE(written.contains("    \"lastRun\": \"\",\r\n"
                                  "    \"schedule\": \"0 9 * * 1-5\",\r\n"
                                  "    \"enabled\": false,\r\n"
-                                 "    \"onlyWhenChanged\": true\r\n"));
+                                 "    \"onlyWhenChanged\": true,\r\n"
+                                 "    \"system\": \"Answer in \\\"French\\\".\\r\\nBe brief.\"\r\n"));
     TaskStore again(file);
     again.LoadTasks();
     EXPECT_EQ(again.TaskList(), store.TaskList());
@@ -124,7 +128,8 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
 
 TEST(TaskStore, ScheduleKeyOfTheWrongKind_MakesTheFileUnusableAndKeepsIt)
 {
-    for (const char *member : {R"("enabled": "yes")", R"("onlyWhenChanged": 1)", R"("schedule": [])"}) {
+    for (const char *member :
+         {R"("enabled": "yes")", R"("onlyWhenChanged": 1)", R"("schedule": [])", R"("system": null)"}) {
         TempFolder folder;
         const QString file = folder.file(QStringLiteral("tasks.json"));
         const QByteArray text = QByteArray(R"([{"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",
