@@ -1,5 +1,7 @@
 #include "ai/eventstream.h"
 
+#include "base/error.h"
+
 void EventStreamReader::feed(QByteArrayView bytes)
 {
     if (!m_started && !bytes.isEmpty()) {
@@ -31,6 +33,7 @@ void EventStreamReader::feed(QByteArrayView bytes)
         if (m_partialLine.isEmpty()) {
             line(piece);
         } else {
+            checkSize(m_partialLine.size() + piece.size());
             m_partialLine.append(piece.data(), piece.size());
             const QByteArray whole = std::move(m_partialLine);
             m_partialLine.clear();
@@ -48,7 +51,20 @@ void EventStreamReader::feed(QByteArrayView bytes)
         from = i + 1;
     }
     if (from < bytes.size()) {
+        checkSize(m_partialLine.size() + (bytes.size() - from));
         m_partialLine.append(bytes.data() + from, bytes.size() - from);
+    }
+}
+
+void EventStreamReader::checkSize(qint64 bytes) const
+{
+    if (bytes > m_eventLimit) {
+        constexpr qint64 Megabyte = qint64(1024) * 1024;
+        const QString size = m_eventLimit % Megabyte == 0 ? QStringLiteral("%1 MB").arg(m_eventLimit / Megabyte)
+                                                          : QStringLiteral("%1 bytes").arg(m_eventLimit);
+        throw AppError(
+            QStringLiteral("An event of the answer stream is larger than %1; the stream was not read to its end")
+                .arg(size));
     }
 }
 
@@ -79,6 +95,7 @@ void EventStreamReader::line(QByteArrayView text)
         value = value.sliced(1);
     }
     if (field == "data") {
+        checkSize(m_event.data.size() + value.size() + 1);
         if (m_hasData) {
             m_event.data.append('\n');
         }

@@ -77,19 +77,39 @@ QString answerTooLarge(qint64 limit)
     return QStringLiteral("The answer is larger than %1; it was not read to its end").arg(size);
 }
 
-// Keeps the value of the Retry-After header of the final answer (a redirect's headers come first).
+// Keeps the values of the Retry-After and Location headers of the final answer (a followed redirect's
+// headers come first).
 size_t readHeaderLine(char *data, size_t size, size_t count, void *target)
 {
-    auto *retryAfter = static_cast<QByteArray *>(target);
+    auto *response = static_cast<HttpResponse *>(target);
     const size_t bytes = size * count;
     const QByteArrayView line(data, qsizetype(bytes));
     if (line.startsWith("HTTP/")) {
-        retryAfter->clear();
-    } else if (const qsizetype colon = line.indexOf(':');
-               colon > 0 && sameName(line.first(colon).trimmed(), "Retry-After")) {
-        *retryAfter = line.sliced(colon + 1).trimmed().toByteArray();
+        response->retryAfter.clear();
+        response->location.clear();
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        const QByteArrayView name = line.first(colon).trimmed();
+        if (sameName(name, "Retry-After")) {
+            response->retryAfter = line.sliced(colon + 1).trimmed().toByteArray();
+        } else if (sameName(name, "Location")) {
+            response->location = line.sliced(colon + 1).trimmed().toByteArray().left(2000);
+        }
     }
     return bytes;
+}
+
+// The client's message for a failed transfer. libcurl's word for a header line longer than it takes is
+// "Out of memory"; an answer that failed so before any of its body arrived is told as what it was.
+QString transportMessage(CURL *easy, CURLcode result, const char *errorBuffer)
+{
+    if (result == CURLE_OUT_OF_MEMORY) {
+        curl_off_t received = 0;
+        curlApi().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        if (received == 0) {
+            return QStringLiteral("The answer's headers are larger than the HTTP client takes; the answer was not read");
+        }
+    }
+    return QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curlApi().easy_strerror(result)).trimmed();
 }
 
 bool mayPass(CURLcode result)
@@ -456,7 +476,7 @@ void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpRes
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeaderLine);
-    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response.retryAfter);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response);
     curl.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     if (m_connectionTimeoutMs > 0) {
         curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
@@ -475,9 +495,7 @@ void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpRes
         throw AnswerTooLargeError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
-        throw TransportError(
-            QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed(),
-            failureOf(result), mayPass(result));
+        throw TransportError(transportMessage(easy, result, errorBuffer), failureOf(result), mayPass(result));
     }
 
     long status = 0;
@@ -510,6 +528,7 @@ struct StreamSink
     CURL *easy = nullptr;
     StreamReceiver *receiver = nullptr;
     BodySink body;
+    qint64 streamed = 0; // bytes of the stream of events so far, against the body's limit
     bool decided = false;
     bool streaming = false;
     std::exception_ptr failure; // thrown by the receiver; rethrown once libcurl has let go
@@ -535,6 +554,11 @@ size_t receiveStreamPiece(char *data, size_t size, size_t count, void *target)
     }
     if (!sink->streaming) {
         return appendToBody(data, size, count, &sink->body);
+    }
+    sink->streamed += qint64(bytes);
+    if (sink->streamed > sink->body.limit) {
+        sink->body.overLimit = true;
+        return 0; // libcurl ends the transfer with a write error
     }
     try {
         sink->receiver->receive(QByteArrayView(data, qsizetype(bytes)));
@@ -637,7 +661,7 @@ HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, Str
     const Slist headers = headerList(m_headers, true, false);
     Transfer transfer;
     CURL *easy = transfer.easy();
-    StreamSink sink{easy, &receiver, BodySink{&response.body, m_answerLimit}, false, false, {}};
+    StreamSink sink{easy, &receiver, BodySink{&response.body, m_answerLimit}, 0, false, false, {}};
 
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -650,7 +674,8 @@ HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, Str
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, receiveStreamPiece);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeaderLine);
-    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response.retryAfter);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response);
+    curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_answerLimit));
     curl.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     if (m_connectionTimeoutMs > 0) {
         curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
@@ -664,14 +689,13 @@ HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, Str
     if (sink.failure) {
         std::rethrow_exception(sink.failure);
     }
-    if (sink.body.overLimit) {
+    if (sink.body.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
         throw AnswerTooLargeError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
         // A stream cut off midway is not sent again: its partial text is what the run keeps.
-        throw TransportError(
-            QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl.easy_strerror(result)).trimmed(),
-            failureOf(result), !sink.streaming && mayPass(result));
+        throw TransportError(transportMessage(easy, result, errorBuffer), failureOf(result),
+                             !sink.streaming && mayPass(result));
     }
     long status = 0;
     curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -18,6 +18,7 @@ struct HttpResponse
     QByteArray contentType; // the answer's Content-Type header as sent, empty when absent
     QByteArray body;        // the raw bytes of the answer (of a streamed one: nothing, it went to the receiver)
     QByteArray retryAfter{}; // the answer's Retry-After header as sent, empty when absent
+    QByteArray location{};   // the Location header of a redirect that was not followed, empty when absent
     bool streamed = false;  // postStream: the answer was a stream of events, handed to the receiver
 };
 
@@ -86,7 +87,8 @@ public:
     void setResponseTimeout(int milliseconds) { m_responseTimeoutMs = milliseconds; }
     // The longest the whole request may take, however steadily bytes arrive; zero or less: no bound.
     void setTotalTimeout(int milliseconds) { m_totalTimeoutMs = milliseconds; }
-    // The most bytes an answer body may have once unpacked; a larger answer throws AnswerTooLargeError.
+    // The most bytes an answer body may have once unpacked, a stream of events included; a larger
+    // answer throws AnswerTooLargeError.
     void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
     // Asks for pages as a web browser does rather than as a service client: HTTP/1.1, this User-Agent,
     // "Accept: */*" and an "Accept-Encoding" header naming every content coding the client unpacks;

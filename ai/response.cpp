@@ -206,6 +206,15 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, HttpRespo
     if (answer.status != 200) {
         result.FStatus = RunStatus::Failed;
         result.FResponse = trimControls(QString::fromUtf8(body));
+        if (result.FResponse.isEmpty()) {
+            // Nothing to show but the status itself: it is the error answer, in the file and the record.
+            result.FResponse = QStringLiteral("HTTP status %1").arg(answer.status);
+            if (!answer.location.isEmpty()) {
+                result.FResponse += QStringLiteral(", a redirect to %1 (not followed: the request would carry the "
+                                                   "key there)")
+                                        .arg(QString::fromUtf8(answer.location));
+            }
+        }
         return result;
     }
     result.FStatus = RunStatus::Finished;

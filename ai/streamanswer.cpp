@@ -34,11 +34,15 @@ void StreamedAnswer::onEvent(const ServerEvent &event)
         m_complete = true;
         return;
     }
-    const std::optional<json::Value> data = json::parse(QByteArrayView(event.data));
+    // Bytes that are no UTF-8 are read as U+FFFD, as a whole answer's are: the text around them is kept.
+    const QByteArray lenient =
+        QUtf8StringView(event.data).isValidUtf8() ? QByteArray() : QString::fromUtf8(event.data).toUtf8();
+    const QByteArray &bytes = lenient.isNull() ? event.data : lenient;
+    const std::optional<json::Value> data = json::parse(QByteArrayView(bytes));
     if (!data || !data->isObject()) {
         return; // a line a server sends for its own reasons; not an event of the answer
     }
-    m_eventData = &event.data;
+    m_eventData = &bytes;
     switch (m_dialect) {
     case ApiDialect::OpenAIResponses:
         responsesEvent(*data);

@@ -229,6 +229,38 @@ TEST(HttpClientTest, Get_AnswerLargerThanTheLimit_RaisesAClearError)
     EXPECT_EQ(client.get(server.url()).body.size(), limit);
 }
 
+TEST(HttpClientTest, HeaderLineLargerThanTheClientTakes_IsReportedAsSuch)
+{
+    const std::string header = "X-Padding: " + std::string(10 * 1024 * 1024, 'h') + "\r\n";
+    RawRecordingServer server(R"({"output": []})", header);
+    HttpClient client;
+    const QString message = errorOf([&] { client.post(server.url(), "{}"); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The answer's headers are larger than the HTTP client takes")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Out of memory"))) << message.toStdString();
+}
+
+TEST(HttpClientTest, SendPrompt_RedirectWithoutABody_IsAFailedAnswerNamingTheStatusAndWhereItLeads)
+{
+    LoopbackServer redirecting;
+    CannedReply redirect{307, "", ""};
+    redirect.headers = {{"Location", "http://127.0.0.1:9/v1/responses"}};
+    redirecting.reply(redirect);
+    const TOpenAIResponse answer = SendPrompt({.apiUrl = redirecting.url(),
+                                               .apiKey = SecretKey,
+                                               .model = QStringLiteral("m"),
+                                               .tokenLimit = QStringLiteral("10"),
+                                               .temperature = QStringLiteral("0.1"),
+                                               .prompt = QStringLiteral("p"),
+                                               .connectionTimeout = 2,
+                                               .responseTimeout = 5});
+    EXPECT_EQ(answer.FStatus, RunStatus::Failed);
+    EXPECT_EQ(answer.HttpStatus, 307);
+    EXPECT_EQ(answer.FResponse, QStringLiteral("HTTP status 307, a redirect to http://127.0.0.1:9/v1/responses "
+                                               "(not followed: the request would carry the key there)"));
+    EXPECT_EQ(redirecting.requests().size(), 1u);
+}
+
 TEST(HttpClientTest, EnvironmentProxy_CarriesRemoteRequestsButNeverLoopbackOnes)
 {
     const ScopedEnvironment noProxy("no_proxy", std::nullopt);

@@ -1,6 +1,7 @@
 // Streamed answers: reading server-sent events in any split, each dialect's event format through a
 // real loopback stream, keep-alives against the silence limit, errors mid-stream and cut connections.
 #include "ai/eventstream.h"
+#include "ai/httpclient.h"
 #include "ai/sendprompt.h"
 #include "base/error.h"
 #include "tests/ai/loopbackserver.h"
@@ -362,6 +363,110 @@ TEST(StreamBreaks, AnswerNotStreamed_IsReadWhole)
     ASSERT_TRUE(failed.result);
     EXPECT_EQ(failed.result->FStatus, RunStatus::Failed);
     EXPECT_EQ(failed.result->FResponse, QStringLiteral(R"({"error":{"message":"Incorrect API key"}})"));
+}
+
+} // namespace
+
+// ---- Bounds and undecodable bytes ----------------------------------------------------------------
+
+namespace {
+
+TEST(EventStream, Reader_RefusesALineOrAnEventLargerThanItsLimit)
+{
+    const struct
+    {
+        const char *label;
+        QByteArray stream;
+        qsizetype pieceSize;
+        bool refused;
+    } cases[] = {
+        {"a line that never ends", "data: " + QByteArray(5000, 'x'), 100, true},
+        {"a long line in one piece", "data: " + QByteArray(5000, 'x') + "\n\n", 100000, true},
+        {"an event of many lines", QByteArray("data: 0123456789\n").repeated(300) + "\n", 100, true},
+        {"events within the limit, one after another", QByteArray("data: 0123456789\n\n").repeated(1000), 100,
+         false},
+    };
+    for (const auto &c : cases) {
+        int events = 0;
+        EventStreamReader reader([&](const ServerEvent &) { ++events; }, 1024);
+        QString error;
+        try {
+            for (qsizetype at = 0; at < c.stream.size(); at += c.pieceSize) {
+                reader.feed(QByteArrayView(c.stream).sliced(at, std::min(c.pieceSize, c.stream.size() - at)));
+            }
+            reader.finish();
+        } catch (const AppError &thrown) {
+            error = thrown.message();
+        }
+        if (c.refused) {
+            EXPECT_EQ(error, QStringLiteral("An event of the answer stream is larger than 1024 bytes; the stream "
+                                            "was not read to its end"))
+                << c.label;
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << c.label << error.toStdString();
+            EXPECT_EQ(events, 1000) << c.label;
+        }
+    }
+}
+
+// Counts what it is handed, as the answer reader would take it.
+class CountingReceiver final : public StreamReceiver
+{
+public:
+    void receive(QByteArrayView bytes) override
+    {
+        m_bytes += bytes.size();
+        m_reader.feed(bytes);
+    }
+    qint64 signsOfLife() const override { return m_reader.signsOfLife(); }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    qint64 m_bytes = 0;
+    EventStreamReader m_reader{[](const ServerEvent &) {}};
+};
+
+TEST(StreamLimits, StreamLargerThanTheAnswerLimit_IsCutOffWithTheLimitsMessage)
+{
+    const qint64 limit = 64 * 1024;
+    const struct
+    {
+        const char *label;
+        std::string piece;
+    } cases[] = {
+        {"many small events", QByteArray::fromStdString(ChatDelta1).repeated(20).toStdString()},
+        {"one line that never ends", std::string(4096, 'x')},
+    };
+    for (const auto &c : cases) {
+        StreamScript script;
+        for (int i = 0; i < 100; ++i) { // about twice the limit and more
+            script.pieces.push_back({i == 0 && c.piece[0] == 'x' ? "data: " + c.piece : c.piece, 1ms});
+        }
+        StreamServer server(script);
+        HttpClient client;
+        client.setAnswerLimit(limit);
+        client.setResponseTimeout(5000);
+        CountingReceiver receiver;
+        QString error;
+        try {
+            client.postStream(server.url(), "{}", receiver);
+        } catch (const AnswerTooLargeError &tooLarge) {
+            error = tooLarge.message();
+        }
+        EXPECT_EQ(error, QStringLiteral("The answer is larger than 65536 bytes; it was not read to its end"))
+            << c.label << error.toStdString();
+        EXPECT_LE(receiver.bytes(), limit) << c.label;
+    }
+}
+
+TEST(StreamText, DeltaWithBytesThatAreNoUtf8_KeepsItsTextWithAReplacementCharacter)
+{
+    const std::string broken =
+        "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"caf\xe9 \"},\"finish_reason\":null}]}\n\n";
+    StreamServer server(testsupport::eventsApart({ChatDelta1, broken, ChatDelta2}));
+    const StreamOutcome outcome = streamFrom(server);
+    ASSERT_TRUE(outcome.result) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.result->FResponse, QStringLiteral("first caf\uFFFD second"));
 }
 
 } // namespace

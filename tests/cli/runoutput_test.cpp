@@ -121,6 +121,22 @@ TEST_F(RunOutputTest, ServiceErrorWithoutOutput_GoesToStandardErrorMaskedNeverTo
     EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
 }
 
+TEST_F(RunOutputTest, RedirectWithoutABody_IsAFailedRunThatNamesItsStatusInTheFileAndTheMessage)
+{
+    CannedReply redirect{307, "", ""};
+    redirect.headers = {{"Location", "http://127.0.0.1:9/v1/responses"}};
+    m_server.reply(redirect);
+    const QString output = file(QStringLiteral("moved.txt"));
+    const CommandResult result = promptwright(run({QStringLiteral("--output"), output, QStringLiteral("hi")}));
+    EXPECT_EQ(result.exitCode, 1);
+    const QByteArray said = "HTTP status 307, a redirect to http://127.0.0.1:9/v1/responses (not followed: the "
+                            "request would carry the key there)";
+    EXPECT_EQ(result.err, "promptwright run: the service answered with an error status: " + said + "; its answer is in " +
+                              output.toUtf8() + "\n");
+    EXPECT_EQ(testsupport::readFile(output), said + "\r\n");
+    EXPECT_EQ(m_server.requests().size(), 1u);
+}
+
 TEST_F(RunOutputTest, AnswerCutOffBeforeAnyText_IsAFailedRunWithoutAFile)
 {
     m_server.reply(CannedReply{200, R"({"status": "incomplete", "incomplete_details": {"reason": "max_output_tokens"},
