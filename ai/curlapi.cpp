@@ -48,6 +48,14 @@ CurlApi load()
     resolve(library, api.url_cleanup, "curl_url_cleanup");
     resolve(library, api.url_set, "curl_url_set");
     resolve(library, api.url_strerror, "curl_url_strerror");
+    resolve(library, api.mime_init, "curl_mime_init");
+    resolve(library, api.mime_free, "curl_mime_free");
+    resolve(library, api.mime_addpart, "curl_mime_addpart");
+    resolve(library, api.mime_type, "curl_mime_type");
+    resolve(library, api.mime_encoder, "curl_mime_encoder");
+    resolve(library, api.mime_data, "curl_mime_data");
+    resolve(library, api.mime_subparts, "curl_mime_subparts");
+    resolve(library, api.mime_headers, "curl_mime_headers");
 
     decltype(&curl_global_init) globalInit = nullptr;
     resolve(library, globalInit, "curl_global_init");

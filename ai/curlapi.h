@@ -27,6 +27,15 @@ struct CurlApi
     decltype(&curl_url_cleanup) url_cleanup;
     decltype(&curl_url_set) url_set;
     decltype(&curl_url_strerror) url_strerror;
+    // The MIME API, for mail.
+    decltype(&curl_mime_init) mime_init;
+    decltype(&curl_mime_free) mime_free;
+    decltype(&curl_mime_addpart) mime_addpart;
+    decltype(&curl_mime_type) mime_type;
+    decltype(&curl_mime_encoder) mime_encoder;
+    decltype(&curl_mime_data) mime_data;
+    decltype(&curl_mime_subparts) mime_subparts;
+    decltype(&curl_mime_headers) mime_headers;
 };
 
 // Loads libcurl and runs its global initialisation the first time; throws AppError when the

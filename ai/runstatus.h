@@ -17,7 +17,16 @@ enum class RunStatus
     Abandoned,   // given up while in progress
     NotRun,      // still waiting when its queue went
     Interrupted, // its process ended without a word
+    // Answered, but a gate of the task found nothing new in the answer ("skipIf" matched, or the same
+    // answer as the last time): nothing written or delivered. Counts like Skipped.
+    SkippedNothingNew,
 };
+
+// Skipped or SkippedNothingNew: a finished run that left nothing, never a failure.
+inline bool isSkipped(RunStatus status)
+{
+    return status == RunStatus::Skipped || status == RunStatus::SkippedNothingNew;
+}
 
 // The status's word as it is written and stored: "Finished", "Skipped (unchanged)", "Not run".
 const QString &runStatusWord(RunStatus status);

@@ -12,6 +12,8 @@ class ModelStore;
 struct TTaskConfig;
 struct WindowModule;
 
+struct AnswerRules;
+
 namespace cli {
 
 // Exit statuses of every subcommand.
@@ -77,5 +79,9 @@ bool standardInputIsTerminal();
 // Loads models.json for run and serve. Throws UsageError when the file is present but unreadable (the
 // window would silently fall back to its presets); a missing file gets the presets, as in the window.
 void loadModelsOrFail(ModelStore &models);
+
+// --deliver, --no-deliver, --skip-if and --skip-unchanged-answer applied to a task's rules (of run and
+// tasks add|edit); throws UsageError for a target of no known form or a skip-if that is no pattern.
+void applyAnswerOptions(const Arguments &arguments, AnswerRules &rules);
 
 } // namespace cli

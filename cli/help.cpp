@@ -34,11 +34,16 @@ const HelpText Texts[] = {
      "written is put on standard output instead. A folder as --output is refused; when the answer\n"
      "lands in a numbered file, standard error says so.\n"
      "A run that fails for a reason that may pass is tried again (--retries); each attempt that is\n"
-     "tried again is said on standard error and leaves its own line in runs.jsonl.",
+     "tried again is said on standard error and leaves its own line in runs.jsonl.\n"
+     "With --deliver (or the task's targets) the written answer also goes to each target; how that\n"
+     "went is said on standard error and in the note of the run's line in runs.jsonl, and a failed\n"
+     "delivery leaves the exit status 0. An answer that --skip-if matches, or that equals the task's\n"
+     "previous answer with --skip-unchanged-answer, is neither written nor delivered: the run is\n"
+     "\"Skipped (nothing new)\", with exit status 0 and nothing on standard output.",
      "Exit status: 0 the answer was written; 1 the service answered with an error status, or the\n"
      "run failed; 2 a usage error, an unknown model or task, an input file that cannot be read, or\n"
      "an unreadable models.json."},
-    {"serve", "promptwright serve [--once] [--on-failure CMD] [-d DIR]",
+    {"serve", "promptwright serve [--once] [--on-failure CMD] [--on-success CMD] [-d DIR]",
      "Runs the scheduled tasks of tasks.json without a window: every second, when no run is in\n"
      "progress, the due tasks are queued in list order (their last run stamped in tasks.json, as the\n"
      "window does) and run one at a time. tasks.json and models.json edited on disk are read again\n"

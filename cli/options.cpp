@@ -70,7 +70,9 @@ QString commandList()
 void store(Arguments &arguments, const OptionSpec &option, const QString &value)
 {
     arguments.given.append(QLatin1StringView(option.longName));
-    if (option.text != nullptr) {
+    if (option.list != nullptr) {
+        (arguments.*option.list).append(value);
+    } else if (option.text != nullptr) {
         arguments.*option.text = value;
     } else if (option.flag != nullptr) {
         arguments.*option.flag = true;
@@ -176,6 +178,23 @@ const QList<OptionSpec> &optionTable()
          "the models that run the same prompt in turn when the model fails for a reason of its service "
          "(every failure that is retried, HTTP 400, 401, 403, 404, a key that cannot be had); not when a "
          "source or input cannot be read or the output cannot be written; \"\" for none"},
+        {"on-success", 0, "CMD", "run serve", &A::onSuccess, nullptr,
+         "run CMD through /bin/sh -c when a run finished, with PROMPTWRIGHT_TASK, _MODEL, _STATUS, _OUTPUT, "
+         "_ATTEMPTS and _ANSWER_FILE (a private temporary file holding the answer, removed afterwards) in its "
+         "environment (default: settings.ini \"OnSuccessCommand\")"},
+        {"deliver", 0, "ADDRESS", "run tasks.add tasks.edit", nullptr, nullptr,
+         "deliver the answer, once it is written, to ADDRESS; give it once per target: https://... or http://... "
+         "(a JSON POST with text, task, model, status, output, start), ntfy+https://host/topic (the text with a "
+         "Title header) or mailto:NAME@DOMAIN[,...] (through settings.ini's SmtpUrl); for run --task and tasks "
+         "edit they replace the task's targets",
+         &A::deliver},
+        {"no-deliver", 0, nullptr, "run tasks.edit", nullptr, &A::noDeliver,
+         "deliver to none of the task's targets this time (tasks edit: remove them all)"},
+        {"skip-if", 0, "REGEX", "run tasks.add tasks.edit", &A::skipIf, nullptr,
+         "an answer that the regular expression matches is neither written nor delivered: the run is "
+         "\"Skipped (nothing new)\"; (?i) ignores case, (?m) lets ^ and $ match at every line"},
+        {"skip-unchanged-answer", 0, nullptr, "run tasks.add tasks.edit", nullptr, &A::skipUnchangedAnswer,
+         "an answer equal to the task's previous one (trailing blanks aside) is neither written nor delivered"},
         {"once", 0, nullptr, "serve", nullptr, &A::once, "run every due task once, then exit (1 when any run failed)"},
         {"verbose", 0, nullptr, "run serve", nullptr, &A::verbose,
          "let the browser engine's own messages through to standard error"},

@@ -38,6 +38,11 @@ struct Arguments
     QString retries;           // --retries; not given: settings.ini "Retries"
     QString onFailure;         // --on-failure (run and serve); not given: settings.ini "OnFailureCommand"
     QString fallback;          // --fallback NAME[,NAME] (run, tasks add and edit)
+    QString onSuccess;         // --on-success (run and serve); not given: settings.ini "OnSuccessCommand"
+    QStringList deliver;       // --deliver, once per target (run, tasks add and edit)
+    bool noDeliver = false;    // --no-deliver: none of the task's targets (run), or none kept (tasks edit)
+    QString skipIf;            // --skip-if REGEX (run, tasks add and edit)
+    bool skipUnchangedAnswer = false; // --skip-unchanged-answer (run, tasks add and edit)
 
     // serve
     bool once = false;
@@ -79,6 +84,7 @@ struct OptionSpec
     QString Arguments::*text = nullptr;
     bool Arguments::*flag = nullptr;
     const char *help = "";
+    QStringList Arguments::*list = nullptr; // an option given once per value
 };
 
 const QList<OptionSpec> &optionTable();

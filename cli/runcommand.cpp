@@ -11,11 +11,13 @@
 #include "config/taskpolicy.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
+#include "jobs/answergates.h"
 #include "jobs/outputpath.h"
 #include "jobs/retry.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
 #include "platform/stopsignals.h"
+#include "queue/deliverytarget.h"
 #include "queue/runcore.h"
 
 #include <algorithm>
@@ -151,6 +153,29 @@ QString jsonResult(const QString &model, RunStatus status, const QString &text, 
 
 } // namespace
 
+void applyAnswerOptions(const Arguments &arguments, AnswerRules &rules)
+{
+    if (arguments.has("deliver") || arguments.has("no-deliver")) {
+        rules.deliver = arguments.noDeliver ? QStringList() : arguments.deliver;
+    }
+    for (const QString &target : std::as_const(rules.deliver)) {
+        if (const QString problem = deliveryTargetProblem(target); !problem.isEmpty()) {
+            throw UsageError{QStringLiteral("--deliver: ") + problem};
+        }
+    }
+    if (arguments.has("skip-if")) {
+        rules.skipIf = arguments.skipIf;
+    }
+    if (arguments.skipUnchangedAnswer) {
+        rules.skipUnchangedAnswer = true;
+    }
+    try {
+        checkAnswerGates(rules);
+    } catch (const AppError &error) {
+        throw UsageError{QStringLiteral("--skip-if: ") + error.message()};
+    }
+}
+
 void loadModelsOrFail(ModelStore &models)
 {
     if (models.ModelsFileState() == datafile::FileState::Unreadable) {
@@ -182,6 +207,10 @@ RunPlan prepareRun(const Arguments &arguments)
     if (arguments.has("on-failure")) {
         plan.onFailure = arguments.onFailure;
     }
+    plan.onSuccess = plan.core->settings().onSuccessCommand();
+    if (arguments.has("on-success")) {
+        plan.onSuccess = arguments.onSuccess;
+    }
 
     QString modelName = arguments.model;
     QString input = arguments.input == QLatin1StringView("-") ? arguments.input : absoluteInput(arguments.input);
@@ -205,7 +234,9 @@ RunPlan prepareRun(const Arguments &arguments)
             output = task.Destination;
         }
         plan.fallback = task.Fallback;
+        plan.rules = task.Rules;
     }
+    applyAnswerOptions(arguments, plan.rules);
     if (modelName.isEmpty()) {
         modelName = plan.core->settings().read(SettingsKey::DefaultModel, {}).trimmed();
     }
@@ -326,16 +357,20 @@ int runCommand(RunPlan &plan)
     QueueEntry entry = rows.entry(row);
     entry.System = plan.system;
     entry.Fallback = plan.fallback;
+    entry.Rules = plan.rules;
     rows.setEntry(row, entry);
     CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
     host.setWindowModule(plan.widgets);
     host.setErrorsBeside(plan.errorsBeside);
     QueueRunner &runner = core.attachHost(&host, &host);
     ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end
-    core.applyRunSettings(core.settings(), plan.onFailure);
+    core.applyRunSettings(core.settings(), plan.onFailure, plan.onSuccess);
     runner.retryPolicy.retries = plan.retries;
     FailureHook &hook = core.failureHook();
     hook.failed = [&](const QString &message) { reportError(command, message); };
+    core.successHook().failed = hook.failed;
+    QObject::connect(&core, &RunCore::deliveryEnded, &core,
+                     [&](const DeliveryReport &report) { reportError(command, TranslateMessage(report.note)); });
     runner.outcome = [&](const RunOutcome &outcome) {
         // "run --task" leaves the task's last result as "Run Task" does.
         try {
@@ -395,6 +430,19 @@ int runCommand(RunPlan &plan)
         }
         const std::optional<TOpenAIResponse> &response = ended.response();
         const bool toStdout = plan.output.isEmpty();
+        if (ended.nothingNew() && !ended.failed()) {
+            // Neither written nor delivered: standard output stays empty, standard error says why.
+            if (!plan.quiet || plan.json) {
+                printError(Translate(runStatusWord(RunStatus::SkippedNothingNew)) + QStringLiteral(": ") +
+                           TranslateMessage(rows.entry(row).Note) + QLatin1Char('\n'));
+            }
+            if (plan.json) {
+                printOut(jsonResult(runningModel, RunStatus::SkippedNothingNew, response ? response->FResponse : QString(),
+                                    response ? &*response : nullptr, QString(), ended.elapsedMs(), QString()));
+            }
+            QCoreApplication::exit(0);
+            return;
+        }
         const QString written = toStdout ? QString() : ended.writtenFile();
         const bool streamed = host.streamedToStdout();
         if (streamed && !streamLineEnded) {
@@ -482,6 +530,9 @@ int runCommand(RunPlan &plan)
     });
     startRow();
     QCoreApplication::exec();
+    // The answer's delivery and the commands after it end before the program does.
+    core.delivery().waitForAll();
+    core.successHook().waitForAll();
     hook.waitForAll();
     core.detachHost();
     return status;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "config/answerrules.h"
 #include "config/modelstore.h"
 #include "queue/runcore.h"
 
@@ -35,6 +36,8 @@ struct RunPlan
     int retries = 0;           // attempts after one that failed for a reason that may pass
     QString onFailure;         // the command run after the run failed for the last time; empty: none
     QStringList fallback;      // the models that answer, in turn, when the model fails for its service's reason
+    QString onSuccess;         // the command run after the run finished; empty: none
+    AnswerRules rules;         // the targets of the answer and its gates, the task's with the options applied
     std::unique_ptr<QTemporaryFile> inputFromStdin; // holds "--input -" until the run has sent it
     const WindowModule *widgets = nullptr;          // loaded for a prompt of the built-in browser
 };

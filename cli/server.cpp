@@ -29,9 +29,9 @@ QString orDash(const QString &text)
 
 } // namespace
 
-Server::Server(RunCore &core, bool once, std::optional<QString> onFailure)
+Server::Server(RunCore &core, bool once, std::optional<QString> onFailure, std::optional<QString> onSuccess)
     : m_core(core), m_host(core.queue(), core.dataFolder(), false), m_runner(core.attachHost(&m_host, &m_host)),
-      m_onFailure(std::move(onFailure)), m_once(once)
+      m_onFailure(std::move(onFailure)), m_onSuccess(std::move(onSuccess)), m_once(once)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -43,6 +43,10 @@ Server::Server(RunCore &core, bool once, std::optional<QString> onFailure)
     });
     m_runner.runEnded = [this](TRunnerThread &runner) { runEnded(runner); };
     m_core.failureHook().failed = [](const QString &message) { reportError(Serve, message); };
+    m_core.successHook().failed = m_core.failureHook().failed;
+    connect(&m_core, &RunCore::deliveryEnded, this, [](const DeliveryReport &report) {
+        reportError(Serve, Tr("run %1: %2").arg(report.queueId, TranslateMessage(report.note)));
+    });
     m_runner.outcome = [this](const RunOutcome &outcome) {
         try {
             runOutcome(outcome);
@@ -55,7 +59,8 @@ Server::Server(RunCore &core, bool once, std::optional<QString> onFailure)
 void Server::readRunSettings()
 {
     // Read again for every run: the window or a hand edit may have changed the file meanwhile.
-    m_core.applyRunSettings(Settings(m_core.dataFolder() + QStringLiteral("settings.ini")), m_onFailure);
+    m_core.applyRunSettings(Settings(m_core.dataFolder() + QStringLiteral("settings.ini")), m_onFailure,
+                            m_onSuccess);
 }
 
 void Server::runOutcome(const RunOutcome &outcome)
@@ -293,10 +298,18 @@ int serveCommand(const Arguments &arguments, const WindowModule *widgets)
 {
     RunCore core(dataFolder(arguments));
     Server server(core, arguments.once,
-                  arguments.has("on-failure") ? std::optional<QString>(arguments.onFailure) : std::nullopt);
+                  arguments.has("on-failure") ? std::optional<QString>(arguments.onFailure) : std::nullopt,
+                  arguments.has("on-success") ? std::optional<QString>(arguments.onSuccess) : std::nullopt);
     server.setWindowModule(widgets);
     server.open();
-    return server.exec();
+    const int status = server.exec();
+    if (arguments.once) {
+        // The deliveries of the last runs, and the commands after them, end before serve does.
+        core.delivery().waitForAll();
+        core.successHook().waitForAll();
+        core.failureHook().waitForAll();
+    }
+    return status;
 }
 
 } // namespace cli

@@ -26,7 +26,8 @@ public:
     // core: the data folder's, which the server drives and which outlives it. once: run the tasks due
     // at the start, then end (exit status 1 when any run failed). onFailure: the command for failed
     // runs given on the command line; absent: settings.ini's.
-    explicit Server(RunCore &core, bool once = false, std::optional<QString> onFailure = std::nullopt);
+    explicit Server(RunCore &core, bool once = false, std::optional<QString> onFailure = std::nullopt,
+                    std::optional<QString> onSuccess = std::nullopt);
     ~Server() override;
 
     // Takes the data folder's scheduler lock and loads the stores. Throws UsageError when another
@@ -66,6 +67,7 @@ private:
     CliRunHost m_host;
     QueueRunner &m_runner;
     std::optional<QString> m_onFailure;
+    std::optional<QString> m_onSuccess;
     QTimer m_timer;
     QSocketNotifier *m_stopNotifier = nullptr;
     FileStamp m_modelsStamp;

@@ -245,6 +245,7 @@ int changeTasks(const Arguments &arguments)
             requireModel(folder, fallback);
         }
     }
+    applyAnswerOptions(arguments, task.Rules);
     if (index < 0) {
         tasks.AddTask(task);
     } else {

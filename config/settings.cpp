@@ -252,6 +252,17 @@ QString Settings::onFailureCommand() const
     return read(SettingsKey::OnFailureCommand, {});
 }
 
+QString Settings::onSuccessCommand() const
+{
+    return read(SettingsKey::OnSuccessCommand, {});
+}
+
+SmtpSettings Settings::smtp() const
+{
+    return {read(SettingsKey::SmtpUrl, {}).trimmed(), read(SettingsKey::SmtpUser, {}).trimmed(),
+            read(SettingsKey::SmtpPassword, {}).trimmed(), read(SettingsKey::SmtpFrom, {}).trimmed()};
+}
+
 int Settings::pauseAfterFailures() const
 {
     return numberOr(read(SettingsKey::PauseAfterFailures, {}), 0, 0, std::numeric_limits<int>::max());

@@ -48,6 +48,17 @@ private:
     QHash<QString, Section> m_sections; // by case-folded name
 };
 
+// The mail server of "mailto:" delivery targets: "smtp://host:587" (STARTTLS required unless the host
+// is loopback) or "smtps://host:465", the login, the password as a reference ("env:NAME", "keyring:")
+// or as written, and the sender's address.
+struct SmtpSettings
+{
+    QString url;
+    QString user;
+    QString password;
+    QString from;
+};
+
 // The program's settings with their defaults and value rules.
 class Settings
 {
@@ -77,6 +88,10 @@ public:
     // after which a task is paused (0: never). A value that is no number gives the default.
     int retries() const;
     QString onFailureCommand() const;
+    // The command run after a run finished (its answer written), like the failure command.
+    QString onSuccessCommand() const;
+    // The mail server that "mailto:" targets go through.
+    SmtpSettings smtp() const;
     int pauseAfterFailures() const;
 
     // How much of the answer history is kept: KeepHistory (only "OFF" keeps no texts), HistoryDays
@@ -105,6 +120,11 @@ inline const QString LastModel = QStringLiteral("LastModel");
 inline const QString OutputFile = QStringLiteral("OutputFile");
 inline const QString Retries = QStringLiteral("Retries");
 inline const QString OnFailureCommand = QStringLiteral("OnFailureCommand");
+inline const QString OnSuccessCommand = QStringLiteral("OnSuccessCommand");
+inline const QString SmtpUrl = QStringLiteral("SmtpUrl");
+inline const QString SmtpUser = QStringLiteral("SmtpUser");
+inline const QString SmtpPassword = QStringLiteral("SmtpPassword");
+inline const QString SmtpFrom = QStringLiteral("SmtpFrom");
 inline const QString PauseAfterFailures = QStringLiteral("PauseAfterFailures");
 inline const QString KeepHistory = QStringLiteral("KeepHistory");
 inline const QString HistoryDays = QStringLiteral("HistoryDays");

@@ -138,6 +138,48 @@ bool readOptionalSwitch(const json::Value &object, QStringView name, std::option
     return true;
 }
 
+// "deliver" (an array of addresses), "skipIf" and "skipUnchangedAnswer", each optional.
+bool readAnswerRules(const json::Value &element, AnswerRules &rules)
+{
+    if (const json::Value *deliver = element.member(u"deliver")) {
+        if (!deliver->isArray()) {
+            return false;
+        }
+        for (const json::Value &target : deliver->elements()) {
+            if (!target.isString()) {
+                return false;
+            }
+            rules.deliver.append(target.text());
+        }
+    }
+    if (element.member(u"skipIf") && !datafile::readText(element, u"skipIf", rules.skipIf)) {
+        return false;
+    }
+    std::optional<bool> unchanged;
+    if (!readOptionalSwitch(element, u"skipUnchangedAnswer", unchanged)) {
+        return false;
+    }
+    rules.skipUnchangedAnswer = unchanged.value_or(false);
+    return true;
+}
+
+void writeAnswerRules(json::Value &object, const AnswerRules &rules)
+{
+    if (!rules.deliver.isEmpty()) {
+        json::Value deliver = json::Value::array();
+        for (const QString &target : rules.deliver) {
+            deliver.append(json::Value::string(target));
+        }
+        object.insert(QStringLiteral("deliver"), std::move(deliver));
+    }
+    if (!rules.skipIf.isEmpty()) {
+        object.insert(QStringLiteral("skipIf"), json::Value::string(rules.skipIf));
+    }
+    if (rules.skipUnchangedAnswer) {
+        object.insert(QStringLiteral("skipUnchangedAnswer"), json::Value::boolean(true));
+    }
+}
+
 // The keys that later versions added; each may be missing, but one of the wrong kind makes the element
 // unusable like any other member would.
 bool readOptionalKeys(const json::Value &element, TTaskConfig &t)
@@ -154,7 +196,7 @@ bool readOptionalKeys(const json::Value &element, TTaskConfig &t)
         return false;
     }
     t.OnlyWhenChanged = onlyWhenChanged.value_or(false);
-    return true;
+    return readAnswerRules(element, t.Rules);
 }
 
 std::optional<TTaskConfig> readTask(const json::Value &element)
@@ -219,6 +261,7 @@ json::Value taskList(const QList<TTaskConfig> &tasks)
         if (!t.System.isEmpty()) {
             object.insert(QStringLiteral("system"), json::Value::string(t.System));
         }
+        writeAnswerRules(object, t.Rules);
         writeOutcome(object, t);
         list.append(std::move(object));
     }

@@ -5,6 +5,7 @@
 // still recover the tasks it held.
 #pragma once
 
+#include "config/answerrules.h"
 #include "config/datafile.h"
 #include "config/sharedlist.h"
 
@@ -56,6 +57,9 @@ struct TTaskConfig
     qint32 StaleAfter = 0;
     // System instructions sent with the prompt; empty for none.
     QString System = {};
+    // Where the answer is delivered, and the gates of "nothing new" (keys deliver, skipIf,
+    // skipUnchangedAnswer).
+    AnswerRules Rules = {};
 
     // How its runs went; optional keys of tasks.json, absent while they hold these defaults.
     // "Finished", "Failed: <reason>", "Retrying (2 of 3)"; empty before any run. Text rather than a run

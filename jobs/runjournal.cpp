@@ -142,6 +142,11 @@ void end(const QString &entry)
     }
 }
 
+void replace(const QString &entry, const RunRecord &record)
+{
+    rewrite(entry, runRecordLine(record), {});
+}
+
 int recoverInterrupted(const QString &dataFolder)
 {
     const QDir folder(journalFolder(dataFolder));

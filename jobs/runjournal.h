@@ -39,6 +39,9 @@ bool recordLine(const QString &dataFolder, const QString &entry, const QByteArra
                 const std::optional<RunRecord> &waiting, QString *error);
 
 void end(const QString &entry);
+// For a run whose line waits for something after its end (a delivery): the line the entry leaves
+// should this process end first, as it is given.
+void replace(const QString &entry, const RunRecord &record);
 
 // Records every run whose process is gone as "Interrupted" and removes its entry; runs of processes
 // still running are left alone. A run that had appended its own line already is not recorded again, and

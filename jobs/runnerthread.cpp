@@ -11,6 +11,7 @@
 #include "config/textdiff.h"
 #include "config/modelstore.h"
 #include "config/runlimits.h"
+#include "jobs/answergates.h"
 #include "jobs/apikey.h"
 #include "jobs/appendoutput.h"
 #include "jobs/audioconversion.h"
@@ -51,6 +52,7 @@ void TRunnerThread::setRequest(const RunRequest &request)
     ThreadNote = request.note;
     ThreadOnlyWhenChanged = request.onlyWhenChanged;
     ThreadHasFallback = request.hasFallback;
+    ThreadRules = request.rules;
     ThreadURL = model.APIURL;
     ThreadKey = model.APIKey;
     ThreadModel = model.Model;
@@ -167,13 +169,17 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         record.status = RunStatus::Skipped;
         record.output.clear();
     }
+    const bool nothingNew = m_nothingNew && !m_failed;
+    if (nothingNew) {
+        record.status = RunStatus::SkippedNothingNew;
+    }
     record.elapsedMs = elapsedMs;
     if (m_response) {
         record.inputTokens = tokenCount(m_response->FPromptTokens);
         record.outputTokens = tokenCount(m_response->FCompletionTokens);
         record.cost = m_cost;
     }
-    if (!m_skipped) {
+    if (!m_skipped && !nothingNew) {
         record.output = recordedOutput(); // a file the run never wrote is not its output
     }
     record.error = m_fatal;
@@ -199,6 +205,12 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         // Waiting for its next attempt, the run is still in progress: the journal keeps it.
         waiting = recordOf(QDateTime::currentDateTime());
         waiting->attempt = ThreadAttempt + 1;
+    }
+    if (!waiting && record.status == RunStatus::Finished && !ThreadRules.deliver.isEmpty()) {
+        // Written once the delivery has ended, with how it went; the journal keeps the run till then.
+        m_heldRecord = record;
+        m_record = record;
+        return;
     }
     append(m_dataFolder, m_journalEntry, record, waiting);
     if (!waiting) {
@@ -269,6 +281,7 @@ void TRunnerThread::Execute()
         m_fallbackReason = error.message();
         return;
     }
+    checkAnswerGates(ThreadRules);
 
     ThreadPrompt = preparePrompt(ThreadPrompt);
     m_promptPrepared = true;
@@ -319,6 +332,21 @@ void TRunnerThread::Execute()
 
     if (!sendPrompt()) {
         return;
+    }
+
+    if (m_response->FStatus != RunStatus::Failed) {
+        if (const QString reason = nothingNewIn(m_response->FResponse); !reason.isEmpty()) {
+            // Not written, not delivered; the answer stays in the record of the run.
+            m_nothingNew = true;
+            m_note = m_note.isEmpty() ? reason : m_note + QStringLiteral("; ") + reason;
+            TOpenAIResponse nothingNew = *m_response;
+            nothingNew.FStatus = RunStatus::SkippedNothingNew;
+            uiStep([this, &nothingNew] {
+                m_host->noteRun(ThreadQueueID, m_note);
+                m_host->finish(ThreadQueueID, nothingNew);
+            });
+            return;
+        }
     }
 
     if (writeAnswer(m_response->FResponse)) {
@@ -425,6 +453,33 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
         return template_.isEmpty() ? source : template_;
     }
     return expandPromptVariables(template_.isEmpty() ? source : template_, values);
+}
+
+QString TRunnerThread::nothingNewIn(const QString &answer) const
+{
+    return nothingNewReason(ThreadRules, answer, [this]() -> std::optional<QString> {
+        if (ThreadTaskName.isEmpty()) {
+            return std::nullopt;
+        }
+        // The task's previous answer from the answer history, on this thread's own connection.
+        try {
+            HistoryStore history(m_dataFolder);
+            if (history.open()) {
+                if (std::optional<QString> answer = history.lastAnswer(ThreadTaskName)) {
+                    return answer;
+                }
+            }
+        } catch (const AppError &) {
+            // read from the file below
+        }
+        // Only when the history holds no text for it: the file the last answer went to.
+        const QString file = readTaskState(m_dataFolder, ThreadTaskName).lastAnswerFile;
+        QFile previous(file);
+        if (file.isEmpty() || !previous.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        return QString::fromUtf8(previous.readAll());
+    });
 }
 
 void TRunnerThread::rememberTaskRun()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ai/response.h"
+#include "config/answerrules.h"
 #include "config/apichoice.h"
 #include "config/historystore.h"
 #include "jobs/runrecord.h"
@@ -83,6 +84,13 @@ public:
     // What the answer's tokens cost at the model's prices; nullopt without a price or token counts.
     // Read after finished().
     const std::optional<double> &cost() const { return m_cost; }
+    // A gate found nothing new in the answer: it was not written (nor handed to the sink).
+    bool nothingNew() const { return m_nothingNew; }
+
+    // A finished run with delivery targets leaves its runs.jsonl line to the delivery, which adds how it
+    // went: the line as it stands, and the run's entry in the journal of runs in progress, to be ended
+    // once the line is written (journalEntry()). Read after finished().
+    const std::optional<RunRecord> &heldRecord() const { return m_heldRecord; }
 
     // How long run() took, and the output path it wrote (or would have written; empty when the host
     // took the answer itself). Read after finished().
@@ -135,6 +143,7 @@ private:
     bool ThreadOnlyWhenChanged = false;
     // Another model follows when this one fails for a reason of its service (see fallbackReason()).
     bool ThreadHasFallback = false;
+    AnswerRules ThreadRules;
 
     // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
     // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller
@@ -159,6 +168,8 @@ private:
     QString resolvePrompt(const QString &prompt);
     // The prompt with its variables and its source resolved; sets m_sourceHash for a source's text.
     QString preparePrompt(const QString &prompt);
+    // Why the answer holds nothing new by the run's gates ("skipIf matched"), or an empty text.
+    QString nothingNewIn(const QString &answer) const;
     // After a successful task run: the answer's file and the source's hash for the next run.
     void rememberTaskRun();
     QString GetURLEdge(const QString &address);
@@ -210,4 +221,6 @@ private:
     std::optional<QString> m_sourceText; // the text a source marker gave
     bool m_promptPrepared = false;       // ThreadPrompt holds the prompt as sent
     std::optional<RunRecord> m_record;   // the run's runs.jsonl line, once written
+    bool m_nothingNew = false;
+    std::optional<RunRecord> m_heldRecord;
 };

@@ -2,6 +2,7 @@
 // the model it goes to. The queue makes one from a row (queue/queueentry.h); the runner takes it.
 #pragma once
 
+#include "config/answerrules.h"
 #include "config/modelstore.h"
 
 #include <QString>
@@ -23,5 +24,7 @@ struct RunRequest
     // Another model answers when this one fails for a reason of its service: such a failure then writes
     // nothing and leaves the row to it.
     bool hasFallback = false;
+    // Where the answer goes besides its file, and the gates that find nothing new in it.
+    AnswerRules rules = {};
     TModelConfig model; // a copy, with any settings of this run applied
 };

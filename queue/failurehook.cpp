@@ -3,7 +3,10 @@
 #include "base/translation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryFile>
+#include <memory>
 #include <QThread>
 #include <utility>
 
@@ -20,8 +23,31 @@ QString lastLine(const QByteArray &output)
     return line;
 }
 
+// The reports of either command, in the words of its setting.
+struct HookTexts
+{
+    const char *notStarted;
+    const char *tooLong;
+    const char *abnormal;
+    const char *status;
+};
+
+const HookTexts &textsOf(FailureHook::Event event)
+{
+    static const HookTexts failure{TrNoop("the on-failure command could not be started: %1"),
+                                   TrNoop("the on-failure command did not end within %1 s and was stopped"),
+                                   TrNoop("the on-failure command ended abnormally"),
+                                   TrNoop("the on-failure command ended with status %1%2")};
+    static const HookTexts success{TrNoop("the on-success command could not be started: %1"),
+                                   TrNoop("the on-success command did not end within %1 s and was stopped"),
+                                   TrNoop("the on-success command ended abnormally"),
+                                   TrNoop("the on-success command ended with status %1%2")};
+    return event == FailureHook::Event::Success ? success : failure;
+}
+
 // Runs the command to its end or its limit; returns why it failed, or an empty text.
-QString runCommand(const QString &command, const QProcessEnvironment &environment, int timeLimitMs)
+QString runCommand(const QString &command, const QProcessEnvironment &environment, int timeLimitMs,
+                   const HookTexts &texts)
 {
     QProcess process;
     process.setProgram(QStringLiteral("/bin/sh"));
@@ -31,29 +57,43 @@ QString runCommand(const QString &command, const QProcessEnvironment &environmen
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(timeLimitMs)) {
-        return Tr("the on-failure command could not be started: %1").arg(process.errorString());
+        return Tr(texts.notStarted).arg(process.errorString());
     }
     if (!process.waitForFinished(timeLimitMs)) {
         process.kill();
         process.waitForFinished(5000);
-        return Tr("the on-failure command did not end within %1 s and was stopped").arg(timeLimitMs / 1000);
+        return Tr(texts.tooLong).arg(timeLimitMs / 1000);
     }
     const QByteArray output = process.readAll();
     if (process.exitStatus() != QProcess::NormalExit) {
-        return Tr("the on-failure command ended abnormally");
+        return Tr(texts.abnormal);
     }
     if (process.exitCode() != 0) {
         const QString line = lastLine(output);
-        return Tr("the on-failure command ended with status %1%2")
+        return Tr(texts.status)
             .arg(process.exitCode())
             .arg(line.isEmpty() ? QString() : QStringLiteral(": ") + line);
     }
     return {};
 }
 
+// The answer in a temporary file only its owner can read, for as long as the command runs.
+std::unique_ptr<QTemporaryFile> answerFile(const QString &answer, QString *problem)
+{
+    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/promptwright-answer-XXXXXX.txt"));
+    const QByteArray bytes = answer.toUtf8();
+    if (!file->open() || !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file->write(bytes) != bytes.size() || !file->flush()) {
+        *problem = QStringLiteral("Cannot keep the answer in a temporary file: %1").arg(file->errorString());
+        return nullptr;
+    }
+    file->close();
+    return file;
+}
+
 } // namespace
 
-FailureHook::FailureHook(QObject *parent) : QObject(parent) {}
+FailureHook::FailureHook(Event event, QObject *parent) : QObject(parent), m_event(event) {}
 
 FailureHook::~FailureHook()
 {
@@ -72,7 +112,8 @@ QProcessEnvironment FailureHook::environmentFor(const RunOutcome &facts, const Q
     }
     environment.insert(QStringLiteral("PROMPTWRIGHT_TASK"), facts.task);
     environment.insert(QStringLiteral("PROMPTWRIGHT_MODEL"), facts.model);
-    environment.insert(QStringLiteral("PROMPTWRIGHT_STATUS"), runStatusWord(facts.status));
+    environment.insert(QStringLiteral("PROMPTWRIGHT_STATUS"),
+                       facts.deliveryFailed ? QStringLiteral("DeliveryFailed") : runStatusWord(facts.status));
     environment.insert(QStringLiteral("PROMPTWRIGHT_ERROR"), facts.error);
     environment.insert(QStringLiteral("PROMPTWRIGHT_OUTPUT"), facts.output);
     environment.insert(QStringLiteral("PROMPTWRIGHT_ATTEMPTS"), QString::number(facts.attempt));
@@ -87,8 +128,23 @@ void FailureHook::run(const RunOutcome &facts, const QStringList &keyVariables)
     const QString command = m_command;
     const QProcessEnvironment environment = environmentFor(facts, keyVariables);
     const int limit = m_timeLimitMs;
-    QThread *worker = QThread::create([this, command, environment, limit] {
-        const QString problem = runCommand(command, environment, limit);
+    const HookTexts &texts = textsOf(m_event);
+    const bool withAnswer = m_event == Event::Success;
+    const QString answer = withAnswer ? facts.answer : QString();
+    QThread *worker = QThread::create([this, command, environment, limit, &texts, withAnswer, answer] {
+        QString problem;
+        std::unique_ptr<QTemporaryFile> file;
+        QProcessEnvironment withFile = environment;
+        if (withAnswer) {
+            file = answerFile(answer, &problem);
+            if (file) {
+                withFile.insert(AnswerFileVariable, file->fileName());
+            }
+        }
+        if (problem.isEmpty()) {
+            problem = runCommand(command, withFile, limit, texts);
+        }
+        file.reset(); // the answer's file goes with the command
         QMetaObject::invokeMethod(
             this,
             [this, problem] {

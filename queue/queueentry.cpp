@@ -14,6 +14,7 @@ RunRequest runRequestFor(const QueueEntry &row, const TModelConfig &model)
     request.note = row.Note;
     request.onlyWhenChanged = row.OnlyWhenChanged;
     request.hasFallback = !row.Fallback.isEmpty();
+    request.rules = row.Rules;
     request.model = model;
     return request;
 }

@@ -39,6 +39,7 @@ struct QueueEntry
     bool OnlyWhenChanged = false; // a task's run with a source marker: skipped when the source is unchanged
     // The models still to try, in order, when this one fails for a reason of its service.
     QStringList Fallback{};
+    AnswerRules Rules = {};       // delivery targets and the gates of "nothing new"
 
     // Attempts of the run: the one running or due next (from 1), and the most there may be.
     int Attempt = 1;

@@ -5,6 +5,7 @@
 #include "config/modelstore.h"
 #include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
+#include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "queue/fallback.h"
 #include "queue/runqueue.h"
@@ -161,7 +162,18 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
         m_queue.failWorkingRows();
     }
     if (row < 0) {
-        return std::nullopt; // removed from the list while it ran: nobody asks after it any more
+        // Removed from the list while it ran: nobody asks after it any more, and nothing is delivered.
+        if (const std::optional<RunRecord> &held = runner.heldRecord()) {
+            RunRecord record = *held;
+            record.note += (record.note.isEmpty() ? QString() : QStringLiteral("; ")) +
+                           QStringLiteral("not delivered: its row was removed");
+            QString error;
+            if (!RunJournal::recordLine(m_dataFolder, runner.journalEntry(), runRecordLine(record), std::nullopt,
+                                        &error)) {
+                qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+            }
+        }
+        return std::nullopt;
     }
     QueueEntry entry = m_queue.rows().entry(row);
     RunOutcome facts;
@@ -187,9 +199,17 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     m_queue.rows().setEntry(row, entry);
     facts.attempt = entry.Attempt;
     facts.status =
-        entry.Status == RunStatus::Failed || entry.Status == RunStatus::Skipped ? entry.Status : RunStatus::Finished;
+        entry.Status == RunStatus::Failed || isSkipped(entry.Status) ? entry.Status : RunStatus::Finished;
     facts.error = facts.status == RunStatus::Failed ? entry.Reason : QString();
     facts.output = runner.outputWritten() ? runner.writtenFile() : QString();
+    if (facts.status == RunStatus::Finished && runner.response()) {
+        facts.answer = runner.response()->FResponse;
+    }
+    if (runner.heldRecord()) {
+        facts.deliver = entry.Rules.deliver;
+        facts.heldRecord = runner.heldRecord();
+        facts.journalEntry = runner.journalEntry();
+    }
     return facts;
 }
 

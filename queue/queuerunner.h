@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class ModelStore;
 class RunHost;
@@ -37,6 +38,16 @@ struct RunOutcome
     QString fallbackTo = {};
     // The attempt as the answer history keeps it; nullopt when no runs.jsonl line was written for it.
     std::optional<HistoryEntry> history;
+
+    // For what follows a finished run: its answer (the success command's file, the delivery) and the
+    // targets it goes to.
+    QString answer = {};
+    QStringList deliver = {};
+    // The run's runs.jsonl line, left to the delivery, and its entry in the journal of runs in progress.
+    std::optional<RunRecord> heldRecord = std::nullopt;
+    QString journalEntry = {};
+    // The answer was written but its delivery failed: the failure command hears "DeliveryFailed".
+    bool deliveryFailed = false;
 };
 
 class QueueRunner final : public QObject

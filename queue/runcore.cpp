@@ -14,6 +14,7 @@ RunCore::RunCore(QString dataFolder, QObject *parent)
       m_models(m_dataFolder + QStringLiteral("models.json")), m_tasks(m_dataFolder + QStringLiteral("tasks.json")),
       m_queue(m_rows), m_history(m_dataFolder), m_historyLimits(m_settings.historyLimits())
 {
+    m_delivery.ended = [this](const DeliveryReport &report) { deliveryDone(report); };
 }
 
 RunCore::~RunCore() = default;
@@ -60,6 +61,7 @@ void RunCore::detachHost()
         m_runner->outcome = {};
     }
     m_failureHook.failed = {};
+    m_successHook.failed = {};
 }
 
 void RunCore::recordInterruptedRuns()
@@ -67,12 +69,14 @@ void RunCore::recordInterruptedRuns()
     RunJournal::recoverInterrupted(m_dataFolder);
 }
 
-void RunCore::applyRunSettings(const Settings &settings, const std::optional<QString> &onFailure)
+void RunCore::applyRunSettings(const Settings &settings, const std::optional<QString> &onFailure,
+                               const std::optional<QString> &onSuccess)
 {
     if (m_runner) {
         m_runner->retryPolicy.retries = settings.retries();
     }
     m_failureHook.setCommand(onFailure.value_or(settings.onFailureCommand()));
+    m_successHook.setCommand(onSuccess.value_or(settings.onSuccessCommand()));
     m_pauseAfterFailures = settings.pauseAfterFailures();
     m_historyLimits = settings.historyLimits();
 }
@@ -94,16 +98,67 @@ void RunCore::recordHistory(const HistoryEntry &entry)
 
 std::optional<TaskOutcomeChange> RunCore::recordOutcome(const RunOutcome &outcome)
 {
-    if (outcome.history) {
+    // A run whose line waits for its delivery goes into the history with it.
+    if (outcome.history && !outcome.heldRecord) {
         recordHistory(*outcome.history);
     }
     if (outcome.status == RunStatus::Failed) {
         m_failureHook.run(outcome, keyVariables(m_models.ModelList()));
+    } else if (outcome.status == RunStatus::Finished) {
+        m_successHook.run(outcome, keyVariables(m_models.ModelList()));
+    }
+    if (outcome.heldRecord) {
+        startDelivery(outcome);
     }
     if (outcome.origin != RunOrigin::Task) {
         return std::nullopt;
     }
     return recordTaskOutcome(m_tasks, outcome, m_pauseAfterFailures);
+}
+
+void RunCore::startDelivery(const RunOutcome &outcome)
+{
+    DeliveryJob job;
+    job.queueId = outcome.queueId;
+    job.dataFolder = m_dataFolder;
+    job.targets = outcome.deliver;
+    job.answer = outcome.answer;
+    job.task = outcome.task;
+    job.model = outcome.model;
+    job.output = outcome.output;
+    job.start = outcome.heldRecord->start;
+    job.record = *outcome.heldRecord;
+    job.journalEntry = outcome.journalEntry;
+    job.smtp = m_settings.smtp();
+    if (m_runner) {
+        job.retries = m_runner->retryPolicy.retries;
+        job.backoffMs = m_runner->retryPolicy.backoffMs;
+    }
+    m_pendingDeliveries.insert(outcome.queueId, outcome);
+    m_delivery.start(std::move(job));
+}
+
+void RunCore::deliveryDone(const DeliveryReport &report)
+{
+    const RunOutcome outcome = m_pendingDeliveries.take(report.queueId);
+    const int row = m_queue.findRow(report.queueId);
+    if (row >= 0) {
+        QueueEntry entry = m_rows.entry(row);
+        entry.Note = entry.Note.isEmpty() ? report.note : entry.Note + QStringLiteral("; ") + report.note;
+        m_rows.setEntry(row, entry);
+    }
+    if (outcome.history) {
+        HistoryEntry entry = *outcome.history;
+        entry.note = entry.note.isEmpty() ? report.note : entry.note + QStringLiteral("; ") + report.note;
+        recordHistory(entry);
+    }
+    if (report.failed()) {
+        RunOutcome failed = outcome;
+        failed.deliveryFailed = true;
+        failed.error = report.note;
+        m_failureHook.run(failed, keyVariables(m_models.ModelList()));
+    }
+    Q_EMIT deliveryEnded(report);
 }
 
 bool RunCore::dispatch(const std::function<void(int row, const QString &model)> &modelNotFound,

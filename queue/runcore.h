@@ -8,6 +8,7 @@
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskstore.h"
+#include "queue/delivery.h"
 #include "queue/failurehook.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -40,6 +42,8 @@ public:
     QueueModel &rows() { return m_rows; }
     RunQueue &queue() { return m_queue; }
     FailureHook &failureHook() { return m_failureHook; }
+    FailureHook &successHook() { return m_successHook; }
+    Delivery &delivery() { return m_delivery; }
     SchedulerMemory &schedulerMemory() { return m_schedulerMemory; }
     // The answer history of the data folder, on this thread's connection.
     HistoryStore &history() { return m_history; }
@@ -58,9 +62,11 @@ public:
 
     // How the next runs recover and report, from settings as they are now: the retries, the failure
     // command (unless one was given for this process) and the failures that pause a task.
-    void applyRunSettings(const Settings &settings, const std::optional<QString> &onFailure = std::nullopt);
+    void applyRunSettings(const Settings &settings, const std::optional<QString> &onFailure = std::nullopt,
+                          const std::optional<QString> &onSuccess = std::nullopt);
 
-    // After an attempt: a run that failed for the last time starts the failure command, and a task's
+    // After an attempt: a run that finished starts the success command and its delivery (whose end
+    // deliveryEnded tells), a run that failed for the last time starts the failure command, and a task's
     // run leaves its last result (and maybe its pause) in tasks.json. Answers the task's change, or
     // nothing for a run of no task. Throws AppError when tasks.json cannot be saved; the command has
     // been started all the same.
@@ -86,10 +92,15 @@ signals:
     void historyRecorded(qint64 id);
     // The answer history cannot be used; said once (and on standard error), the runs go on.
     void historyUnavailable(const QString &reason);
+    // A finished run's delivery has ended and its line is in runs.jsonl; the row's note says how it
+    // went. A failed one has started the failure command with the status DeliveryFailed.
+    void deliveryEnded(const DeliveryReport &report);
 
 private:
     // Writes the attempt into the answer history; a store that cannot be used never stops a run.
     void recordHistory(const HistoryEntry &entry);
+    void startDelivery(const RunOutcome &outcome);
+    void deliveryDone(const DeliveryReport &report);
 
     QString m_dataFolder;
     Settings m_settings;
@@ -98,10 +109,13 @@ private:
     QueueModel m_rows;
     RunQueue m_queue;
     FailureHook m_failureHook;
+    FailureHook m_successHook{FailureHook::Event::Success, nullptr};
+    Delivery m_delivery;
     SchedulerMemory m_schedulerMemory;
     HistoryStore m_history; // before the runner: a run abandoned as the core goes is still kept
     HistoryLimits m_historyLimits;
     bool m_historyProblemSaid = false;
     std::unique_ptr<QueueRunner> m_runner;
+    QHash<QString, RunOutcome> m_pendingDeliveries; // by queue ID, until their delivery has ended
     int m_pauseAfterFailures = 0;
 };

@@ -37,7 +37,7 @@ namespace {
 bool isDone(const QueueEntry &entry)
 {
     return entry.Status == RunStatus::Finished || entry.Status == RunStatus::Failed ||
-           entry.Status == RunStatus::Skipped;
+           isSkipped(entry.Status);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ QString lastResultText(const RunOutcome &outcome)
                                        : QString::fromUtf8(TrNoop("Failed: %1")).arg(outcome.error);
     }
     // A run whose source had not changed says so: no answer was asked for.
-    return runStatusWord(outcome.status == RunStatus::Skipped ? RunStatus::Skipped : RunStatus::Finished);
+    return runStatusWord(isSkipped(outcome.status) ? outcome.status : RunStatus::Finished);
 }
 
 TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome, int pauseAfterFailures)
@@ -49,7 +49,7 @@ TaskOutcomeChange recordTaskOutcome(TaskStore &tasks, const RunOutcome &outcome,
             if (pauseAfterFailures > 0 && task.FailuresInRow >= pauseAfterFailures) {
                 task.Paused = true;
             }
-        } else if (status == RunStatus::Finished || status == RunStatus::Skipped) {
+        } else if (status == RunStatus::Finished || isSkipped(status)) {
             task.FailuresInRow = 0;
         }
     });

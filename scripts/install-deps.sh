@@ -10,7 +10,7 @@ for option in "$@"; do
     case $option in
     --tests)
         packages="$packages libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
-curl python3 xvfb xauth iproute2 dbus-daemon gnome-keyring libsecret-tools" ;;
+curl python3 python3-aiosmtpd xvfb xauth iproute2 dbus-daemon gnome-keyring libsecret-tools" ;;
     --lint) packages="$packages clang-tidy" ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac

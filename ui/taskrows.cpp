@@ -21,7 +21,7 @@ QString pictureFor(const TTaskConfig &task)
     if (endedAs(RunStatus::Retrying)) {
         return QStringLiteral("hourglass");
     }
-    if (endedAs(RunStatus::Finished) || endedAs(RunStatus::Skipped)) {
+    if (endedAs(RunStatus::Finished) || endedAs(RunStatus::Skipped) || endedAs(RunStatus::SkippedNothingNew)) {
         return QStringLiteral("check-icon");
     }
     return {};

@@ -142,6 +142,45 @@ TEST(TaskStore, ScheduleKeyOfTheWrongKind_MakesTheFileUnusableAndKeepsIt)
     }
 }
 
+TEST(TaskStore, AnswerRuleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWays)
+{
+    TempFolder folder;
+    const QString file = folder.file(QStringLiteral("tasks.json"));
+    TaskStore store(file);
+    store.AddTask(task(QStringLiteral("Plain")));
+    TTaskConfig watch = task(QStringLiteral("Watch"));
+    watch.Rules.deliver = {QStringLiteral("https://hooks.example.org/T/B/x"), QStringLiteral("mailto:a@example.org")};
+    watch.Rules.skipIf = QStringLiteral("^\\s*NOTHING\\s*$");
+    watch.Rules.skipUnchangedAnswer = true;
+    store.AddTask(watch);
+    store.SaveTasks();
+    const QByteArray written = readFile(file);
+    EXPECT_TRUE(written.contains("    \"lastRun\": \"\",\r\n"
+                                 "    \"deliver\": [\r\n"
+                                 "      \"https://hooks.example.org/T/B/x\",\r\n"
+                                 "      \"mailto:a@example.org\"\r\n"
+                                 "    ],\r\n"
+                                 "    \"skipIf\": \"^\\\\s*NOTHING\\\\s*$\",\r\n"
+                                 "    \"skipUnchangedAnswer\": true\r\n"))
+        << written.toStdString();
+    // The task without them is written as an earlier version wrote it.
+    EXPECT_EQ(written.count("deliver"), 1);
+    TaskStore again(file);
+    again.LoadTasks();
+    EXPECT_EQ(again.TaskList(), store.TaskList());
+
+    // Of the wrong kind, they make the file unusable like any other member.
+    for (const char *member : {R"("deliver": "https://x.example")", R"("deliver": [1])", R"("skipIf": true)",
+                               R"("skipUnchangedAnswer": "yes")"}) {
+        const QByteArray text = QByteArray(R"([{"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",
+            "outputFile": "/o", "minutes": 5, "lastRun": "", )") + member + "}]";
+        writeFile(file, text);
+        TaskStore broken(file);
+        broken.LoadTasks();
+        EXPECT_TRUE(broken.TaskList().isEmpty()) << member;
+    }
+}
+
 TEST(TaskStore, UnusableFile_GivesAnEmptyListAndIsKeptByTheNextSave)
 {
     const QByteArray entry = R"({"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",

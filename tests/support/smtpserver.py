@@ -1,0 +1,41 @@
+# A loopback SMTP server for the mail tests (Debian's python3-aiosmtpd): prints its port, keeps every
+# message it takes in the given folder (envelope sender and recipients first, then the message), takes
+# the login "user" with the password "right" only, and ends after the given seconds.
+import asyncio
+import os
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+folder = sys.argv[1]
+seconds = float(sys.argv[2])
+
+
+class Keeper:
+    count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        Keeper.count += 1
+        path = os.path.join(folder, "mail-%d.eml" % Keeper.count)
+        with open(path + ".part", "wb") as out:
+            out.write(("MAIL FROM: %s\n" % envelope.mail_from).encode())
+            out.write(("RCPT TO: %s\n\n" % ",".join(envelope.rcpt_tos)).encode())
+            out.write(envelope.original_content)
+        os.rename(path + ".part", path)
+        return "250 OK"
+
+
+def check_login(server, session, envelope, mechanism, auth_data):
+    ok = getattr(auth_data, "login", None) == b"user" and getattr(auth_data, "password", None) == b"right"
+    return AuthResult(success=ok, handled=False)
+
+
+async def main():
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(
+        lambda: SMTP(Keeper(), authenticator=check_login, auth_require_tls=False), "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    await asyncio.sleep(seconds)
+
+
+asyncio.run(main())
