@@ -24,10 +24,13 @@ std::optional<qint64> anchorOf(const TTaskConfig &task, qint64 nowWall, Schedule
     if (const auto seen = memory.firstSeen.constFind(key); seen != memory.firstSeen.cend()) {
         return *seen;
     }
+    // An interval is counted from the minute, as the stamp of the runs that follow is: a task first seen
+    // at 10:00:50 runs every 3 minutes from 10:03:00 on, not at 10:03:50 and again at 10:06:00.
+    const qint64 seen = task.Schedule.isEmpty() ? nowWall - nowWall % 60 : nowWall;
     if (remember) {
-        memory.firstSeen.insert(key, nowWall);
+        memory.firstSeen.insert(key, seen);
     }
-    return nowWall;
+    return seen;
 }
 
 } // namespace

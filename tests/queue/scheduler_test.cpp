@@ -103,3 +103,25 @@ TEST(Scheduler, FailedSaveStillQueuesTheRunsAndReportsAfter)
     EXPECT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(store.TaskList().at(0).LastRun, QStringLiteral("2024-05-01 11:00"));
 }
+
+TEST(Scheduler, NewIntervalTaskRunsOneIntervalAfterTheMinuteItWasFirstSeenAndThenFromItsStamp)
+{
+    testsupport::TempFolder folder;
+    TaskStore store(folder.file(QStringLiteral("tasks.json")));
+    TTaskConfig fresh = task("fresh", 3, "");
+    fresh.Enabled = true;
+    store.AddTask(fresh);
+    QueueModel rows;
+    RunQueue queue(rows);
+    SchedulerMemory memory;
+    const auto runsAt = [&](const char *when) { return runSchedulerPhase(store, queue, at(when), [] {}, &memory); };
+
+    EXPECT_EQ(runsAt("2024-05-01T10:00:50"), 0); // saved and first seen at 10:00:50
+    EXPECT_EQ(runsAt("2024-05-01T10:02:59"), 0);
+    EXPECT_EQ(runsAt("2024-05-01T10:03:00"), 1); // three minutes after the minute it was first seen
+    EXPECT_EQ(store.TaskList().at(0).LastRun, QStringLiteral("2024-05-01 10:03"));
+    EXPECT_EQ(runsAt("2024-05-01T10:03:50"), 0);
+    EXPECT_EQ(runsAt("2024-05-01T10:05:59"), 0);
+    EXPECT_EQ(runsAt("2024-05-01T10:06:00"), 1);
+    EXPECT_EQ(rows.rowCount(), 2);
+}
