@@ -1,5 +1,6 @@
 // The main window as the program starts it: the start-up steps' effects, the menus and what they
 // store, autostart, Reset to Defaults, online help, dropped files and the start at log-in.
+#include "base/error.h"
 #include "config/makeraddresses.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <sys/stat.h>
 
 namespace {
 
@@ -420,6 +422,24 @@ TEST_F(AppFormTest, TwoWindowsOnTheSameDataFolder_BothWork)
 } // namespace
 
 namespace {
+
+// A FIFO where settings.ini or models.json should be would make the start-up wait for a writer for
+// good: the start stops with the file's name instead, which the program shows in an error box.
+TEST_F(AppFormTest, AFifoInADataFilesPlace_StopsTheStartWithItsNameInsteadOfHanging)
+{
+    for (const char *name : {"settings.ini", "models.json", "history.txt"}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dataFile(name)).constData(), 0600), 0);
+        try {
+            start();
+            ADD_FAILURE() << "the window started with a FIFO as " << name;
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(dataFile(name))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("not a regular file")));
+        }
+        ASSERT_TRUE(QFile::remove(dataFile(name)));
+    }
+    EXPECT_NO_THROW(start());
+}
 
 TEST_F(AppFormTest, SettingsThatCannotBeWritten_OpenTheWindowWorkFromMemoryAndReportOnce)
 {

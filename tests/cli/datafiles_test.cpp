@@ -90,6 +90,22 @@ TEST_F(DataFilesTest, ALinkInADataFilesPlace_IsNeverWrittenThrough)
     EXPECT_EQ(readFile(target), modelsBefore);
     EXPECT_TRUE(QFileInfo(target).permissions().testFlag(QFileDevice::ReadOther));
     EXPECT_TRUE(QFileInfo(models).isSymLink());
+
+    // settings.ini: setting the default model fails naming the file; the target keeps its text.
+    const QString settings = file(QStringLiteral("settings.ini"));
+    const QString elsewhere = file(QStringLiteral("other.ini"));
+    writeFile(elsewhere, "[Other]\nkey=value\n");
+    QFile::remove(settings);
+    ASSERT_TRUE(QFile::link(elsewhere, settings));
+    ASSERT_TRUE(QFile::remove(models));
+    ASSERT_TRUE(QFile::rename(target, models));
+    result = promptwright({QStringLiteral("models"), QStringLiteral("--default"), QStringLiteral("Local"),
+                           QStringLiteral("--data"), data()});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.err.contains(settings.toUtf8())) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("symbolic link")) << result.err.toStdString();
+    EXPECT_EQ(readFile(elsewhere), "[Other]\nkey=value\n");
+    EXPECT_TRUE(QFileInfo(settings).isSymLink());
 }
 
 } // namespace
