@@ -50,10 +50,27 @@ ApiDialect dialectFor(ApiChoice choice, QStringView apiUrl)
         return ApiDialect::OpenAIChatCompletions;
     case ApiChoice::AnthropicMessages:
         return ApiDialect::AnthropicMessages;
+    case ApiChoice::GeminiChatCompletions:
+        return ApiDialect::GeminiChatCompletions;
     case ApiChoice::Automatic:
         break;
     }
     return dialectForUrl(apiUrl);
+}
+
+QString dialectName(ApiDialect dialect)
+{
+    switch (dialect) {
+    case ApiDialect::AnthropicMessages:
+        return apiChoiceCaption(ApiChoice::AnthropicMessages);
+    case ApiDialect::GeminiChatCompletions:
+        return apiChoiceCaption(ApiChoice::GeminiChatCompletions);
+    case ApiDialect::OpenAIChatCompletions:
+        return apiChoiceCaption(ApiChoice::OpenAIChatCompletions);
+    case ApiDialect::OpenAIResponses:
+        break;
+    }
+    return apiChoiceCaption(ApiChoice::OpenAIResponses);
 }
 
 bool isChatForm(ApiDialect dialect)

@@ -25,6 +25,9 @@ ApiDialect dialectForUrl(QStringView apiUrl);
 // The model's own choice, or the address rule for Automatic.
 ApiDialect dialectFor(ApiChoice choice, QStringView apiUrl);
 
+// The protocol's name as the API box shows it: "OpenAI Responses", "Anthropic Messages".
+QString dialectName(ApiDialect dialect);
+
 // The dialects that speak chat completions: the Gemini route and any server's own.
 bool isChatForm(ApiDialect dialect);
 

@@ -137,16 +137,9 @@ void appendJsonString(QByteArray &out, const QString &text)
     appendText(out, JsonEscape(text));
 }
 
-// What a local file is sent as: its image media type, or its audio format (chat completions only).
-struct FileLabel
-{
-    QString mediaType;
-    QLatin1StringView audio;
-};
-
 // The user message of the request; the file, when there is one, is encoded in place.
 void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &prompt, const PromptInput &input,
-                       QFile *file, const FileLabel &label)
+                       QFile *file, const InputLabel &label)
 {
     if (input.kind == PromptInput::Kind::None) {
         out.append(R"({"role": "user", "content": ")");
@@ -156,42 +149,44 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
     }
     const bool web = input.kind == PromptInput::Kind::WebAddress;
     const bool responses = dialect == ApiDialect::OpenAIResponses;
-    const bool audio = !web && !label.audio.isEmpty();
+    const bool audio = !web && label.kind == InputLabel::Kind::Audio; // only ever on the chat form
     out.append(responses ? R"({"role":"user", "content":[{"type":"input_text", "text":")"
                          : R"({"role":"user", "content":[{"type":"text", "text":")");
     appendJsonString(out, prompt);
     if (responses) {
-        out.append(web ? R"("}, {"type":"input_image", "image_url":")"
-                       : R"("}, {"type":"input_image", "image_url":"data:image/png;base64,)");
+        out.append(R"("}, {"type":"input_image", "image_url":")");
+        if (!web) {
+            out.append("data:");
+            out.append(label.mediaType);
+            out.append(";base64,");
+        }
     } else if (dialect == ApiDialect::AnthropicMessages) {
         // Anthropic refuses "image_url" blocks; its own image block carries the URL or the data.
         if (web) {
             out.append(R"("}, {"type":"image", "source":{"type":"url", "url":")");
         } else {
             out.append(R"("}, {"type":"image", "source":{"type":"base64", "media_type":")");
-            appendText(out, label.mediaType);
+            out.append(label.mediaType);
             out.append(R"(", "data":")");
         }
-    } else if (dialect == ApiDialect::OpenAIChatCompletions && !web) {
-        if (audio) {
-            out.append(R"("}, {"type":"input_audio", "input_audio":{"data":")");
-        } else {
-            out.append(R"("}, {"type":"image_url", "image_url":{"url":"data:)");
-            appendText(out, label.mediaType);
+    } else if (audio) {
+        out.append(R"("}, {"type":"input_audio", "input_audio":{"data":")");
+    } else {
+        out.append(R"("}, {"type":"image_url", "image_url":{"url":")");
+        if (!web) {
+            out.append("data:");
+            out.append(label.mediaType);
             out.append(";base64,");
         }
-    } else {
-        out.append(web ? R"("}, {"type":"image_url", "image_url":{"url":")"
-                       : R"("}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,)");
     }
     if (web) {
         appendJsonString(out, input.value);
     } else {
         appendBase64(out, *file, input.value);
     }
-    if (audio && dialect == ApiDialect::OpenAIChatCompletions) {
+    if (audio) {
         out.append(R"(", "format":")");
-        out.append(label.audio);
+        out.append(label.audioFormat);
         out.append(R"("}}]})");
         return;
     }
@@ -236,7 +231,7 @@ QLatin1StringView imageMediaType(QByteArrayView leadingBytes)
     if (leadingBytes.size() >= 12 && leadingBytes.startsWith("RIFF") && leadingBytes.sliced(8, 4) == "WEBP") {
         return QLatin1StringView("image/webp");
     }
-    return QLatin1StringView("image/png");
+    return {};
 }
 
 QLatin1StringView audioFormat(QByteArrayView leadingBytes)
@@ -251,6 +246,28 @@ QLatin1StringView audioFormat(QByteArrayView leadingBytes)
     return {};
 }
 
+InputLabel labelInputFile(ApiDialect dialect, QByteArrayView leadingBytes, const QString &path)
+{
+    InputLabel label;
+    label.mediaType = imageMediaType(leadingBytes);
+    if (!label.mediaType.isEmpty()) {
+        return label;
+    }
+    label.audioFormat = audioFormat(leadingBytes);
+    if (label.audioFormat.isEmpty()) {
+        throw AppError(QStringLiteral("The input file \"%1\" is not an image or audio file the service takes "
+                                      "(PNG, JPEG, GIF, WebP, WAV or MP3)")
+                           .arg(path));
+    }
+    if (!isChatForm(dialect)) {
+        throw AppError(QStringLiteral("%1 takes no audio: the audio file \"%2\" can go to a model whose API is "
+                                      "OpenAI Chat Completions or Gemini (OpenAI-compatible)")
+                           .arg(dialectName(dialect), path));
+    }
+    label.kind = InputLabel::Kind::Audio;
+    return label;
+}
+
 QByteArray composeRequestBody(const PromptRequest &request)
 {
     const ApiDialect dialect = dialectFor(request.api, request.apiUrl);
@@ -258,18 +275,12 @@ QByteArray composeRequestBody(const PromptRequest &request)
     const QString &model = request.model;
     const QString &system = request.system;
     QFile file(input.value);
-    FileLabel label;
+    InputLabel label;
     qint64 encodedSize = 0;
     if (input.kind == PromptInput::Kind::LocalFile) {
         openForReading(file, input.value);
         encodedSize = base64Size(file.size());
-        const QByteArray leading = file.peek(12);
-        if (dialect == ApiDialect::AnthropicMessages || dialect == ApiDialect::OpenAIChatCompletions) {
-            label.mediaType = imageMediaType(leading);
-        }
-        if (dialect == ApiDialect::OpenAIChatCompletions) {
-            label.audio = audioFormat(leading);
-        }
+        label = labelInputFile(dialect, file.peek(InputLabelBytes), input.value);
     }
 
     const bool withTemperature = !omitsTemperature(dialect, model);
@@ -304,8 +315,8 @@ QByteArray composeRequestBody(const PromptRequest &request)
     appendUserMessage(body, dialect, request.prompt, input, &file, label);
     body.append("]");
     if (request.stream) {
-        // Only the chat completions of OpenAI's own form report usage in a stream when asked to.
-        body.append(dialect == ApiDialect::OpenAIChatCompletions
+        // The chat form reports usage in a stream only when asked to (the Gemini route too).
+        body.append(isChatForm(dialect)
                         ? R"(, "stream": true, "stream_options": {"include_usage": true})"
                         : R"(, "stream": true)");
     }

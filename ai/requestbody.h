@@ -28,12 +28,31 @@ struct PromptInput
 };
 PromptInput resolveInput(const QString &input);
 
-// The media type of an image judged by its first bytes (PNG, JPEG, GIF, WebP); "image/png" otherwise.
+// The media type of an image judged by its first bytes (PNG, JPEG, GIF, WebP); empty for anything else.
 QLatin1StringView imageMediaType(QByteArrayView leadingBytes);
 
 // "wav" or "mp3" for an audio file judged by its first bytes (RIFF/WAVE, an ID3 tag or an MPEG frame
 // header); empty for anything else.
 QLatin1StringView audioFormat(QByteArrayView leadingBytes);
+
+// What a local input file is sent as: the one place that decides it, by the file's first bytes and by
+// what the dialect takes. An image (PNG, JPEG, GIF, WebP) goes as its own media type on every dialect;
+// a WAV or MP3 file as an "input_audio" part on the chat form (Chat Completions, the Gemini route).
+// Throws AppError, before anything is sent, for audio on a dialect that takes none (naming the ones that
+// do) and for a file that is neither.
+struct InputLabel
+{
+    enum class Kind
+    {
+        Image,
+        Audio
+    };
+    Kind kind = Kind::Image;
+    QLatin1StringView mediaType;   // an image's: "image/jpeg"
+    QLatin1StringView audioFormat; // audio's: "wav" or "mp3"
+};
+inline constexpr qsizetype InputLabelBytes = 12; // how many leading bytes labelInputFile looks at
+InputLabel labelInputFile(ApiDialect dialect, QByteArrayView leadingBytes, const QString &path);
 
 // The request body of request, in the dialect that request.api and request.apiUrl choose. The model,
 // prompt and system texts and a web address are escaped here, as the user wrote them: backspace, tab,
@@ -45,8 +64,5 @@ QLatin1StringView audioFormat(QByteArrayView leadingBytes);
 // with a member after the message array. Non-empty system instructions go where the dialect takes them:
 // "instructions" (Responses), "system" (Anthropic) or a first message with the role "system" (chat
 // completions).
-//
-// The chat completions dialect of any server labels a local file by what it is: an image as a data
-// address of its own media type, a WAV or MP3 file as an "input_audio" part with its format. (The
-// Gemini route keeps its one "data:image/png;base64," label for every file.)
+// A local file is labelled by labelInputFile.
 QByteArray composeRequestBody(const PromptRequest &request);

@@ -1,6 +1,7 @@
 // Reading an answer: status first, then the dialect's rule for the text, then the usage counts.
 #include "ai/response.h"
 
+#include "ai/answerend.h"
 #include "ai/charset.h"
 #include "ai/httpclient.h"
 #include "base/error.h"
@@ -40,9 +41,16 @@ QString anthropicText(const json::Value &document)
     return result;
 }
 
-// The answer's text value: nullptr for an answer without a message (an empty text); nullopt when
-// the answer's structure cannot be read, the caller then keeps the whole body.
-std::optional<const json::Value *> responsesTextValue(const json::Value *document)
+// The answer's text: every "output_text" part of every message item, in order (a part without a
+// "type" that has a "text" counts too, as small servers write it). A single part is given by its value,
+// so that a long text is decoded once the document is gone; nullopt when the answer's structure cannot
+// be read, the caller then keeps the whole body.
+struct ResponsesText
+{
+    const json::Value *single = nullptr; // the one text part, when there is exactly one
+    QString joined;                      // the parts joined, when there are several
+};
+std::optional<ResponsesText> responsesText(const json::Value *document)
 {
     if (document == nullptr) {
         return std::nullopt;
@@ -51,8 +59,10 @@ std::optional<const json::Value *> responsesTextValue(const json::Value *documen
     if (output == nullptr || !output->isArray()) {
         return std::nullopt;
     }
+    ResponsesText found;
+    QList<const json::Value *> parts;
     const json::Elements items = output->elements();
-    // By place: at() gives an element that lives as long as the document, as the pointer returned must;
+    // By place: at() gives an element that lives as long as the document, as the pointers kept must;
     // a range-based loop would give each element by value. NOLINTNEXTLINE(modernize-loop-convert)
     for (qsizetype i = 0; i < items.size(); ++i) {
         const json::Value &item = items.at(i);
@@ -64,16 +74,34 @@ std::optional<const json::Value *> responsesTextValue(const json::Value *documen
             continue;
         }
         const json::Value *content = item.member(u"content");
-        if (content == nullptr || !content->isArray() || content->elements().isEmpty()) {
+        if (content == nullptr || !content->isArray()) {
             return std::nullopt;
         }
-        const json::Value *text = content->elements().first().member(u"text");
-        if (text == nullptr) {
-            return std::nullopt;
+        const json::Elements contentParts = content->elements();
+        for (qsizetype j = 0; j < contentParts.size(); ++j) { // NOLINT(modernize-loop-convert): as above
+            const json::Value &part = contentParts.at(j);
+            if (!part.isObject()) {
+                return std::nullopt;
+            }
+            const json::Value *partType = part.member(u"type");
+            if (partType != nullptr && partType->text() != u"output_text") {
+                continue; // a refusal, or a part of a kind this version does not know
+            }
+            const json::Value *text = part.member(u"text");
+            if (text == nullptr) {
+                return std::nullopt;
+            }
+            parts.append(text);
         }
-        return text;
     }
-    return nullptr;
+    if (parts.size() == 1) {
+        found.single = parts.constFirst();
+    } else {
+        for (const json::Value *part : std::as_const(parts)) {
+            found.joined += part->text();
+        }
+    }
+    return found;
 }
 
 [[noreturn]] void unreadableChoice()
@@ -81,8 +109,8 @@ std::optional<const json::Value *> responsesTextValue(const json::Value *documen
     throw AppError(QStringLiteral("The answer holds no readable choice"));
 }
 
-// The chat completions of any server: a refusal stands where the content is null, and a null content
-// without one is an empty answer (nullptr). (The Gemini route reads its content as it stands.)
+// The chat completions of any server and of the Gemini route: a null content (where a refusal or tool
+// calls stand instead) is no text (nullptr).
 const json::Value *chatCompletionTextValue(const json::Value *document, QStringView model, ApiDialect dialect)
 {
     const json::Value *choices = document != nullptr ? document->member(u"choices") : nullptr;
@@ -102,14 +130,14 @@ const json::Value *chatCompletionTextValue(const json::Value *document, QStringV
         unreadableChoice();
     }
     const json::Value *content = message->member(u"content");
-    if (dialect == ApiDialect::OpenAIChatCompletions && (content == nullptr || content->isNull())) {
-        const json::Value *refusal = message->member(u"refusal");
-        return refusal != nullptr && refusal->isString() ? refusal : nullptr;
-    }
     if (content == nullptr) {
+        // OpenAI's own form may leave the content out where a refusal or tool calls stand.
+        if (dialect == ApiDialect::OpenAIChatCompletions) {
+            return nullptr;
+        }
         unreadableChoice();
     }
-    return content;
+    return content->isNull() ? nullptr : content;
 }
 
 } // namespace
@@ -144,45 +172,6 @@ void readUsageCounts(ApiDialect dialect, const json::Value *document, TOpenAIRes
     }
 }
 
-namespace {
-
-// For an answer without text: the service's own mark that it cut the answer off, as "field: value"
-// ("incomplete: max_output_tokens"); empty when it marked none.
-QString cutOffMark(ApiDialect dialect, const json::Value *document)
-{
-    if (document == nullptr) {
-        return {};
-    }
-    const auto text = [](const json::Value *value) { return value != nullptr ? value->text() : QString(); };
-    switch (dialect) {
-    case ApiDialect::OpenAIResponses:
-        if (text(document->member(u"status")) == u"incomplete") {
-            const json::Value *details = document->member(u"incomplete_details");
-            const QString reason =
-                details != nullptr && details->isObject() ? text(details->member(u"reason")) : QString();
-            return reason.isEmpty() ? QStringLiteral("incomplete") : QStringLiteral("incomplete: ") + reason;
-        }
-        break;
-    case ApiDialect::GeminiChatCompletions:
-    case ApiDialect::OpenAIChatCompletions:
-        if (const json::Value *choices = document->member(u"choices");
-            choices != nullptr && choices->isArray() && !choices->elements().isEmpty()) {
-            if (const QString reason = text(choices->elements().first().member(u"finish_reason"));
-                reason == u"length") {
-                return QStringLiteral("finish_reason: ") + reason;
-            }
-        }
-        break;
-    case ApiDialect::AnthropicMessages:
-        if (const QString reason = text(document->member(u"stop_reason")); reason == u"max_tokens") {
-            return QStringLiteral("stop_reason: ") + reason;
-        }
-        break;
-    }
-    return {};
-}
-
-} // namespace
 
 QString ExtractAnthropicText(const QString &body)
 {
@@ -221,7 +210,7 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, HttpRespo
     // A text that is one string of the document is decoded once the document is gone (takeLongText),
     // so that a long one and the body are never held whole together.
     qsizetype textAt = -1;
-    QString mark; // the service's mark that it cut the answer off, for an answer without text
+    AnswerEnd end; // how the service says the answer ended
     {
         const std::optional<json::Value> parsed = json::parse(body);
         if (parsed && !parsed->isObject()) {
@@ -236,11 +225,14 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, HttpRespo
             }
             break;
         case ApiDialect::OpenAIResponses: {
-            const std::optional<const json::Value *> found = responsesTextValue(document);
+            const std::optional<ResponsesText> found = responsesText(document);
             if (!found) {
                 result.FResponse = QString::fromUtf8(body);
+            } else if (found->single != nullptr) {
+                text = found->single;
+            } else {
+                result.FResponse = found->joined;
             }
-            text = found.value_or(nullptr);
             break;
         }
         case ApiDialect::GeminiChatCompletions:
@@ -255,18 +247,17 @@ TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, HttpRespo
             }
         }
         readUsageCounts(dialect, document, result);
-        mark = cutOffMark(dialect, document);
+        end = answerEndOf(dialect, document);
+        if (end.failed) {
+            end.serviceAnswer = QString::fromUtf8(body);
+        }
     }
     if (textAt >= 0) {
         result.FResponse = json::takeLongText(body, textAt);
     }
     body = QByteArray();
-    // An answer cut off before any text came is no answer: a run that wrote an empty file would
-    // look like a success.
-    if (isBlankText(result.FResponse) && !mark.isEmpty()) {
-        throw AppError(QStringLiteral("The service returned no text (%1)").arg(mark));
-    }
     // The document is gone, so the answer text is no longer shared and is trimmed without a copy.
     result.FResponse = trimControls(std::move(result.FResponse));
+    settleAnswer(end, result);
     return result;
 }

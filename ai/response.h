@@ -20,6 +20,9 @@ struct TOpenAIResponse
     QString FCompletionTokens;
     QString FTotalTokens;
     RunStatus FStatus = RunStatus::Working; // while sending; then Finished (status 200) or Failed
+    // Why a "Failed" record failed, in English, when that is not the service's error answer in FResponse:
+    // the model's refusal, or a failure the service reported with status 200. Empty otherwise.
+    QString FailureReason;
 
     // What the retry rules read: the HTTP status and the answer's Retry-After header as sent.
     int HttpStatus = 0;
@@ -32,8 +35,11 @@ struct TOpenAIResponse
 QString ExtractAnthropicText(const QString &body);
 
 // "Finished" or "Failed" with the answer text (or the service's body) trimmed of characters up to
-// code 32 at both ends, and the usage counts. Throws AppError for an answer whose charset is not
-// known, a status-200 JSON answer that is not an object, and an unreadable chat-completions answer.
+// code 32 at both ends, and the usage counts; then judged by the one rule of settleAnswer (a refusal
+// or a failure the service reports is "Failed"). The Responses text is every "output_text" part of every
+// message, in order. Throws AppError for an answer whose charset is not known, a status-200 JSON answer
+// that is not an object, an unreadable chat-completions answer, and an answer without text that is cut
+// off or holds only tool calls or reasoning.
 // model is the identifier as sent to the service.
 TOpenAIResponse interpretAnswer(ApiDialect dialect, QStringView model, const HttpResponse &answer);
 // The same, taking the answer's body: a long answer text is then never held together with the whole

@@ -86,22 +86,36 @@ void StreamedAnswer::flushProgress()
 void StreamedAnswer::responsesEvent(const json::Value &data)
 {
     const QString type = typeOf(data, {});
-    if (type == u"response.output_text.delta" || type == u"response.refusal.delta") {
-        // The answer is the first content part of the first message, as for an unstreamed answer.
-        const int output = indexOf(data, u"output_index");
-        const int content = indexOf(data, u"content_index");
-        if (m_outputIndex < 0) {
-            m_outputIndex = output;
-            m_contentIndex = content;
-        }
-        const json::Value *delta = data.member(u"delta");
-        if (output == m_outputIndex && content == m_contentIndex && delta != nullptr) {
+    if (type == u"response.output_text.delta") {
+        // The answer is every text part of every message, in the order they come, as a whole answer's.
+        if (const json::Value *delta = data.member(u"delta"); delta != nullptr) {
             append(delta->text());
         }
-    } else if (type == u"response.completed" || type == u"response.incomplete") {
-        readUsageCounts(m_dialect, data.member(u"response"), m_counts);
+    } else if (type == u"response.refusal.delta") {
+        if (const json::Value *delta = data.member(u"delta"); delta != nullptr) {
+            m_end.refused = true;
+            m_end.refusal += delta->text();
+        }
+    } else if (type == u"response.completed" || type == u"response.incomplete" || type == u"response.failed") {
+        // The last event carries the whole response: its status, its items and its usage.
+        const json::Value *response = data.member(u"response");
+        readUsageCounts(m_dialect, response, m_counts);
+        const AnswerEnd end = answerEndOf(m_dialect, response);
+        m_end.cutOff = end.cutOff;
+        m_end.toolCalls = end.toolCalls;
+        m_end.reasoning = end.reasoning;
+        if (!m_end.refused) {
+            m_end.refused = end.refused;
+            m_end.refusal = end.refusal;
+        }
+        if (type == u"response.failed") {
+            m_end.failed = true;
+            m_end.failure = end.failed ? end.failure
+                                       : errorObjectText(response != nullptr ? response->member(u"error") : nullptr);
+            m_end.serviceAnswer = QString::fromUtf8(*m_eventData);
+        }
         m_complete = true;
-    } else if (type == u"error" || type == u"response.failed") {
+    } else if (type == u"error") {
         m_error = QString::fromUtf8(*m_eventData);
     }
 }
@@ -129,14 +143,29 @@ void StreamedAnswer::chatEvent(const json::Value &data)
             append(text->text());
         }
     } else if (const json::Value *delta = choice.member(u"delta"); delta != nullptr && delta->isObject()) {
-        for (const QStringView part : {u"content", u"refusal"}) {
-            if (const json::Value *text = delta->member(part); text != nullptr && text->isString()) {
-                append(text->text());
-            }
+        if (const json::Value *text = delta->member(u"content"); text != nullptr && text->isString()) {
+            append(text->text());
+        }
+        if (const json::Value *refusal = delta->member(u"refusal"); refusal != nullptr && refusal->isString()) {
+            m_end.refused = true;
+            m_end.refusal += refusal->text();
+        }
+        if (const json::Value *calls = delta->member(u"tool_calls");
+            calls != nullptr && calls->isArray() && !calls->elements().isEmpty()) {
+            m_end.toolCalls = true;
+        }
+        if (const json::Value *thinking = delta->member(u"reasoning_content");
+            thinking != nullptr && thinking->isString() && !thinking->text().isEmpty()) {
+            m_end.reasoning = true;
         }
     }
     if (const json::Value *finish = choice.member(u"finish_reason"); finish != nullptr && !finish->isNull()) {
         m_finishSeen = true;
+        if (finish->text() == u"length") {
+            m_end.cutOff = QStringLiteral("finish_reason: length");
+        } else if (finish->text() == u"tool_calls" || finish->text() == u"function_call") {
+            m_end.toolCalls = true;
+        }
     }
 }
 
@@ -150,6 +179,12 @@ void StreamedAnswer::anthropicEvent(const json::Value &data)
         if (deltaType != nullptr && deltaType->text() == u"text_delta" && text != nullptr) {
             append(text->text());
         }
+    } else if (type == u"content_block_start") {
+        const json::Value *block = data.member(u"content_block");
+        const json::Value *blockType = block != nullptr ? block->member(u"type") : nullptr;
+        if (blockType != nullptr && blockType->isString()) {
+            noteAnthropicBlock(blockType->text(), m_end);
+        }
     } else if (type == u"message_start") {
         const json::Value *message = data.member(u"message");
         const json::Value *usage = message != nullptr ? message->member(u"usage") : nullptr;
@@ -158,7 +193,15 @@ void StreamedAnswer::anthropicEvent(const json::Value &data)
             m_counts.FPromptTokens = input->text();
         }
     } else if (type == u"message_delta") {
+        if (const json::Value *delta = data.member(u"delta"); delta != nullptr && delta->isObject()) {
+            noteAnthropicStop(delta->member(u"stop_reason"), delta->member(u"stop_details"), m_end);
+        }
+        // The final usage is cumulative: where it names the input tokens, they win over message_start's.
         const json::Value *usage = data.member(u"usage");
+        const json::Value *input = usage != nullptr ? usage->member(u"input_tokens") : nullptr;
+        if (input != nullptr && input->isNumber()) {
+            m_counts.FPromptTokens = input->text();
+        }
         const json::Value *output = usage != nullptr ? usage->member(u"output_tokens") : nullptr;
         if (output != nullptr) {
             m_counts.FCompletionTokens = output->text();
@@ -178,7 +221,7 @@ void StreamedAnswer::anthropicEvent(const json::Value &data)
 TOpenAIResponse StreamedAnswer::take()
 {
     TOpenAIResponse result;
-    if (failed()) {
+    if (!m_error.isEmpty()) {
         result.FStatus = RunStatus::Failed;
         result.FResponse = trimControls(m_error);
         return result;
@@ -188,5 +231,6 @@ TOpenAIResponse StreamedAnswer::take()
     QString text = QString::fromUtf8(m_text);
     m_text = QByteArray(); // its memory goes back before the text is trimmed and written
     result.FResponse = trimControls(std::move(text));
+    settleAnswer(m_end, result);
     return result;
 }

@@ -3,6 +3,7 @@
 // and a service error sent in the middle of the stream.
 #pragma once
 
+#include "ai/answerend.h"
 #include "ai/dialect.h"
 #include "ai/eventstream.h"
 #include "ai/response.h"
@@ -29,15 +30,17 @@ public:
     // end of the connection, as servers that leave out "[DONE]" do).
     bool complete() const { return m_complete || (m_finishSeen && m_ended); }
     void connectionEnded() { m_ended = true; }
-    // The service sent an error event; its data is the error answer.
-    bool failed() const { return !m_error.isEmpty(); }
+    // The service sent an error event (its data is the error answer), or said that the answer failed.
+    bool failed() const { return !m_error.isEmpty() || m_end.failed; }
 
     qsizetype characters() const { return m_characters; }
     // The text received so far, for a stream that ended early.
     QString partialText() const { return QString::fromUtf8(m_text); }
 
     // "Finished" with the text (trimmed, as an unstreamed answer's) and the counts, or "Failed" with
-    // the error event's data. The gathered text is handed over, not copied.
+    // the error event's data; then judged by the same rule as a whole answer (settleAnswer), which
+    // throws AppError for an answer without text that is cut off or holds only tool calls or
+    // reasoning. The gathered text is handed over, not copied.
     TOpenAIResponse take();
 
 private:
@@ -53,11 +56,10 @@ private:
     QString m_pending; // text not yet handed to the progress callback
     qsizetype m_characters = 0;
     TOpenAIResponse m_counts;
+    AnswerEnd m_end; // how the answer ended, gathered from the events
     QString m_error;
     const QByteArray *m_eventData = nullptr; // the raw data of the event being read: an error answer as sent
     bool m_complete = false;
     bool m_finishSeen = false;
     bool m_ended = false;
-    int m_outputIndex = -1; // Responses: the output item and content part whose text is the answer
-    int m_contentIndex = -1;
 };

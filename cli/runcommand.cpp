@@ -461,9 +461,12 @@ int runCommand(RunPlan &plan)
             const QString asked = plainOutputPath(plan.output);
             if (serviceFailed(*response)) {
                 // One masked line on standard error, as serve gives it; standard output stays for answers.
-                error = serviceErrorLine(response->FResponse, plan.model.APIKey);
-                const QString line = Tr("the service answered with an error status: %1")
-                                         .arg(maskedErrorBody(response->FResponse, plan.model.APIKey));
+                error = serviceFailureLine(*response, plan.model.APIKey);
+                const QString line =
+                    response->FailureReason.isEmpty()
+                        ? Tr("the service answered with an error status: %1")
+                              .arg(maskedErrorBody(response->FResponse, plan.model.APIKey))
+                        : TranslateMessage(error);
                 reportError(command, toStdout ? line : Tr("%1; its answer is in %2").arg(line, written));
                 status = ExitFailed;
             } else if (!toStdout && splitOutputMode(plan.output).mode == OutputMode::NewFile && written != asked &&

@@ -9,6 +9,8 @@ QLatin1StringView apiChoiceKey(ApiChoice choice)
         return QLatin1StringView("chat-completions");
     case ApiChoice::AnthropicMessages:
         return QLatin1StringView("anthropic-messages");
+    case ApiChoice::GeminiChatCompletions:
+        return QLatin1StringView("gemini-chat-completions");
     case ApiChoice::Automatic:
         break;
     }
@@ -28,7 +30,8 @@ std::optional<ApiChoice> apiChoiceFromKey(QStringView key)
 const QList<ApiChoice> &apiChoices()
 {
     static const QList<ApiChoice> choices{ApiChoice::Automatic, ApiChoice::OpenAIResponses,
-                                          ApiChoice::OpenAIChatCompletions, ApiChoice::AnthropicMessages};
+                                          ApiChoice::OpenAIChatCompletions, ApiChoice::AnthropicMessages,
+                                          ApiChoice::GeminiChatCompletions};
     return choices;
 }
 
@@ -41,6 +44,8 @@ QString apiChoiceCaption(ApiChoice choice)
         return QStringLiteral("OpenAI Chat Completions");
     case ApiChoice::AnthropicMessages:
         return QStringLiteral("Anthropic Messages");
+    case ApiChoice::GeminiChatCompletions:
+        return QStringLiteral("Gemini (OpenAI-compatible)");
     case ApiChoice::Automatic:
         break;
     }

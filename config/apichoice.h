@@ -12,7 +12,8 @@ enum class ApiChoice
     Automatic, // Anthropic's and Google's addresses by their domain, every other address in Responses
     OpenAIResponses,
     OpenAIChatCompletions,
-    AnthropicMessages
+    AnthropicMessages,
+    GeminiChatCompletions // Gemini's OpenAI-compatible route, for a gateway whose address lacks Google's domain
 };
 
 // The value of the optional "api" member of models.json; Automatic is never written.

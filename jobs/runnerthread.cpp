@@ -187,7 +187,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     record.note = ThreadNote.isEmpty() || m_note.isEmpty() ? ThreadNote + m_note
                                                            : ThreadNote + QStringLiteral("; ") + m_note;
     if (!m_failed && serviceFailed) {
-        record.error = serviceErrorLine(m_response->FResponse, keyText());
+        record.error = serviceFailureLine(*m_response, keyText());
     }
     if (!m_fallbackReason.isEmpty()) {
         record.status = RunStatus::Failed;
@@ -563,7 +563,7 @@ bool TRunnerThread::sendPrompt()
         return !fallBackFromAnswer();
     }
     m_retryWaitMs = decision.waitMs;
-    m_retryReason = serviceErrorLine(m_response->FResponse, keyText());
+    m_retryReason = serviceFailureLine(*m_response, keyText());
     m_response.reset(); // the answer of an attempt that is tried again is neither written nor reported
     return false;
 }
@@ -623,7 +623,7 @@ QString TRunnerThread::failureReason() const
         return m_fatal;
     }
     if (m_response && m_response->FStatus == RunStatus::Failed) {
-        QString reason = serviceErrorLine(m_response->FResponse, keyText());
+        QString reason = serviceFailureLine(*m_response, keyText());
         if (!m_retryRefusal.isEmpty()) {
             reason += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
         }

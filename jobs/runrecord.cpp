@@ -36,6 +36,12 @@ QString serviceErrorLine(const QString &body, const QString &key)
     return QString::fromUtf8(TrNoop("The service answered with an error: %1")).arg(maskedErrorBody(body, key));
 }
 
+QString serviceFailureLine(const TOpenAIResponse &response, const QString &key)
+{
+    return response.FailureReason.isEmpty() ? serviceErrorLine(response.FResponse, key)
+                                            : maskedErrorBody(response.FailureReason, key);
+}
+
 QString maskedErrorBody(const QString &body, const QString &key)
 {
     QString line = body;

@@ -47,6 +47,9 @@ QString isoWithOffset(const QDateTime &when);
 QString serviceErrorLine(const QString &body, const QString &key);
 // The same line without its opening words.
 QString maskedErrorBody(const QString &body, const QString &key);
+// Why a "Failed" answer failed, as one such line: its own reason (a refusal, a failure the service
+// reported with status 200), or else the service's error answer.
+QString serviceFailureLine(const TOpenAIResponse &response, const QString &key);
 
 // The text with every occurrence of the key as "***". Keys shorter than 8 characters (a local
 // server's placeholder such as "ollama") are no secret and leave the text as it is.

@@ -260,11 +260,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "usage": {"prompt_tokens": 9, "completion_tokens": 12, "total_tokens": 21,
                        "completion_tokens_details": {"reasoning_tokens": 0}}})",
                        "Hello there.", "9/12/21"},
-        ChatAnswerCase{"Refusal",
-                       R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": null,
-                       "refusal": "I can't help with that."}, "finish_reason": "stop"}],
-                       "usage": {"prompt_tokens": 5, "completion_tokens": 6, "total_tokens": 11}})",
-                       "I can't help with that.", "5/6/11"},
         // An empty text cut off by the token limit is a failed run instead (the response tests).
         ChatAnswerCase{"EmptyContent",
                        R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": ""},
@@ -276,6 +271,20 @@ INSTANTIATE_TEST_SUITE_P(
         ChatAnswerCase{"NoUsage", R"({"choices": [{"index": 0, "message": {"role": "assistant", "content": "Hi"}}]})",
                        "Hi", "//"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ChatAnswer, Refusal_FailsTheRunWithTheModelsWords)
+{
+    const TOpenAIResponse result = interpretAnswer(
+        ApiDialect::OpenAIChatCompletions, u"gpt-4o",
+        HttpResponse{200, "application/json", R"({"choices": [{"index": 0, "message": {"role": "assistant",
+            "content": null, "refusal": "I can't help with that."}, "finish_reason": "stop"}],
+            "usage": {"prompt_tokens": 5, "completion_tokens": 6, "total_tokens": 11}})"});
+    EXPECT_EQ(result.FStatus, RunStatus::Failed);
+    EXPECT_EQ(result.FResponse, QStringLiteral("I can't help with that."));
+    EXPECT_EQ(result.FailureReason, QStringLiteral("The model refused: I can't help with that."));
+    EXPECT_EQ(result.FPromptTokens + u'/' + result.FCompletionTokens + u'/' + result.FTotalTokens,
+              QStringLiteral("5/6/11"));
+}
 
 TEST(ChatAnswer, NoChoiceAtAll_FailsTheRun)
 {

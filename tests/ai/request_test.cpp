@@ -72,14 +72,17 @@ const BodyCase BodyCases[] = {
      R"({"model": "llama3", "max_output_tokens": 1000, "input": [{"role": "user", "content": "Say \"hi\""}]})"},
     {"ResponsesWebAddressKeepsItsCase", "", "gpt-4.1", "0.5", Input::WebAddress, "/v1/responses",
      R"({"model": "gpt-4.1", "max_output_tokens": 1000, "input": [{"role":"user", "content":[{"type":"input_text", "text":"Say \"hi\""}, {"type":"input_image", "image_url":"HTTPS://Example.org/Cat.PNG?a=1"}]}]})"},
-    {"ResponsesWavFileIsLabelledPng", "", "gpt-4.1", "0.5", Input::Wav, "/v1/responses",
-     R"({"model": "gpt-4.1", "max_output_tokens": 1000, "input": [{"role":"user", "content":[{"type":"input_text", "text":"Say \"hi\""}, {"type":"input_image", "image_url":"data:image/png;base64,<B64>"}]}]})"},
+    {"ResponsesJpegFileIsLabelledJpeg", "", "gpt-4.1", "0.5", Input::Jpeg, "/v1/responses",
+     R"({"model": "gpt-4.1", "max_output_tokens": 1000, "input": [{"role":"user", "content":[{"type":"input_text", "text":"Say \"hi\""}, {"type":"input_image", "image_url":"data:image/jpeg;base64,<B64>"}]}]})"},
     {"ChatWebAddress", "/googleapis.com", "gemini-2.5-flash", "0.5", Input::WebAddress,
      "/googleapis.com/v1beta/openai/chat/completions",
      R"({"model": "gemini-2.5-flash", "max_tokens": 1000, "temperature": 0.5, "messages": [{"role":"user", "content":[{"type":"text", "text":"Say \"hi\""}, {"type":"image_url", "image_url":{"url":"HTTPS://Example.org/Cat.PNG?a=1"}}]}]})"},
-    {"ChatJpegFileIsLabelledPng", "/googleapis.com", "gemini-2.5-flash", "0.5", Input::Jpeg,
+    {"GeminiJpegFileIsLabelledJpeg", "/googleapis.com", "gemini-2.5-flash", "0.5", Input::Jpeg,
      "/googleapis.com/v1beta/openai/chat/completions",
-     R"({"model": "gemini-2.5-flash", "max_tokens": 1000, "temperature": 0.5, "messages": [{"role":"user", "content":[{"type":"text", "text":"Say \"hi\""}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,<B64>"}}]}]})"},
+     R"({"model": "gemini-2.5-flash", "max_tokens": 1000, "temperature": 0.5, "messages": [{"role":"user", "content":[{"type":"text", "text":"Say \"hi\""}, {"type":"image_url", "image_url":{"url":"data:image/jpeg;base64,<B64>"}}]}]})"},
+    {"GeminiWavFileIsInputAudio", "/googleapis.com", "gemini-2.5-flash", "0.5", Input::Wav,
+     "/googleapis.com/v1beta/openai/chat/completions",
+     R"({"model": "gemini-2.5-flash", "max_tokens": 1000, "temperature": 0.5, "messages": [{"role":"user", "content":[{"type":"text", "text":"Say \"hi\""}, {"type":"input_audio", "input_audio":{"data":"<B64>", "format":"wav"}}]}]})"},
     {"AnthropicPngFileUsesImageBlock", "/anthropic.com", "claude-sonnet-4", "0.5", Input::Png,
      "/anthropic.com/v1/messages",
      R"({"model": "claude-sonnet-4", "max_tokens": 1000, "temperature": 0.5, "messages": [{"role":"user", "content":[{"type":"text", "text":"Say \"hi\""}, {"type":"image", "source":{"type":"base64", "media_type":"image/png", "data":"<B64>"}}]}]})"},
@@ -390,8 +393,8 @@ TEST(RequestTest, ImageMediaType_JudgesTheLeadingBytes)
     EXPECT_EQ(imageMediaType(JpegBytes), QLatin1StringView("image/jpeg"));
     EXPECT_EQ(imageMediaType("GIF89a\x01"), QLatin1StringView("image/gif"));
     EXPECT_EQ(imageMediaType(QByteArray("RIFF\x10\x00\x00\x00WEBPVP8 ", 16)), QLatin1StringView("image/webp"));
-    EXPECT_EQ(imageMediaType(WavBytes), QLatin1StringView("image/png"));
-    EXPECT_EQ(imageMediaType(""), QLatin1StringView("image/png"));
+    EXPECT_EQ(imageMediaType(WavBytes), QLatin1StringView());
+    EXPECT_EQ(imageMediaType(""), QLatin1StringView());
 }
 
 TEST(RequestTest, SecondsToMilliseconds_ScalesAndSaturates)

@@ -113,7 +113,7 @@ const GoldenBody GoldenBodies[] = {
     {"ControlCharacters", "Gemini",
      R"({"model": "o3\tmini", "max_completion_tokens": 1000, "temperature": 1, "messages": [{"role": "system", "content": "\t\r\n\b\f"}, {"role": "user", "content": "a\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f)"
      "\x7F"
-     R"(z"}], "stream": true})"},
+     R"(z"}], "stream": true, "stream_options": {"include_usage": true}})"},
     {"NonAscii", "Responses",
      R"({"model": "mod)"
      "\xC3\xA8"
@@ -241,7 +241,7 @@ const GoldenBody GoldenBodies[] = {
     {"LocalFile", "Anthropic",
      R"({"model": "gpt-4o-search", "max_tokens": 1000, "system": "\n", "messages": [{"role":"user", "content":[{"type":"text", "text":"What is \"in\" it?"}, {"type":"image", "source":{"type":"base64", "media_type":"image/png", "data":"iVBORw0KGgoAAAANSUhEUi1yZXN0"}}]}], "stream": true})"},
     {"LocalFile", "Gemini",
-     R"({"model": "gpt-4o-search", "max_tokens": 1000, "messages": [{"role": "system", "content": "\n"}, {"role":"user", "content":[{"type":"text", "text":"What is \"in\" it?"}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUi1yZXN0"}}]}], "stream": true})"},
+     R"({"model": "gpt-4o-search", "max_tokens": 1000, "messages": [{"role": "system", "content": "\n"}, {"role":"user", "content":[{"type":"text", "text":"What is \"in\" it?"}, {"type":"image_url", "image_url":{"url":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUi1yZXN0"}}]}], "stream": true, "stream_options": {"include_usage": true}})"},
 
 };
 

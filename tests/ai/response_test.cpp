@@ -40,14 +40,16 @@ const char *const ResponsesUsage = R"("usage": {"input_tokens": 12, "input_token
     "output_tokens": 0.50, "output_tokens_details": {"reasoning_tokens": 0}, "total_tokens": "62"})";
 
 const AnswerCase AnswerCases[] = {
-    {"ResponsesFirstMessageItemFirstPart", "", "gpt-4.1", 200, "application/json",
+    {"ResponsesEveryTextPartOfEveryMessage", "", "gpt-4.1", 200, "application/json",
      std::string(R"({"output": [{"type": "reasoning", "summary": []},
         {"type": "message", "content": [{"type": "output_text", "text": "  first\r\n"}, {"type": "output_text", "text": "second"}]},
         {"type": "message", "content": [{"text": "other"}]}], )") +
          ResponsesUsage + "}",
-     Outcome::Finished, "first", "12", "0.50", "62"},
-    {"ResponsesNoMessageItemGivesEmptyText", "", "gpt-4.1", 200, "application/json",
-     R"({"output": [{"type": "reasoning"}]})", Outcome::Finished, ""},
+     Outcome::Finished, "first\r\nsecondother", "12", "0.50", "62"},
+    {"ResponsesNoOutputItemGivesEmptyText", "", "gpt-4.1", 200, "application/json",
+     R"({"status": "completed", "output": []})", Outcome::Finished, ""},
+    {"ResponsesOnlyReasoningRaises", "", "gpt-4.1", 200, "application/json",
+     R"({"output": [{"type": "reasoning"}]})", Outcome::Raises},
     {"ResponsesMessageWithoutContentGivesWholeBody", "", "gpt-4.1", 200, "application/json",
      R"( {"output": [{"type": "message"}]} )", Outcome::Finished, R"({"output": [{"type": "message"}]})"},
     {"ResponsesItemWithoutTypeGivesWholeBody", "", "gpt-4.1", 200, "application/json",
@@ -66,8 +68,8 @@ const AnswerCase AnswerCases[] = {
     {"ChatInstructSuffixIsCaseSensitive", "/googleapis.com", "gemma-3-Instruct", 200, "application/json",
      R"({"choices": [{"text": "from text", "message": {"content": "from message"}}]})", Outcome::Finished,
      "from message"},
-    {"ChatNullContentReadsAsNull", "/googleapis.com", "g", 200, "application/json",
-     R"({"choices": [{"message": {"content": null}}]})", Outcome::Finished, "null"},
+    {"ChatNullContentIsNoText", "/googleapis.com", "g", 200, "application/json",
+     R"({"choices": [{"message": {"content": null}}]})", Outcome::Finished, ""},
     {"ChatEmptyChoicesRaises", "/googleapis.com", "g", 200, "application/json", R"({"choices": []})", Outcome::Raises},
     {"ChatMessageNotObjectRaises", "/googleapis.com", "g", 200, "application/json",
      R"({"choices": [{"message": "text"}]})", Outcome::Raises},

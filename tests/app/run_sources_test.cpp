@@ -59,7 +59,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return form.runner() == nullptr; }, 60000));
         EXPECT_EQ(form.runQueue().rows().entry(0).Status, RunStatus::Finished);
         for (const auto &request : m_server.requests()) {
-            if (request.path == "/v1/responses") {
+            if (request.path == "/v1/responses" || request.path == "/v1/chat/completions") {
                 return request.body;
             }
         }
@@ -100,9 +100,21 @@ TEST_F(RunSourcesTest, Mp3InputReachesTheServiceAsSixteenKilohertzMonoWav)
                   QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("mp3"), mp3});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0);
+    // Audio goes to a protocol that takes it: the chat form, as an "input_audio" part.
+    m_server.reply("/v1/chat/completions", CannedReply{200, R"({"choices": [{"message": {"content": "ok"}}]})"});
+    {
+        ModelStore store(dataFile("models.json"));
+        store.LoadModels();
+        TModelConfig model = store.ModelList().at(0);
+        model.Api = ApiChoice::OpenAIChatCompletions;
+        store.UpdateModel(0, model);
+        store.SaveModels();
+    }
 
     auto form = startStopped();
     const std::string body = runPrompt(*form, QStringLiteral("Transcribe."), mp3);
+    EXPECT_NE(body.find(R"("type":"input_audio")"), std::string::npos);
+    EXPECT_NE(body.find(R"("format":"wav")"), std::string::npos);
 
     const QByteArray wav = readFile(dataFile("temp.wav"));
     ASSERT_GT(wav.size(), 44);

@@ -53,7 +53,8 @@ TEST(ModelChoices, EachChoiceAndStreaming_SurviveASaveAndLoad)
     }
     store.SaveModels();
     const QByteArray written = readFile(file);
-    EXPECT_EQ(written.count("\"api\": "), 3); // Automatic is never written
+    EXPECT_EQ(written.count("\"api\": "), 4); // Automatic is never written
+    EXPECT_TRUE(written.contains("\"api\": \"gemini-chat-completions\""));
     EXPECT_TRUE(written.contains("\"api\": \"chat-completions\",\r\n    \"stream\": true\r\n"));
 
     ModelStore reread(file);

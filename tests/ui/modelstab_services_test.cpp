@@ -67,7 +67,8 @@ protected:
 TEST_F(ModelsTabServicesTest, ProtocolAndStreaming_AreSavedAndLoadedBack)
 {
     auto *api = child<QComboBox>("cmbAPI");
-    EXPECT_EQ(api->count(), 4);
+    EXPECT_EQ(api->count(), 5);
+    EXPECT_EQ(api->itemText(4), QStringLiteral("Gemini (OpenAI-compatible)"));
     EXPECT_EQ(api->itemText(0), QStringLiteral("Automatic"));
     newModel(QStringLiteral("https://api.deepseek.com"), QStringLiteral("env:DEEPSEEK_API_KEY"));
     EXPECT_EQ(api->currentText(), QStringLiteral("Automatic"));
