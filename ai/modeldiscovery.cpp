@@ -11,6 +11,7 @@
 #include "config/json.h"
 
 #include <optional>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -29,28 +30,52 @@ QString listOf(const QString &body)
     return names.trimmed().isEmpty() ? ParseModelIds(body) : names;
 }
 
-// The address of the page after this answer; empty on the last page. Anthropic says "has_more"
-// and names the page's "last_id", asked for as "after_id"; Gemini hands out a "nextPageToken",
-// asked for as "pageToken".
-QString nextPageUrl(const QString &firstPageUrl, const QString &body)
+// The cursor of the page after this answer, as the query that asks for it; empty on the last page.
+// Gemini hands out a "nextPageToken", asked for as "pageToken". Lists that say "has_more" name their
+// cursor each in their own protocol: Anthropic's "last_id" is asked for as "after_id", OpenAI's as
+// "after" (its "last_id", or else the last model's "id").
+QString nextPageQuery(ApiDialect dialect, const QString &body)
 {
     const std::optional<json::Value> document = json::parse(QStringView(body));
     if (!document || !document->isObject()) {
         return {};
     }
-    const json::Value *hasMore = document->member(u"has_more");
-    const json::Value *lastId = document->member(u"last_id");
+    const auto encoded = [](const QString &cursor) { return QString::fromLatin1(QUrl::toPercentEncoding(cursor)); };
     const json::Value *pageToken = document->member(u"nextPageToken");
-    QString query;
-    if (hasMore != nullptr && hasMore->type() == json::Value::Type::True && lastId != nullptr && lastId->isString() &&
-        !lastId->text().isEmpty()) {
-        query = QStringLiteral("after_id=") + QString::fromLatin1(QUrl::toPercentEncoding(lastId->text()));
-    } else if (pageToken != nullptr && pageToken->isString() && !pageToken->text().isEmpty()) {
-        query = QStringLiteral("pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken->text()));
-    } else {
+    if (pageToken != nullptr && pageToken->isString() && !pageToken->text().isEmpty()) {
+        return QStringLiteral("pageToken=") + encoded(pageToken->text());
+    }
+    const json::Value *hasMore = document->member(u"has_more");
+    if (hasMore == nullptr || hasMore->type() != json::Value::Type::True) {
         return {};
     }
-    return firstPageUrl + (firstPageUrl.contains(u'?') ? u'&' : u'?') + query;
+    QString cursor;
+    if (const json::Value *lastId = document->member(u"last_id"); lastId != nullptr && lastId->isString()) {
+        cursor = lastId->text();
+    }
+    if (cursor.isEmpty() && dialect != ApiDialect::AnthropicMessages) {
+        const json::Value *data = document->member(u"data");
+        if (data != nullptr && data->isArray() && !data->elements().isEmpty()) {
+            const json::Elements models = data->elements();
+            const json::Value *id = models.at(models.size() - 1).member(u"id");
+            cursor = id != nullptr && id->isString() ? id->text() : QString();
+        }
+    }
+    if (cursor.isEmpty()) {
+        return {};
+    }
+    return (dialect == ApiDialect::AnthropicMessages ? QStringLiteral("after_id=") : QStringLiteral("after=")) +
+           encoded(cursor);
+}
+
+// The address as the user typed it, without blanks or a closing "/".
+QString statedAddress(const QString &apiUrl)
+{
+    QString stated = apiUrl.trimmed();
+    while (stated.endsWith(u'/')) {
+        stated.chop(1);
+    }
+    return stated;
 }
 
 } // namespace
@@ -115,15 +140,15 @@ QString ParseModelIds(const QString &body)
 
 QList<ModelListAddress> ModelListAddresses(const QString &apiUrl)
 {
+    // A cloud service's list is asked for under the address as typed, so that a gateway or a proxy
+    // with a path of its own is asked, as the requests go to it.
     const QString lowered = asciiLower(apiUrl);
-    if (lowered.contains(OpenAIDomain)) {
-        return {{OpenAIBaseUrl + QStringLiteral("/v1/models"), true}};
-    }
-    if (lowered.contains(AnthropicDomain)) {
-        return {{AnthropicBaseUrl + QStringLiteral("/v1/models"), true}};
+    const QString stated = statedAddress(apiUrl);
+    if (lowered.contains(OpenAIDomain) || lowered.contains(AnthropicDomain)) {
+        return {{stated + QStringLiteral("/v1/models"), true}};
     }
     if (lowered.contains(GoogleApiDomain)) {
-        return {{GeminiBaseUrl + QStringLiteral("/v1beta/models"), true}};
+        return {{stated + QStringLiteral("/v1beta/models"), true}};
     }
     const QString base = UrlBaseAddress(apiUrl);
     return {{base + QStringLiteral("/v1/models"), false}, {base + QStringLiteral("/api/tags"), true}};
@@ -131,21 +156,20 @@ QList<ModelListAddress> ModelListAddresses(const QString &apiUrl)
 
 QList<ModelListAddress> ModelListAddresses(const QString &apiUrl, ApiChoice choice)
 {
-    if (choice == ApiChoice::Automatic) {
+    const QString stated = statedAddress(apiUrl);
+    switch (choice) {
+    case ApiChoice::Automatic:
         return ModelListAddresses(apiUrl);
+    case ApiChoice::AnthropicMessages:
+        return {{stated + QStringLiteral("/v1/models"), true}};
+    case ApiChoice::GeminiChatCompletions:
+        return {{stated + QStringLiteral("/v1beta/models"), true}};
+    case ApiChoice::OpenAIResponses:
+    case ApiChoice::OpenAIChatCompletions:
+        break;
     }
-    const QString lowered = asciiLower(apiUrl);
-    QString stated = apiUrl.trimmed();
-    while (stated.endsWith(u'/')) {
-        stated.chop(1);
-    }
-    if (choice == ApiChoice::AnthropicMessages) {
-        return {{(lowered.contains(AnthropicDomain) ? QString(AnthropicBaseUrl) : stated) +
-                     QStringLiteral("/v1/models"),
-                 true}};
-    }
-    if (lowered.contains(OpenAIDomain)) {
-        return {{OpenAIBaseUrl + QStringLiteral("/v1/models"), true}};
+    if (asciiLower(apiUrl).contains(OpenAIDomain)) {
+        return {{stated + QStringLiteral("/v1/models"), true}};
     }
     return {{stated + QStringLiteral("/v1/models"), false},
             {UrlBaseAddress(apiUrl) + QStringLiteral("/api/tags"), true}};
@@ -164,14 +188,36 @@ ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey
     HttpClient client;
     client.setConnectionTimeout(secondsToMilliseconds(connectionTimeoutSeconds));
     client.setResponseTimeout(secondsToMilliseconds(responseTimeoutSeconds));
-    setServiceHeaders(client, dialectFor(choice, endpointUrl), apiKey);
+    const ApiDialect dialect = dialectFor(choice, endpointUrl);
+    setServiceHeaders(client, dialect, apiKey);
     ModelListAnswer answer;
     answer.body = bodyText(client.get(endpointUrl));
-    answer.list = listOf(answer.body);
 
-    QString next = nextPageUrl(endpointUrl, answer.body);
-    for (int page = 2; page <= MaxModelListPages && !next.isEmpty(); ++page) {
-        const HttpResponse response = client.get(next);
+    // A server that ignores the cursor answers the same page again: the walk ends where the cursor
+    // stands still or a page repeats, and no model is listed twice.
+    QStringList models;
+    QSet<QString> seen;
+    const auto take = [&](const QString &list) {
+        for (const QString &model : list.split(LineBreak)) {
+            if (!model.isEmpty() && !seen.contains(model)) {
+                seen.insert(model);
+                models.append(model);
+            }
+        }
+    };
+    const QString firstList = listOf(answer.body);
+    if (firstList.trimmed().isEmpty()) {
+        answer.list = firstList;
+        return answer;
+    }
+    take(firstList);
+    QSet<QString> pagesSeen{answer.body};
+    QSet<QString> cursorsSeen;
+    QString query = nextPageQuery(dialect, answer.body);
+    for (int page = 2; page <= MaxModelListPages && !query.isEmpty() && !cursorsSeen.contains(query); ++page) {
+        cursorsSeen.insert(query);
+        const HttpResponse response =
+            client.get(endpointUrl + (endpointUrl.contains(u'?') ? u'&' : u'?') + query);
         const QString body = bodyText(response);
         if (response.status != 200) {
             throw AppError(QStringLiteral("The model list could not be read to its end: page %1 was answered with "
@@ -180,11 +226,35 @@ ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey
                                .arg(response.status)
                                .arg(body));
         }
-        const QString list = listOf(body);
-        if (!list.trimmed().isEmpty()) {
-            answer.list += (answer.list.isEmpty() ? QString() : LineBreak) + list;
+        if (pagesSeen.contains(body)) {
+            break;
         }
-        next = nextPageUrl(endpointUrl, body);
+        pagesSeen.insert(body);
+        take(listOf(body));
+        query = nextPageQuery(dialect, body);
     }
+    answer.list = models.join(LineBreak);
     return answer;
+}
+
+QStringList AvailableModels(const QString &apiUrl, const QString &apiKey, int connectionTimeoutSeconds,
+                            int responseTimeoutSeconds, ApiChoice choice)
+{
+    const QList<ModelListAddress> addresses = ModelListAddresses(apiUrl, choice);
+    QString reason;
+    for (const ModelListAddress &address : addresses) {
+        try {
+            const ModelListAnswer answer =
+                FetchModelList(address.url, apiKey, connectionTimeoutSeconds, responseTimeoutSeconds, choice);
+            if (!answer.list.trimmed().isEmpty()) {
+                return answer.list.split(LineBreak, Qt::SkipEmptyParts);
+            }
+            reason = answer.body.trimmed().isEmpty()
+                         ? QStringLiteral("%1 answered with no list of models").arg(address.url)
+                         : answer.body.trimmed();
+        } catch (const AppError &error) {
+            reason = error.message();
+        }
+    }
+    throw AppError(reason);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Scheme "://" host, and ":" port only when the address names one; path, query and user info dropped.
 QString UrlBaseAddress(const QString &url);
@@ -21,12 +22,13 @@ struct ModelListAddress
     bool showErrors = true;
 };
 // The addresses to ask for an API URL, in order; a second address is asked only when the first
-// attempt fails.
+// attempt fails. A cloud service's address (OpenAI's, Anthropic's or Google's domain anywhere in it) is
+// asked as typed, its path kept, as its requests go; any other server at its base address.
 QList<ModelListAddress> ModelListAddresses(const QString &apiUrl);
 // The same for a protocol chosen by hand: the chosen service's list, asked for under the API URL as
-// it stands (its path kept, as the requests keep it) unless the address is the service's own;
-// OpenAI's protocols also try Ollama's "/api/tags" after a failed first attempt. Automatic is the
-// address rule above.
+// it stands (its path kept, as the requests keep it); OpenAI's protocols also try Ollama's
+// "/api/tags" after a failed first attempt, except at OpenAI's own address. Automatic is the address
+// rule above.
 QList<ModelListAddress> ModelListAddresses(const QString &apiUrl, ApiChoice choice);
 
 struct ModelListAnswer
@@ -38,12 +40,19 @@ struct ModelListAnswer
 inline constexpr int MaxModelListPages = 50;
 // One GET of endpointUrl with the authentication headers of the address's service and
 // "Content-Type: application/json"; the status code of that first answer is not looked at. When
-// the answer says that more pages follow (Anthropic's "has_more" and "last_id", Gemini's
-// "nextPageToken"), the next pages are asked for too, up to MaxModelListPages in all, and their
-// lists appended. Throws AppError for a transport failure, a time-out, an unreadable answer
-// structure, or a later page that is not answered with status 200. Time-outs in seconds.
+// the answer says that more pages follow, the next pages are asked for too, each with its protocol's
+// own cursor (OpenAI's "after", Anthropic's "after_id", Gemini's "pageToken"), up to MaxModelListPages
+// in all, until the cursor stands still or a page comes again; their models are appended, none twice.
+// Throws AppError for a transport failure, a time-out, an unreadable answer structure, or a later page
+// that is not answered with status 200. Time-outs in seconds.
 ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
                                int responseTimeoutSeconds);
 // The same with the key headers of the chosen protocol (the address's for Automatic).
 ModelListAnswer FetchModelList(const QString &endpointUrl, const QString &apiKey, int connectionTimeoutSeconds,
                                int responseTimeoutSeconds, ApiChoice choice);
+
+// What the model's service offers, as the Refresh button asks for it: the addresses of
+// ModelListAddresses in turn until one gives a list. Throws AppError with the service's reason (its
+// answer, or the failure of the last attempt) when none does.
+QStringList AvailableModels(const QString &apiUrl, const QString &apiKey, int connectionTimeoutSeconds,
+                            int responseTimeoutSeconds, ApiChoice choice);

@@ -35,12 +35,13 @@ TEST(ModelDiscoveryTest, ModelListAddresses_FollowsTheServiceTable)
         }
         return result.join(u'|');
     };
-    EXPECT_EQ(addresses("https://api.OpenAI.com/v1"), QStringLiteral("https://api.openai.com/v1/models +"));
-    EXPECT_EQ(addresses("https://proxy.example/openai.com/anthropic.com"),
-              QStringLiteral("https://api.openai.com/v1/models +"));
-    EXPECT_EQ(addresses("https://api.anthropic.com"), QStringLiteral("https://api.anthropic.com/v1/models +"));
-    EXPECT_EQ(addresses("https://generativelanguage.googleapis.com/v1beta/openai"),
-              QStringLiteral("https://generativelanguage.googleapis.com/v1beta/models +"));
+    // A cloud service's address is asked as typed, a gateway's path kept, as the requests go.
+    EXPECT_EQ(addresses("https://api.OpenAI.com/"), QStringLiteral("https://api.OpenAI.com/v1/models +"));
+    EXPECT_EQ(addresses("https://gateway.example/openai.com/anthropic.com"),
+              QStringLiteral("https://gateway.example/openai.com/anthropic.com/v1/models +"));
+    EXPECT_EQ(addresses(" https://api.anthropic.com"), QStringLiteral("https://api.anthropic.com/v1/models +"));
+    EXPECT_EQ(addresses("https://proxy.example/gemini/generativelanguage.googleapis.com"),
+              QStringLiteral("https://proxy.example/gemini/generativelanguage.googleapis.com/v1beta/models +"));
     EXPECT_EQ(addresses("http://127.0.0.1:11434/v1"),
               QStringLiteral("http://127.0.0.1:11434/v1/models -|http://127.0.0.1:11434/api/tags +"));
 }
@@ -149,6 +150,7 @@ TEST(ModelDiscoveryTest, FetchModelList_TransportFailureAndBadStructure_Raise)
 struct PagedCase
 {
     const char *name;
+    ApiChoice choice; // whose cursor the pages follow
     const char *firstPath;
     std::vector<std::pair<std::string, std::string>> pages; // target, body
     const char *expectedList;
@@ -173,7 +175,7 @@ TEST_P(PagedModelListTest, FetchModelList_FollowsThePagesToTheEnd)
         expectedTargets.push_back(target);
     }
     const ModelListAnswer answer =
-        FetchModelList(server.url() + QString::fromUtf8(c.firstPath), QStringLiteral("k"), 5, 5);
+        FetchModelList(server.url() + QString::fromUtf8(c.firstPath), QStringLiteral("k"), 5, 5, c.choice);
     EXPECT_EQ(answer.list, QString::fromUtf8(c.expectedList));
     std::vector<std::string> targets;
     for (const testsupport::RecordedRequest &request : server.requests()) {
@@ -186,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Services, PagedModelListTest,
     ::testing::Values(
         PagedCase{"AnthropicHasMoreAndLastId",
+                  ApiChoice::AnthropicMessages,
                   "/v1/models",
                   {{"/v1/models", R"({"data": [{"id": "a"}, {"id": "b"}], "has_more": true, "last_id": "b"})"},
                    {"/v1/models?after_id=b", R"({"data": [{"id": "c"}], "has_more": true, "last_id": "c"})"},
@@ -193,36 +196,67 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\r\nb\r\nc\r\nd"},
         PagedCase{
             "GeminiNextPageToken",
+            ApiChoice::GeminiChatCompletions,
             "/v1beta/models",
             {{"/v1beta/models", R"({"models": [{"name": "models/g1"}], "nextPageToken": "t+/="})"},
              {"/v1beta/models?pageToken=t%2B%2F%3D", R"({"models": [{"name": "models/g2"}], "nextPageToken": ""})"}},
             "models/g1\r\nmodels/g2"},
+        PagedCase{"OpenAIHasMoreAndLastIdAsAfter",
+                  ApiChoice::OpenAIResponses,
+                  "/v1/models",
+                  {{"/v1/models", R"({"object": "list", "data": [{"id": "a"}, {"id": "b"}], "has_more": true,
+                     "first_id": "a", "last_id": "b"})"},
+                   {"/v1/models?after=b", R"({"object": "list", "data": [{"id": "c"}], "has_more": false})"}},
+                  "a\r\nb\r\nc"},
+        PagedCase{"OpenAIHasMoreWithoutLastIdFollowsTheLastId",
+                  ApiChoice::OpenAIChatCompletions,
+                  "/v1/models",
+                  {{"/v1/models", R"({"data": [{"id": "a"}], "has_more": true})"},
+                   {"/v1/models?after=a", R"({"data": [{"id": "b"}], "has_more": false})"}},
+                  "a\r\nb"},
+        // A server that ignores the cursor answers the first page again: asked once more, listed once.
+        PagedCase{"ServerIgnoringTheCursorEndsAtTheRepeatedPage",
+                  ApiChoice::OpenAIResponses,
+                  "/v1/models",
+                  {{"/v1/models", R"({"data": [{"id": "a"}, {"id": "b"}], "has_more": true, "last_id": "b"})"},
+                   {"/v1/models?after=b", R"({"data": [{"id": "a"}, {"id": "b"}], "has_more": true, "last_id": "b"})"}},
+                  "a\r\nb"},
+        PagedCase{"ModelOnTwoPagesIsListedOnce",
+                  ApiChoice::AnthropicMessages,
+                  "/v1/models",
+                  {{"/v1/models", R"({"data": [{"id": "a"}, {"id": "b"}], "has_more": true, "last_id": "b"})"},
+                   {"/v1/models?after_id=b", R"({"data": [{"id": "b"}, {"id": "c"}], "has_more": false})"}},
+                  "a\r\nb\r\nc"},
         PagedCase{"QueryOfTheAddressIsKept",
+                  ApiChoice::AnthropicMessages,
                   "/v1/models?limit=1",
                   {{"/v1/models?limit=1", R"({"data": [{"id": "a"}], "has_more": true, "last_id": "a"})"},
                    {"/v1/models?limit=1&after_id=a", R"({"data": [{"id": "b"}], "has_more": false})"}},
                   "a\r\nb"},
-        PagedCase{"HasMoreWithoutLastIdEnds",
+        PagedCase{"AnthropicHasMoreWithoutLastIdEnds",
+                  ApiChoice::AnthropicMessages,
                   "/v1/models",
                   {{"/v1/models", R"({"data": [{"id": "a"}], "has_more": true})"}},
                   "a"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ModelDiscoveryTest, FetchModelList_EndlessPages_StopAfterTheLimit)
+TEST(ModelDiscoveryTest, FetchModelList_CursorThatStandsStill_EndsTheWalk)
 {
+    // Every page names the same cursor, with models of its own: the second page is the last one asked.
     LoopbackServer server;
-    server.reply({200, R"({"data": [{"id": "same"}], "has_more": true, "last_id": "same"})"});
-    const ModelListAnswer answer =
-        FetchModelList(server.url() + QStringLiteral("/v1/models"), QStringLiteral("k"), 5, 5);
-    EXPECT_EQ(server.requests().size(), size_t(MaxModelListPages));
-    EXPECT_EQ(answer.list.count(QStringLiteral("same")), MaxModelListPages);
+    server.reply("/v1/models", {200, R"({"data": [{"id": "a"}], "has_more": true, "last_id": "z"})"});
+    server.reply("/v1/models?after_id=z", {200, R"({"data": [{"id": "b"}], "has_more": true, "last_id": "z"})"});
+    const ModelListAnswer answer = FetchModelList(server.url() + QStringLiteral("/v1/models"), QStringLiteral("k"),
+                                                  5, 5, ApiChoice::AnthropicMessages);
+    EXPECT_EQ(server.requests().size(), 2U);
+    EXPECT_EQ(answer.list, QStringLiteral("a\r\nb"));
 }
 
 TEST(ModelDiscoveryTest, FetchModelList_LaterPageWithErrorStatus_Raises)
 {
     LoopbackServer server;
     server.reply("/v1/models", {200, R"({"data": [{"id": "a"}], "has_more": true, "last_id": "a"})"});
-    server.reply("/v1/models?after_id=a", {429, R"({"error": "rate limited"})"});
+    server.reply("/v1/models?after=a", {429, R"({"error": "rate limited"})"});
     try {
         FetchModelList(server.url() + QStringLiteral("/v1/models"), QStringLiteral("k"), 5, 5);
         ADD_FAILURE() << "no AppError raised";
