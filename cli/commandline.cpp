@@ -255,6 +255,9 @@ std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*l
         if (command == QLatin1StringView("history")) {
             return historyCommand(arguments);
         }
+        if (arguments.action == QLatin1StringView("available")) {
+            return availableModelsCommand(arguments);
+        }
         return arguments.action.isEmpty() && !arguments.has("default") ? modelsCommand(arguments)
                                                                        : changeModels(arguments);
     } catch (const UsageError &error) {

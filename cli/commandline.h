@@ -61,6 +61,9 @@ int showTask(const Arguments &arguments);
 // or several.
 int onlyTaskNamed(const QList<TTaskConfig> &tasks, const QString &name);
 int modelsCommand(const Arguments &arguments);
+// "promptwright models available NAME": what the model's service offers, one identifier a line or as a
+// JSON array; the service's reason and exit status 1 when it cannot be asked.
+int availableModelsCommand(const Arguments &arguments);
 // tasks add|edit|remove, models add|remove and models --default.
 int changeTasks(const Arguments &arguments);
 int changeModels(const Arguments &arguments);

@@ -99,21 +99,31 @@ const HelpText Texts[] = {
      "Exit status: 0 shown; 2 a usage error, an unknown task or an unreadable tasks.json."},
     {"models",
      "promptwright models [list] [--default NAME] [-d DIR]\n"
-     "       promptwright models add|remove NAME [OPTIONS]",
+     "       promptwright models add|remove|available NAME [OPTIONS]",
      "Lists the models, tab-separated: name, model identifier, service address, temperature, token\n"
      "limit, the two time-outs in seconds, the protocol (API) and where the key is kept: env:NAME,\n"
      "keyring:, \"(in models.json)\" or \"-\" for none. Keys themselves are never shown, and\n"
      "listing never writes a file:\n"
      "without a models.json the presets that the window would create are listed.\n"
-     "\"promptwright models add --help\" and \"models remove --help\" describe the changes.",
+     "\"promptwright models add --help\" and \"models remove --help\" describe the changes;\n"
+     "\"models available --help\" the list of what a model's service offers.",
      "Exit status: 0 listed (or the default set); 2 a usage error, an unknown model or an unreadable\n"
      "models.json."},
     {"models.add", "promptwright models add NAME --url ADDRESS --model-id ID [--key -] [OPTIONS]",
-     "Adds a model to models.json, as the Models tab saves a new one.\n"
-     "Example: printf '%s\\n' \"$KEY\" | promptwright models add OpenAI --url https://api.openai.com/v1 \\\n"
-     "             --model-id gpt-5-mini --key -",
+     "Adds a model to models.json, as the Models tab saves a new one. The address is the service's\n"
+     "base address, as the README's table of services gives it: the protocol's path (/v1/responses,\n"
+     "/v1/messages, ...) is added to it, so it never ends in /v1 itself.\n"
+     "Examples: printf '%s\\n' \"$KEY\" | promptwright models add OpenAI --url https://api.openai.com \\\n"
+     "              --model-id gpt-5-mini --key -\n"
+     "          promptwright models add Local --url http://127.0.0.1:11434 --model-id llama3.2",
      "Exit status: 0 added; 2 a usage error, a model of that name already there or an unreadable\n"
      "models.json."},
+    {"models.available", "promptwright models available NAME [--json] [-d DIR]",
+     "Lists the model identifiers that the service of the model NAME offers, one a line, asked as the\n"
+     "Models tab's Refresh button asks: the same addresses, the model's key and time-outs, and every\n"
+     "page of a paged list. Nothing is written.",
+     "Exit status: 0 listed; 1 the service could not be asked or gave no list (its reason on standard\n"
+     "error); 2 a usage error, an unknown model or an unreadable models.json."},
     {"models.remove", "promptwright models remove NAME [-d DIR]",
      "Removes the model NAME from models.json, and its key from the system keyring when it is kept\n"
      "there (a keyring that does not answer is reported on standard error; the model is removed all\n"

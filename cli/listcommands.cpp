@@ -1,12 +1,16 @@
 // "promptwright tasks" and "promptwright models": the two lists, tab-separated with a header line.
 // Listing never writes: a missing or empty models.json lists the presets without creating the file.
+#include "ai/modeldiscovery.h"
 #include "cli/commandline.h"
+#include "config/blanktext.h"
+#include "jobs/apikey.h"
 #include "config/keyreference.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "jobs/runrecord.h"
 #include "queue/taskschedule.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -165,6 +169,35 @@ int modelsCommand(const Arguments &arguments)
                       QString::number(model.ConnectionTimeout), QString::number(model.ResponseTimeout),
                       apiChoiceKey(model.Api) + (model.Stream ? QStringLiteral(" stream") : QString()),
                       keyFieldForListing(model.APIKey)});
+    }
+    printOut(text);
+    return ExitOk;
+}
+
+int availableModelsCommand(const Arguments &arguments)
+{
+    const QString name = trimControls(arguments.name);
+    if (name.isEmpty()) {
+        throw UsageError{QStringLiteral("models available needs the NAME of a model (promptwright models lists them)")};
+    }
+    const QList<TModelConfig> models = modelsWithoutWriting(dataFolder(arguments) + QStringLiteral("models.json"));
+    const auto found =
+        std::find_if(models.cbegin(), models.cend(), [&](const TModelConfig &model) { return model.Name == name; });
+    if (found == models.cend()) {
+        throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(name)};
+    }
+    // Asked as the Models tab's Refresh button asks: the same addresses, headers and time-outs.
+    const SecretBytes key = resolveApiKey(found->APIKey, found->Name);
+    const QStringList available =
+        AvailableModels(found->APIURL, key.toString(), found->ConnectionTimeout, found->ResponseTimeout, found->Api);
+    if (arguments.json) {
+        printOut(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(available)).toJson(QJsonDocument::Compact)) +
+                 QLatin1Char('\n'));
+        return ExitOk;
+    }
+    QString text;
+    for (const QString &identifier : available) {
+        text += line({identifier});
     }
     printOut(text);
     return ExitOk;

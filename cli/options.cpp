@@ -159,6 +159,7 @@ const QList<OptionSpec> &optionTable()
          "error"},
         {"json", 0, nullptr, "tasks", nullptr, &A::json, "every field of every task as one JSON array"},
         {"json", 0, nullptr, "tasks.show", nullptr, &A::json, "every field of the task as one JSON object"},
+        {"json", 0, nullptr, "models.available", nullptr, &A::json, "the identifiers as one JSON array"},
         {"stream", 0, nullptr, "run", nullptr, &A::stream,
          "ask for the answer as a stream of events (as the model's \"Stream answers\" does) and, without "
          "--output, write its text to standard output as it arrives; a stream cut off midway fails, its text "
@@ -246,7 +247,8 @@ const QList<OptionSpec> &optionTable()
         {"format", 0, "jsonl|md", "history.export", &A::format, nullptr,
          "jsonl: one JSON object a line, as history --json has them (default); md: a Markdown document"},
         {"data", 'd', "DIR",
-         "run serve tasks tasks.add tasks.edit tasks.remove tasks.show models models.add models.remove history "
+         "run serve tasks tasks.add tasks.edit tasks.remove tasks.show models models.add models.remove "
+         "models.available history "
          "history.show "
          "history.diff history.export",
          &A::data, nullptr,
@@ -286,7 +288,7 @@ QStringList actionsOf(const QString &command)
         return {QStringLiteral("add"), QStringLiteral("edit"), QStringLiteral("remove"), QStringLiteral("show")};
     }
     if (command == QLatin1StringView("models")) {
-        return {QStringLiteral("add"), QStringLiteral("remove")};
+        return {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("available")};
     }
     if (command == QLatin1StringView("history")) {
         return {QStringLiteral("show"), QStringLiteral("diff"), QStringLiteral("export")};

@@ -39,7 +39,7 @@ _promptwright()
         return
     fi
     if [[ ($command == tasks || $command == models || $command == history) && $COMP_CWORD -gt 2 ]]; then
-        case ${COMP_WORDS[2]} in add | edit | remove | show | diff | export) action=${COMP_WORDS[2]} ;; esac
+        case ${COMP_WORDS[2]} in add | edit | remove | show | diff | export | available) action=${COMP_WORDS[2]} ;; esac
     fi
     for ((i = 2; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
@@ -91,13 +91,13 @@ _promptwright()
         return
     fi
     if [[ ($command == tasks || $command == models || $command == history) && $COMP_CWORD -eq 2 ]]; then
-        local actions=$'add\nremove\nlist'
+        local actions=$'add\nremove\navailable\nlist'
         [[ $command == tasks ]] && actions=$'add\nedit\nremove\nshow\nlist'
         [[ $command == history ]] && actions=$'show\ndiff\nexport'
         _promptwright_reply "$actions"
         return
     fi
-    if [[ $action == edit || $action == remove || ($command == tasks && $action == show) ]]; then
+    if [[ $action == edit || $action == remove || $action == available || ($command == tasks && $action == show) ]]; then
         _promptwright_reply "$(_promptwright_names "$program" "$command" "${data[@]}")"
         return
     fi

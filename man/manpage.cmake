@@ -22,7 +22,7 @@ help_of(general)
 set(page ".TH PROMPTWRIGHT 1 \"\" \"Promptwright ${VERSION}\" \"User Commands\"\n")
 string(APPEND page ".SH NAME\npromptwright \\- send prompts to language-model services and write the answers to files\n")
 string(APPEND page ".SH SYNOPSIS\n${general}")
-foreach(command run serve tasks "tasks add" "tasks edit" "tasks remove" "tasks show" models "models add" "models remove" history
+foreach(command run serve tasks "tasks add" "tasks edit" "tasks remove" "tasks show" models "models add" "models remove" "models available" history
         "history show" "history diff" "history export")
     string(REPLACE " " ";" words "${command}")
     help_of(block ${words})
