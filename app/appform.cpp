@@ -61,6 +61,7 @@ TAppForm::TAppForm(RunCore &core, AppIdentity identity, QString programFile, QSt
 
     CpuGoster();
     RamGoster();
+    restoreSession();
 
     Timer1->start();
 }
@@ -68,6 +69,7 @@ TAppForm::TAppForm(RunCore &core, AppIdentity identity, QString programFile, QSt
 TAppForm::~TAppForm()
 {
     qApp->removeEventFilter(this);
+    saveSession();
     abandonRun();
     m_core.detachHost();
 }

@@ -156,6 +156,12 @@ private:
     void applyRetrySettings();
     void Retries1Click();
     void abandonRun();
+    // What the window keeps across restarts (app/windowsession.cpp): its size, place and chosen tab, the
+    // Home tab's draft, and the rows still waiting in the queue when it closed.
+    void restoreSession();
+    void saveSession();
+    void saveDraft();
+    void offerWaitingRows();
     void ApplicationEvents1Minimize();
     void TrayIcon1Click();
     void showModelEditor(int index);
@@ -190,4 +196,6 @@ private:
     RunErrorBox *m_errorBox = nullptr;
     RunNotifier *m_notifier = nullptr;
     bool m_failedCountPending = false;
+    bool m_keepSession = true;          // false once Reset to Defaults has removed the data files
+    QTimer *m_draftTimer = nullptr;     // saves the Home tab's draft a moment after its last change
 };

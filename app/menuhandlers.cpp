@@ -104,7 +104,8 @@ void TAppForm::Autostartatstartup1Click()
 namespace {
 
 // What Reset to Defaults deletes, in the order it deletes them.
-constexpr const char *ResetFiles[] = {"history.txt", "models.json", "tasks.json", "settings.ini"};
+constexpr const char *ResetFiles[] = {"history.txt", "models.json", "tasks.json", "settings.ini", "draft.json",
+                                      "waiting.json"};
 
 } // namespace
 
@@ -140,6 +141,7 @@ void TAppForm::ResettoDefaults1Click()
     if (!failures.isEmpty()) {
         throw AppError(failures.join(QLatin1Char('\n')));
     }
+    m_keepSession = false; // the new instance starts from the defaults
     QCoreApplication::processEvents();
     const RestartCommand restart = writeRestartScript(m_core.dataFolder(), m_programFile);
     if (!Shell::startDetached(restart.program, restart.arguments)) {

@@ -4,6 +4,7 @@
 #include "app/appform.h"
 #include "app/windowrunhost.h"
 #include "base/translation.h"
+#include "config/blanktext.h"
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "i18n/language.h"
@@ -111,6 +112,9 @@ void TAppForm::ButtonAddToQClick()
     queueTab->clearSelection();
     const PromptDraft draft = homeTab->draft();
     const int row = m_core.queue().AddQueueEntry(draft.model, draft.prompt, draft.input, draft.output);
+    QueueEntry entry = m_core.queue().rows().entry(row);
+    entry.System = trimControls(draft.system);
+    m_core.queue().rows().setEntry(row, entry);
     selectQueueRow(row);
 }
 
@@ -127,6 +131,7 @@ void TAppForm::ButtonRunTaskClick(int task)
                                                  tasksTab->editorTaskName());
     QueueEntry entry = m_core.queue().rows().entry(row);
     entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
+    entry.System = trimControls(draft.system);
     entry.Fallback = tasksTab->editorFallback();
     m_core.queue().rows().setEntry(row, entry);
     selectQueueRow(row);

@@ -131,4 +131,6 @@ inline const QString HistoryDays = QStringLiteral("HistoryDays");
 inline const QString HistoryMaxMB = QStringLiteral("HistoryMaxMB");
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
 inline const QString DefaultModel = QStringLiteral("DefaultModel"); // the model of "promptwright run" without --model
+inline const QString WindowGeometry = QStringLiteral("WindowGeometry"); // the window's size and place (base64)
+inline const QString ActiveTab = QStringLiteral("ActiveTab"); // the object name of the tab shown at close
 } // namespace SettingsKey

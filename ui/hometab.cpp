@@ -56,6 +56,11 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
     // more, so that a long prompt does not push the boxes to the right.
     m_promptLengthLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_promptLengthLabel->setWordWrap(true);
+    m_systemEdit = named(new QPlainTextEdit(this), "MemoSystem");
+    m_systemEdit->setTabChangesFocus(true);
+    m_systemEdit->setPlaceholderText(Tr("Optional: how the model should answer, e.g. \"Answer in German.\""));
+    m_systemEdit->setAccessibleName(Tr("System instructions"));
+    fitLines(m_systemEdit, 2);
     m_promptEdit = named(new QPlainTextEdit(this), "Memo1");
     m_promptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next control, as in every other field; a prompt rarely needs a tab character.
@@ -80,9 +85,9 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
     // Tab follows the page as it reads: the model, the three sources of a prompt, the prompt, then
     // the input, the output and the two actions.
     const QList<QWidget *> order{
-        m_modelBox,   m_editModelButton,    m_readFileButton,    m_readAddressButton, m_readBrowserPageButton,
-        m_promptEdit, m_inputEdit,          m_browseInputButton, m_outputEdit,        m_overwriteBox,
-        m_appendBox,  m_browseOutputButton, m_runButton,         m_scheduleButton};
+        m_modelBox,   m_editModelButton,    m_systemEdit,         m_readFileButton, m_readAddressButton,
+        m_readBrowserPageButton, m_promptEdit, m_inputEdit,    m_browseInputButton, m_outputEdit,
+        m_overwriteBox, m_appendBox, m_browseOutputButton, m_runButton, m_scheduleButton};
     ReportList::chainTabOrder(order);
     connectHandlers();
     connectSourceButtons();
@@ -99,6 +104,13 @@ void HomeTab::buildLayout()
     grid->addWidget(new QLabel(Tr("Model:"), this), 0, 0);
     grid->addLayout(modelRow, 0, 1, 1, 2);
 
+    auto *systemLabel = new QLabel(Tr("System:"), this);
+    systemLabel->setToolTip(Tr("System instructions"));
+    systemLabel->setBuddy(m_systemEdit);
+    grid->addWidget(systemLabel, 1, 0, Qt::AlignTop);
+    grid->addWidget(m_systemEdit, 1, 1);
+    int row = 2;
+
     auto *promptLabels = new QVBoxLayout;
     promptLabels->addWidget(new QLabel(Tr("Prompt:"), this));
     promptLabels->addWidget(m_promptLengthLabel);
@@ -108,28 +120,28 @@ void HomeTab::buildLayout()
     readButtons->addWidget(m_readAddressButton);
     readButtons->addWidget(m_readBrowserPageButton);
     readButtons->addStretch();
-    grid->addLayout(promptLabels, 1, 0);
-    grid->addWidget(m_promptEdit, 1, 1);
-    grid->addLayout(readButtons, 1, 2);
-    grid->setRowStretch(1, 1);
+    grid->addLayout(promptLabels, row, 0);
+    grid->addWidget(m_promptEdit, row, 1);
+    grid->addLayout(readButtons, row, 2);
+    grid->setRowStretch(row++, 1);
 
-    grid->addWidget(new QLabel(Tr("Image/Audio:"), this), 2, 0);
-    grid->addWidget(m_inputEdit, 2, 1);
-    grid->addWidget(m_browseInputButton, 2, 2);
+    grid->addWidget(new QLabel(Tr("Image/Audio:"), this), row, 0);
+    grid->addWidget(m_inputEdit, row, 1);
+    grid->addWidget(m_browseInputButton, row++, 2);
 
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(m_outputEdit, 1);
     outputRow->addWidget(m_overwriteBox);
     outputRow->addWidget(m_appendBox);
-    grid->addWidget(new QLabel(Tr("Output File:"), this), 3, 0);
-    grid->addLayout(outputRow, 3, 1);
-    grid->addWidget(m_browseOutputButton, 3, 2);
+    grid->addWidget(new QLabel(Tr("Output File:"), this), row, 0);
+    grid->addLayout(outputRow, row, 1);
+    grid->addWidget(m_browseOutputButton, row++, 2);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     actions->addWidget(m_runButton);
     actions->addWidget(m_scheduleButton);
-    grid->addLayout(actions, 4, 0, 1, 3);
+    grid->addLayout(actions, row, 0, 1, 3);
 }
 
 void HomeTab::connectHandlers()
@@ -138,6 +150,10 @@ void HomeTab::connectHandlers()
     connect(m_modelBox, &QComboBox::activated, this, SlotGuard::slot(this, &HomeTab::ComboBox1Change));
     connect(m_editModelButton, &QToolButton::clicked, this, SlotGuard::slot(this, &HomeTab::ButtonEditModelClick));
     connect(m_promptEdit, &QPlainTextEdit::textChanged, this, SlotGuard::slot(this, &HomeTab::Memo1Change));
+    for (QPlainTextEdit *box : {m_promptEdit, m_systemEdit}) {
+        connect(box, &QPlainTextEdit::textChanged, this, &HomeTab::draftChanged);
+    }
+    connect(m_inputEdit, &QLineEdit::textChanged, this, &HomeTab::draftChanged);
     connect(m_browseInputButton, &QPushButton::clicked, this,
             SlotGuard::slot(this, &HomeTab::ButtonBrowseImageAudioClick));
     connect(m_browseOutputButton, &QPushButton::clicked, this,
@@ -158,7 +174,19 @@ QString HomeTab::promptText() const
 PromptDraft HomeTab::draft() const
 {
     return PromptDraft{m_modelBox->currentIndex(), m_modelBox->currentText(), promptText(), m_inputEdit->text(),
-                       m_outputEdit->text()};
+                       m_outputEdit->text(), systemText()};
+}
+
+QString HomeTab::systemText() const
+{
+    return memoText(m_systemEdit);
+}
+
+void HomeTab::restoreDraft(const QString &prompt, const QString &system, const QString &input)
+{
+    m_promptEdit->setPlainText(prompt);
+    m_systemEdit->setPlainText(system);
+    m_inputEdit->setText(input);
 }
 
 void HomeTab::setPrompt(const QString &text)

@@ -30,6 +30,10 @@ public:
     PromptDraft draft() const;
     // Replaces the prompt, as a dropped file's marker does.
     void setPrompt(const QString &text);
+    // Puts a kept draft back: the prompt, the system instructions and the input file.
+    void restoreDraft(const QString &prompt, const QString &system, const QString &input);
+    // The system instructions as they are sent: the box's text with CR LF line breaks.
+    QString systemText() const;
     // Chooses the model at index in the model box (-1: none).
     void selectModel(int index);
     // Chooses the last model of that name, when there is one.
@@ -42,6 +46,7 @@ private:
     QComboBox *m_modelBox;                // ComboBox1
     QToolButton *m_editModelButton;       // ButtonEditModel
     QLabel *m_promptLengthLabel;          // Label16
+    QPlainTextEdit *m_systemEdit;         // MemoSystem: system instructions sent with the prompt
     QPlainTextEdit *m_promptEdit;         // Memo1
     QPushButton *m_readFileButton;        // ButtonReadFile
     QPushButton *m_readAddressButton;     // ButtonReadURL
@@ -61,6 +66,8 @@ Q_SIGNALS:
     // "Run" and "Schedule" after their input checks passed.
     void addToQueueRequested();
     void scheduleRequested();
+    // The prompt, the system instructions or the input file changed: the draft kept across restarts.
+    void draftChanged();
 
 private:
     void buildLayout();

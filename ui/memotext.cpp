@@ -18,3 +18,11 @@ QString memoText(const QPlainTextEdit *memo)
     }
     return text;
 }
+
+void fitLines(QPlainTextEdit *memo, int lines)
+{
+    const QMargins margins = memo->contentsMargins();
+    const int documentMargin = int(memo->document()->documentMargin());
+    memo->setFixedHeight(memo->fontMetrics().lineSpacing() * lines + 2 * documentMargin + margins.top() +
+                         margins.bottom() + 2 * memo->frameWidth());
+}

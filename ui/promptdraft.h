@@ -11,4 +11,5 @@ struct PromptDraft
     QString prompt;      // with CR LF line breaks
     QString input;       // the image or audio file, or empty
     QString output;      // as typed, with its leading "!" or "+"
+    QString system = {}; // system instructions sent with the prompt; empty for none
 };

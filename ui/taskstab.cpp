@@ -93,6 +93,10 @@ void TasksTab::buildEditorSide(QWidget *side)
     ReportList::capList(m_modelBox, 20);
     ReportList::fitToLayout(m_modelBox);
     m_editModelButton = ReportList::iconButton(QStringLiteral("edit"), QStringLiteral("Button1"), Tr("Edit"), side);
+    m_systemEdit = named(new QPlainTextEdit(side), QStringLiteral("MemoSystem2"));
+    m_systemEdit->setTabChangesFocus(true);
+    m_systemEdit->setAccessibleName(Tr("System instructions"));
+    fitLines(m_systemEdit, 2);
     m_promptEdit = named(new QPlainTextEdit(side), QStringLiteral("Memo2"));
     m_promptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_promptEdit->setTabChangesFocus(true); // Tab moves on, as in every other field
@@ -105,6 +109,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     addRow(Tr("Name:"), m_nameEdit);
     addScheduleRows(grid, row, side);
     addRow(Tr("Model:"), m_modelBox, m_editModelButton);
+    addRow(Tr("System:"), m_systemEdit, nullptr, Qt::AlignTop);
     const int promptRow = row;
     addRow(Tr("Prompt:"), m_promptEdit, nullptr, Qt::AlignTop);
     addRow(Tr("Input Image/Audio:"), m_inputEdit, m_browseInputButton);
@@ -120,7 +125,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     for (QToolButton *day : std::as_const(m_weekdayButtons)) {
         order.append(day);
     }
-    order << m_cronEdit << m_modelBox << m_editModelButton << m_promptEdit << m_inputEdit << m_browseInputButton
+    order << m_cronEdit << m_modelBox << m_editModelButton << m_systemEdit << m_promptEdit << m_inputEdit << m_browseInputButton
           << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_fallbackEdit
           << m_missedBox << m_staleAfterBox << m_saveTaskButton;
     ReportList::chainTabOrder(order);
@@ -171,6 +176,7 @@ void TasksTab::scheduleFrom(const PromptDraft &draft)
     m_nameEdit->setText(Tr("New Task"));
     m_modelBox->setCurrentIndex(draft.modelIndex);
     m_promptEdit->setPlainText(draft.prompt);
+    m_systemEdit->setPlainText(draft.system);
     m_inputEdit->setText(draft.input);
     m_outputEdit->setText(draft.output);
     m_saveTaskButton->click();
@@ -179,7 +185,7 @@ void TasksTab::scheduleFrom(const PromptDraft &draft)
 PromptDraft TasksTab::editorDraft() const
 {
     return PromptDraft{m_modelBox->currentIndex(), m_modelBox->currentText(), memoText(m_promptEdit),
-                       m_inputEdit->text(), m_outputEdit->text()};
+                       m_inputEdit->text(), m_outputEdit->text(), memoText(m_systemEdit)};
 }
 
 QString TasksTab::editorTaskName() const
@@ -283,6 +289,7 @@ void TasksTab::NewTaskOlustur()
     const PromptDraft home = m_newTaskDefaults ? m_newTaskDefaults() : PromptDraft{};
     m_modelBox->setCurrentIndex(home.modelIndex);
     m_promptEdit->clear();
+    m_systemEdit->clear();
     m_inputEdit->clear();
     m_outputEdit->setText(home.output);
     resetSchedule();
@@ -357,6 +364,7 @@ QStringList TasksTab::editorState() const
                       m_intervalField->text(),
                       m_modelBox->currentText(),
                       memoText(m_promptEdit),
+                      memoText(m_systemEdit),
                       m_inputEdit->text(),
                       m_outputEdit->text(),
                       QString::number(m_scheduleKindBox->currentIndex()),
@@ -409,6 +417,7 @@ void TasksTab::loadTask(int index)
     m_nameEdit->setText(task.Name);
     m_intervalField->setValue(task.Minutes);
     m_promptEdit->setPlainText(task.Prompt);
+    m_systemEdit->setPlainText(task.System);
     m_inputEdit->setText(task.Vision);
     m_outputEdit->setText(task.Destination);
     for (QLineEdit *field : {m_nameEdit, m_inputEdit, m_outputEdit}) {

@@ -107,6 +107,7 @@ private:
     NumberField *m_intervalField;      // SpinEdit1
     QComboBox *m_modelBox;             // ComboBox2
     QToolButton *m_editModelButton;    // Button1
+    QPlainTextEdit *m_systemEdit;      // MemoSystem2: system instructions sent with the prompt
     QPlainTextEdit *m_promptEdit;      // Memo2
     QLineEdit *m_inputEdit;            // EditVision2
     QPushButton *m_browseInputButton;  // ButtonInputImageAudio

@@ -70,6 +70,7 @@ bool TasksTab::saveTask()
     task.Name = trimControls(m_nameEdit->text());
     task.Model = m_modelBox->currentText();
     task.Prompt = trimControls(prompt);
+    task.System = trimControls(memoText(m_systemEdit));
     task.Vision = trimControls(m_inputEdit->text());
     task.Destination = trimControls(m_outputEdit->text());
     task.Minutes = m_intervalField->valueOr(1);

@@ -288,24 +288,25 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
         }
         return stops;
     };
-    EXPECT_EQ(tabStops(13),
-              (QStringList{QStringLiteral("ButtonEditModel"), QStringLiteral("ButtonReadFile"),
+    EXPECT_EQ(tabStops(14),
+              (QStringList{QStringLiteral("ButtonEditModel"), QStringLiteral("MemoSystem"), QStringLiteral("ButtonReadFile"),
                            QStringLiteral("ButtonReadURL"), QStringLiteral("Button2"), QStringLiteral("Memo1"),
                            QStringLiteral("EditVision"), QStringLiteral("ButtonBrowseImageAudio"),
                            QStringLiteral("EditDest"), QStringLiteral("CheckBoxOverwrite"),
                            QStringLiteral("CheckBoxAppend"), QStringLiteral("ButtonBrowseOutputFile"),
                            QStringLiteral("ButtonAddToQ"), QStringLiteral("ButtonSchedule")}));
     EXPECT_FALSE(child<QPlainTextEdit>(home, "Memo1")->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_FALSE(child<QPlainTextEdit>(home, "MemoSystem")->toPlainText().contains(QLatin1Char('\t')));
 
     // The Scheduled Tasks tab: the list's buttons as they stand, the move buttons below them, then the
     // editor from the name down to Save Task.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
     child<QPushButton>(form, "ButtonRunTask")->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(tabStops(20).join(QLatin1Char(' ')),
+    EXPECT_EQ(tabStops(21).join(QLatin1Char(' ')),
               QStringLiteral("ButtonEditTasksJson ButtonRefreshTasks ButtonNewTask ButtonDeleteTask ButtonUpTask "
                              "ButtonDownTask ButtonTopTask ButtonBottomTask EditTaskName ComboScheduleKind SpinEdit1 "
-                             "ComboBox2 Button1 Memo2 EditVision2 ButtonInputImageAudio EditDest2 ButtonOutputFile2 "
-                             "CheckBoxEnabled CheckBoxOnlyWhenChanged"));
+                             "ComboBox2 Button1 MemoSystem2 Memo2 EditVision2 ButtonInputImageAudio EditDest2 "
+                             "ButtonOutputFile2 CheckBoxEnabled CheckBoxOnlyWhenChanged"));
     // The Models tab's editor, likewise.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
     child<QLineEdit>(form, "edtName")->setFocus(Qt::TabFocusReason);
