@@ -10,6 +10,7 @@
 #include "queue/runcore.h"
 #include "ui/browsertab.h"
 #include "ui/datafilewatcher.h"
+#include "ui/historytab.h"
 #include "ui/hometab.h"
 #include "ui/icons.h"
 #include "ui/modelnames.h"
@@ -160,6 +161,7 @@ void TAppForm::buildTabs()
     tasksTab->setScheduleContext(&m_core.schedulerMemory(), [this] { return m_clock(); });
     queueTab = new QueueTab(m_core.rows());
     browserTab = new BrowserTab;
+    historyTab = new HistoryTab(m_core.dataFolder());
     const struct
     {
         QWidget *page;
@@ -171,6 +173,7 @@ void TAppForm::buildTabs()
         {modelsTab, "TabSheetModels", TrNoop("Models"), "models"},
         {tasksTab, "TabSheetTasks", TrNoop("Scheduled Tasks"), "tasks"},
         {queueTab, "TabSheetQueue", TrNoop("Queue"), "queue"},
+        {historyTab, "TabSheetHistory", TrNoop("History"), "history"},
         {browserTab, "TabSheetBrowser", TrNoop("Browser"), "browser"},
     };
     for (const auto &tab : tabs) {
@@ -197,6 +200,7 @@ void TAppForm::buildTabs()
     connect(modelsTab, &ModelsTab::modelChosen, tasksTab, &TasksTab::selectModel);
     tasksTab->setNewTaskDefaults([home = QPointer(homeTab)] { return home ? home->draft() : PromptDraft{}; });
     connect(homeTab, &HomeTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
+    connectHistory();
     connect(tasksTab, &TasksTab::editModelRequested, this, SlotGuard::slot(this, &TAppForm::showModelEditor));
 }
 

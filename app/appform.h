@@ -21,7 +21,9 @@ class RunErrorBox;
 class RunNotifier;
 struct RunOutcome;
 class BrowserTab;
+class HistoryTab;
 class HomeTab;
+struct HistoryEntry;
 class ModelNames;
 class ModelStore;
 class ModelsTab;
@@ -111,6 +113,7 @@ private:
     TasksTab *tasksTab = nullptr;
     QueueTab *queueTab = nullptr;
     BrowserTab *browserTab = nullptr;
+    HistoryTab *historyTab = nullptr;
     QLabel *StatusBar1Panel = nullptr;
     QLabel *StatusBarSchedulerPanel = nullptr; // shown while "promptwright serve" holds the data folder
     QPushButton *StatusBarFailedPanel = nullptr; // "3 failed": shows the failed rows of the queue
@@ -146,6 +149,11 @@ private:
     void ButtonScheduleClick();
     void ButtonRunTaskClick(int task);
     void selectQueueRow(int row);
+    // The History tab's requests and what other tabs ask of it (app/historyreports.cpp).
+    void connectHistory();
+    void runAgainFromHistory(const HistoryEntry &entry);
+    void showAnswerOfQueueRow(const QString &output, const QString &model);
+    void showTaskHistory(const QString &task);
     // After each attempt of a run (app/runreports.cpp): the error box, the notification, the task's
     // last result and pause, the on-failure command.
     void buildRunReports();

@@ -47,6 +47,7 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
     QString reason;
     if (!m_history.open(&reason) && !m_historyProblemSaid) {
         m_historyProblemSaid = true;
+        m_historyProblem = reason;
         qWarning("%s", qUtf8Printable(reason));
         emit historyUnavailable(reason);
     }
@@ -86,8 +87,10 @@ void RunCore::recordHistory(const HistoryEntry &entry)
     try {
         const qint64 id = m_history.record(entry, m_historyLimits);
         m_historyProblemSaid = false; // usable again: a later problem is said again
+        m_historyProblem.clear();
         emit historyRecorded(id);
     } catch (const AppError &error) {
+        m_historyProblem = error.message();
         if (!m_historyProblemSaid) {
             m_historyProblemSaid = true;
             qWarning("%s", qUtf8Printable(error.message()));

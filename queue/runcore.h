@@ -47,6 +47,8 @@ public:
     SchedulerMemory &schedulerMemory() { return m_schedulerMemory; }
     // The answer history of the data folder, on this thread's connection.
     HistoryStore &history() { return m_history; }
+    // Why the answer history cannot be used, once that was found; empty while it can.
+    const QString &historyProblem() const { return m_historyProblem; }
 
     // The face that carries out a run's steps that need it (a browser page, a question): set once,
     // before the first run starts. The runner lives as long as the core.
@@ -115,6 +117,7 @@ private:
     HistoryStore m_history; // before the runner: a run abandoned as the core goes is still kept
     HistoryLimits m_historyLimits;
     bool m_historyProblemSaid = false;
+    QString m_historyProblem;
     std::unique_ptr<QueueRunner> m_runner;
     QHash<QString, RunOutcome> m_pendingDeliveries; // by queue ID, until their delivery has ended
     int m_pauseAfterFailures = 0;

@@ -310,6 +310,15 @@ void QueueTab::Delete1Click()
 
 void QueueTab::ListViewQDblClick()
 {
+    for (const int row : selectedRows()) {
+        const QueueEntry &entry = m_model->entry(row);
+        const QString path = splitOutputMode(entry.OutputFile).path;
+        const bool ended = entry.Status == RunStatus::Finished || entry.Status == RunStatus::Failed;
+        if (ended && !path.isEmpty() && !QFileInfo(path).isFile()) {
+            emit answerWanted(path, entry.Model);
+            return;
+        }
+    }
     OpenOutputFile1Click();
 }
 

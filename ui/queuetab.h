@@ -43,6 +43,11 @@ public:
     // Appends to the console box from any thread, in the order of the calls.
     ConsoleLog consoleLog();
 
+signals:
+    // A double-click on a finished row whose output file is gone: its answer is to be shown from the
+    // answer history.
+    void answerWanted(const QString &output, const QString &model);
+
 protected:
     void changeEvent(QEvent *event) override;
 

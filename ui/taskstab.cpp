@@ -15,6 +15,7 @@
 #include "ui/taskrows.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -133,6 +134,17 @@ void TasksTab::buildEditorSide(QWidget *side)
 
 void TasksTab::connectHandlers()
 {
+    auto *showHistory = new QAction(Tr("Show History"), m_taskList);
+    showHistory->setObjectName(QStringLiteral("ShowHistory1"));
+    m_taskList->addAction(showHistory);
+    connect(showHistory, &QAction::triggered, this, [this] {
+        SlotGuard::guarded([this] {
+            const int row = selectedTask();
+            if (row >= 0 && row < m_store.TaskList().size()) {
+                emit historyRequested(m_store.TaskList().at(row).Name);
+            }
+        });
+    });
     // The editor follows the selection, whether a click or the keyboard moved it, so that "Save Task"
     // always writes the task the editor shows; a click on the selected row loads it again.
     connect(m_taskList->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -93,6 +93,8 @@ Q_SIGNALS:
     void editModelRequested(int index);
     // "Run Task" passed its check: the task at row is to be stamped and queued with the editor's contents.
     void runTaskRequested(int row);
+    // "Show History" of the list's context menu: the History tab is to show this task's runs.
+    void historyRequested(const QString &task);
 
 private:
     // The controls; the comment gives each one's object name, which tests find it by.

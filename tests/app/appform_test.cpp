@@ -42,9 +42,9 @@ TEST_F(AppFormTest, Start_FreshFolder_SeedsPresetsSelectsFirstModelAndLeavesBrow
 
     auto *tabs = find<QTabWidget>(form.get(), "PageControl1");
     const QStringList captions{QStringLiteral("Home"), QStringLiteral("Models"), QStringLiteral("Scheduled Tasks"),
-                               QStringLiteral("Queue"), QStringLiteral("Browser")};
-    ASSERT_EQ(tabs->count(), 5);
-    for (int i = 0; i < 5; ++i) {
+                               QStringLiteral("Queue"), QStringLiteral("History"), QStringLiteral("Browser")};
+    ASSERT_EQ(tabs->count(), 6);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(tabs->tabText(i), captions[i]);
         EXPECT_FALSE(tabs->tabIcon(i).isNull()) << i;
     }
