@@ -8,6 +8,7 @@
 #include "i18n/language.h"
 #include "platform/autostart.h"
 #include "queue/runcore.h"
+#include "queue/schedulerseat.h"
 #include "ui/browsertab.h"
 #include "ui/datafilewatcher.h"
 #include "ui/historytab.h"
@@ -114,10 +115,20 @@ void TAppForm::buildWindow()
     StatusBar1Panel->setMinimumWidth(50);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(StatusBar1Panel, 1);
-    StatusBarSchedulerPanel = new QLabel(Tr("Scheduled tasks are run by promptwright serve"), this);
+    StatusBarSchedulerPanel = new QLabel(this);
     StatusBarSchedulerPanel->setObjectName(QStringLiteral("StatusBarSchedulerPanel"));
     StatusBarSchedulerPanel->hide();
     statusBar()->addPermanentWidget(StatusBarSchedulerPanel);
+    // The first window of a data folder schedules its tasks; another one, or serve, leaves them be.
+    m_schedulerSeat = new SchedulerSeat(m_core.dataFolder(), 500, this);
+    const auto showScheduler = [this](SchedulerSeat::Holder holder) {
+        StatusBarSchedulerPanel->setText(holder == SchedulerSeat::Holder::Serve
+                                             ? Tr("Scheduled tasks are run by promptwright serve")
+                                             : Tr("Scheduled tasks run in another window"));
+        StatusBarSchedulerPanel->setVisible(holder != SchedulerSeat::Holder::ThisProgram);
+    };
+    connect(m_schedulerSeat, &SchedulerSeat::holderChanged, this, showScheduler);
+    showScheduler(m_schedulerSeat->holder());
 
     menu.build(menuBar());
     connectMenu();

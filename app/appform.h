@@ -44,6 +44,7 @@ class UpdateCheck;
 struct TModelConfig;
 struct UpdateInfo;
 
+class SchedulerSeat;
 class TAppForm final : public QMainWindow
 {
     Q_OBJECT
@@ -115,7 +116,8 @@ private:
     BrowserTab *browserTab = nullptr;
     HistoryTab *historyTab = nullptr;
     QLabel *StatusBar1Panel = nullptr;
-    QLabel *StatusBarSchedulerPanel = nullptr; // shown while "promptwright serve" holds the data folder
+    QLabel *StatusBarSchedulerPanel = nullptr; // shown while serve or another window schedules the folder
+    SchedulerSeat *m_schedulerSeat = nullptr;  // whether this window schedules the folder's tasks
     QPushButton *StatusBarFailedPanel = nullptr; // "3 failed": shows the failed rows of the queue
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;

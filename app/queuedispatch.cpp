@@ -1,5 +1,5 @@
 // The window's run queue: the buttons that queue prompts, the once-a-second tick that starts the
-// next waiting row or else runs the scheduler (unless a headless scheduler holds the data folder), and
+// next waiting row or else runs the scheduler (unless serve or another window schedules the data folder), and
 // the report of a run that ended with an error.
 #include "app/appform.h"
 #include "app/windowrunhost.h"
@@ -10,7 +10,7 @@
 #include "i18n/language.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runrecord.h"
-#include "platform/schedulerlock.h"
+#include "queue/schedulerseat.h"
 #include "queue/queuerunner.h"
 #include "queue/runcore.h"
 #include "queue/runqueue.h"
@@ -52,11 +52,12 @@ void TAppForm::Timer1Timer()
         return;
     }
 
-    // Hand-queued rows still run while "promptwright serve" schedules this folder's tasks.
-    const bool schedulerElsewhere = SchedulerLock::isHeld(m_core.dataFolder());
-    StatusBarSchedulerPanel->setVisible(schedulerElsewhere);
-    if (schedulerElsewhere) {
+    // Hand-queued rows still run while "promptwright serve" or another window schedules this folder's tasks.
+    if (m_schedulerSeat->check() != SchedulerSeat::Holder::ThisProgram) {
         return;
+    }
+    if (m_schedulerSeat->tookOver()) {
+        tasksTab->reloadIfChanged(); // the stamps the scheduler before us made a moment ago
     }
     const QDateTime now = m_clock();
     m_core.queueDueTasks(now, [this] { tasksTab->refreshKeepingSelection(); });

@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QThread>
 
 namespace cli {
 
@@ -96,9 +98,24 @@ Server::FileStamp Server::stampOf(const QString &path)
 
 void Server::open()
 {
-    if (!m_lock.tryAcquire(m_core.dataFolder())) {
+    const QString &folder = m_core.dataFolder();
+    if (!m_claim.tryAcquireFile(SchedulerLock::claimFile(folder))) {
         throw UsageError{QStringLiteral("another scheduler already serves %1 (%2 is held)")
-                             .arg(m_core.dataFolder(), SchedulerLock::lockFile(m_core.dataFolder()))};
+                             .arg(folder, SchedulerLock::claimFile(folder))};
+    }
+    // A window that schedules the folder sees the claim and hands its lock over within a second or two.
+    if (!m_lock.tryAcquire(folder)) {
+        reportError(Serve, Tr("taking the scheduled tasks over from the window that runs them"));
+        QDeadlineTimer handOver(HandOverWaitMs);
+        while (!m_lock.tryAcquire(folder)) {
+            if (handOver.hasExpired()) {
+                throw UsageError{QStringLiteral("the scheduler of %1 did not hand over within %2 s (%3 is held)")
+                                     .arg(folder)
+                                     .arg(HandOverWaitMs / 1000)
+                                     .arg(SchedulerLock::lockFile(folder))};
+            }
+            QThread::msleep(50);
+        }
     }
     // From here on a stop request waits for the event loop instead of ending the program halfway
     // through its start (the recovery below already writes runs.jsonl).

@@ -62,7 +62,11 @@ private:
     // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.
     void printRow(int row, const QString &elapsed, const QString &output);
 
+    // How long a window that schedules the folder has to hand the scheduling over.
+    static constexpr int HandOverWaitMs = 15000;
+
     RunCore &m_core;
+    SchedulerLock m_claim; // held as long as serve runs: no window takes the scheduling back meanwhile
     SchedulerLock m_lock;
     CliRunHost m_host;
     QueueRunner &m_runner;

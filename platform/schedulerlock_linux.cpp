@@ -13,19 +13,34 @@ QString SchedulerLock::lockFile(const QString &dataFolder)
     return dataFolder + QStringLiteral("scheduler.lock");
 }
 
+QString SchedulerLock::claimFile(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("scheduler.claim");
+}
+
 SchedulerLock::~SchedulerLock()
+{
+    release();
+}
+
+void SchedulerLock::release()
 {
     if (m_fd >= 0) {
         ::close(m_fd); // releases the lock; the file stays for the next holder
+        m_fd = -1;
     }
 }
 
 bool SchedulerLock::tryAcquire(const QString &dataFolder)
 {
+    return tryAcquireFile(lockFile(dataFolder));
+}
+
+bool SchedulerLock::tryAcquireFile(const QString &path)
+{
     if (m_fd >= 0) {
         return true;
     }
-    const QString path = lockFile(dataFolder);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         throw AppError(
@@ -42,7 +57,12 @@ bool SchedulerLock::tryAcquire(const QString &dataFolder)
 
 bool SchedulerLock::isHeld(const QString &dataFolder)
 {
-    const int fd = ::open(QFile::encodeName(lockFile(dataFolder)).constData(), O_RDONLY | O_CLOEXEC);
+    return isFileHeld(lockFile(dataFolder));
+}
+
+bool SchedulerLock::isFileHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }

@@ -285,7 +285,10 @@ TEST_F(AppFormTest, ResetToDefaults_AnsweredYes_DeletesTheDataFilesAndStartsTheP
     EXPECT_EQ(m_shell[0].arguments, QStringList{dataFile("start.sh")});
     const QByteArray script = readFile(dataFile("start.sh"));
     EXPECT_TRUE(script.startsWith("#!/bin/sh\n#")) << script.toStdString();
-    EXPECT_TRUE(script.contains("\nsleep 1\nexec '" + QByteArray(PW_PROGRAM_FILE) + "'\n")) << script.toStdString();
+    // The new copy waits for this one to end.
+    EXPECT_TRUE(script.contains("\nwhile kill -0 " + QByteArray::number(QCoreApplication::applicationPid()) + " "))
+        << script.toStdString();
+    EXPECT_TRUE(script.endsWith("; done\nexec '" + QByteArray(PW_PROGRAM_FILE) + "'\n")) << script.toStdString();
 }
 
 TEST_F(AppFormTest, OnlineHelp_OpensTheProductPage)

@@ -368,10 +368,14 @@ TEST_F(RunTest, WhileServeHoldsTheFolderTheWindowRunsOnlyHandQueuedRowsAndSaysSo
 {
     writeDueTask();
     auto form = startWithModel();
+    // serve claims the folder and waits for the window to hand its lock over.
+    auto claim = std::make_unique<SchedulerLock>();
+    ASSERT_TRUE(claim->tryAcquireFile(SchedulerLock::claimFile(form->DataFolder())));
     auto lock = std::make_unique<SchedulerLock>();
-    ASSERT_TRUE(lock->tryAcquire(form->DataFolder()));
+    EXPECT_FALSE(lock->tryAcquire(form->DataFolder())); // the window schedules until it sees the claim
 
     form->Timer1Timer();
+    ASSERT_TRUE(lock->tryAcquire(form->DataFolder()));
     EXPECT_EQ(form->runQueue().rows().rowCount(), 0);
     EXPECT_FALSE(child<QLabel>(form, "StatusBarSchedulerPanel")->isHidden());
     EXPECT_EQ(child<QLabel>(form, "StatusBarSchedulerPanel")->text(),
@@ -383,10 +387,43 @@ TEST_F(RunTest, WhileServeHoldsTheFolderTheWindowRunsOnlyHandQueuedRowsAndSaysSo
     EXPECT_EQ(row(*form, 0).Status, RunStatus::Finished);
 
     lock.reset();
+    claim.reset();
     form->Timer1Timer();
     EXPECT_TRUE(child<QLabel>(form, "StatusBarSchedulerPanel")->isHidden());
     ASSERT_EQ(form->runQueue().rows().rowCount(), 2);
     EXPECT_EQ(row(*form, 1).TaskName, QStringLiteral("Daily"));
+}
+
+TEST_F(RunTest, TwoWindowsOnOneFolder_OnlyTheFirstSchedulesAndTheSecondTakesOverOnceItCloses)
+{
+    writeDueTask();
+    auto first = startWithModel();
+    auto second = start();
+    child<QTimer>(second, "Timer1")->stop();
+    const auto panel = [](const AppWindow &form) { return child<QLabel>(form, "StatusBarSchedulerPanel"); };
+    EXPECT_TRUE(SchedulerLock::isHeld(first->DataFolder()));
+
+    second->Timer1Timer();
+    EXPECT_EQ(second->runQueue().rows().rowCount(), 0);
+    EXPECT_FALSE(panel(second)->isHidden());
+    EXPECT_EQ(panel(second)->text(),
+              QStringLiteral("Scheduled tasks run in another window"));
+    first->Timer1Timer();
+    ASSERT_EQ(first->runQueue().rows().rowCount(), 1);
+    EXPECT_EQ(row(*first, 0).TaskName, QStringLiteral("Daily"));
+    EXPECT_TRUE(panel(first)->isHidden());
+    tickAndFinish(*first);
+
+    // What is queued by hand still runs in the second window.
+    run(*second, QStringLiteral("Say hello"), out("second.txt"));
+    tickAndFinish(*second);
+    EXPECT_EQ(row(*second, 0).Status, RunStatus::Finished);
+
+    first.reset();
+    second->Timer1Timer();
+    EXPECT_TRUE(panel(second)->isHidden());
+    EXPECT_TRUE(SchedulerLock::isHeld(second->DataFolder()));
+    EXPECT_EQ(second->runQueue().rows().rowCount(), 1); // the task ran once, in the first window
 }
 
 } // namespace

@@ -214,6 +214,25 @@ TEST_F(ServeTest, Serve_RefusesASecondServeOnTheSameDataFolder)
     EXPECT_EQ(stop(), 0);
 }
 
+TEST_F(ServeTest, Serve_StartedWhileAWindowSchedulesTakesTheSchedulingOver)
+{
+    writeTasks(QStringLiteral("!out/news.txt"));
+    // The scheduler lock as a window holds it; the window hands it over once serve claims the folder.
+    auto window = std::make_unique<SchedulerLock>();
+    ASSERT_TRUE(window->tryAcquire(data() + QLatin1Char('/')));
+    startProgram(m_serve, {QStringLiteral("serve"), QStringLiteral("--data"), data()});
+    ASSERT_TRUE(m_serve.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return SchedulerLock::isFileHeld(SchedulerLock::claimFile(data() + QLatin1Char('/'))); },
+                          30000));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("out/news.txt")))); // nothing runs before the hand-over
+    window.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return hasLine(QStringLiteral("Finished")); }, 30000)) << m_out.toStdString();
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("out/news.txt"))));
+    EXPECT_TRUE(m_serve.readAllStandardError().contains("taking the scheduled tasks over from the window"));
+    EXPECT_EQ(stop(), 0);
+}
+
 TEST_F(ServeTest, Serve_OnSighupLetsTheRunningRowFinishLikeSigterm)
 {
     m_server.reply(CannedReply{200, ResponsesAnswer, "application/json", std::chrono::milliseconds(1500)});

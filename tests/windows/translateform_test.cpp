@@ -170,7 +170,10 @@ TEST_F(TranslateFormTest, Ok_AnotherLanguageAnsweredYes_StoresItWritesTheScriptS
 
     EXPECT_EQ(m_stored, QStringList{QStringLiteral("French.lang.txt")});
     const QString script = m_data.dataFolder() + QStringLiteral("start.sh");
-    EXPECT_TRUE(testsupport::readFile(script).endsWith("sleep 1\nexec '/opt/promptwright/promptwright'\n"));
+    // The new copy starts once this one has ended.
+    EXPECT_TRUE(testsupport::readFile(script).contains(
+        "while kill -0 " + QByteArray::number(QCoreApplication::applicationPid()) + " 2>/dev/null"));
+    EXPECT_TRUE(testsupport::readFile(script).endsWith("exec '/opt/promptwright/promptwright'\n"));
     ASSERT_EQ(m_shell.size(), 1);
     EXPECT_EQ(m_shell[0].kind, Shell::Request::Kind::Start);
     EXPECT_EQ(m_shell[0].arguments, QStringList{script});
