@@ -192,6 +192,7 @@ private:
     void Language1Click();
     void SendFeedback1Click();
     void About1Click();
+    void MailSettings1Click();
 
     RunCore &m_core;
     QString m_programFile;

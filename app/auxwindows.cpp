@@ -12,6 +12,7 @@
 #include "windows/aboutbox.h"
 #include "windows/feedbackform.h"
 #include "windows/newversion.h"
+#include "windows/settingswindow.h"
 #include "windows/translateform.h"
 #include "windows/updateinfo.h"
 
@@ -49,6 +50,15 @@ void TAppForm::SendFeedback1Click()
 {
     TFeedbackForm form(m_identity, this);
     form.exec();
+}
+
+void TAppForm::MailSettings1Click()
+{
+    // Not waited for: the window and its test message run beside the queue.
+    auto *window = new SettingsWindow(m_core.settings(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    window->show();
 }
 
 void TAppForm::About1Click()

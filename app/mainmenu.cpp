@@ -52,6 +52,7 @@ void MainMenu::build(QMenuBar *bar)
     WriteServiceErrors1 =
         addSwitch(Settings1, "WriteServiceErrors1", Tr("Write Service Errors into Output Files"), true);
     Retries1 = addItem(Settings1, "Retries1", Tr("Retries..."));
+    MailSettings1 = addItem(Settings1, "MailSettings1", Tr("Mail (SMTP)..."));
     Settings1->addSeparator();
     ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", Tr("Reset to Defaults..."), "reset");
 

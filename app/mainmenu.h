@@ -19,6 +19,7 @@ struct MainMenu
     QAction *ShowErrors1 = nullptr;
     QAction *WriteServiceErrors1 = nullptr;
     QAction *Retries1 = nullptr;
+    QAction *MailSettings1 = nullptr; // the Settings window at its Mail page
     QAction *ResettoDefaults1 = nullptr;
 
     QMenu *Help1 = nullptr;

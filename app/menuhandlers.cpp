@@ -31,6 +31,7 @@ void TAppForm::connectMenu()
         {menu.ShowErrors1, &TAppForm::ShowErrors1Click},
         {menu.WriteServiceErrors1, &TAppForm::WriteServiceErrors1Click},
         {menu.Retries1, &TAppForm::Retries1Click},
+        {menu.MailSettings1, &TAppForm::MailSettings1Click},
         {menu.ResettoDefaults1, &TAppForm::ResettoDefaults1Click},
         {menu.Help2, &TAppForm::Help2Click},
         {menu.UpdateNotifications1, &TAppForm::UpdateNotifications1Click},

@@ -134,6 +134,7 @@ void TAppForm::ButtonRunTaskClick(int task)
     entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
     entry.System = trimControls(draft.system);
     entry.Fallback = tasksTab->editorFallback();
+    entry.Rules = tasksTab->editorAnswerRules();
     m_core.queue().rows().setEntry(row, entry);
     selectQueueRow(row);
 }

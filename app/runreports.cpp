@@ -30,6 +30,18 @@ void TAppForm::buildRunReports()
     m_errorBox = new RunErrorBox(this);
     m_notifier = new RunNotifier(TrayIcon1, m_identity.AppTitle, this);
     m_core.failureHook().failed = [](const QString &message) { qWarning("%s", qUtf8Printable(message)); };
+    m_core.successHook().failed = m_core.failureHook().failed;
+    // A delivery that failed is told like a failed run, though the answer is written: the row's tooltip
+    // says which target failed, the status bar and a desktop notification that one did.
+    connect(&m_core, &RunCore::deliveryEnded, this, [this](const DeliveryReport &report) {
+        if (!report.failed()) {
+            return;
+        }
+        SlotGuard::guarded([&] {
+            setStatusText(Tr("Delivery failed (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
+            m_notifier->taskFailed(report.task.isEmpty() ? report.model : report.task, report.note);
+        });
+    });
 
     StatusBarFailedPanel = new QPushButton(this);
     StatusBarFailedPanel->setObjectName(QStringLiteral("StatusBarFailedPanel"));

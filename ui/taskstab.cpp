@@ -24,6 +24,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -117,6 +118,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     addRow(Tr("Output File:"), m_outputEdit, m_browseOutputButton);
     addOptionRow(grid, row, side);
     addUnattendedRows(grid, row, side);
+    addAnswerRows(grid, row, side);
     grid->addWidget(m_saveTaskButton, row, 1, Qt::AlignLeft);
     grid->setRowStretch(promptRow, 1);
     grid->setColumnStretch(1, 1);
@@ -128,7 +130,8 @@ void TasksTab::buildEditorSide(QWidget *side)
     }
     order << m_cronEdit << m_modelBox << m_editModelButton << m_systemEdit << m_promptEdit << m_inputEdit << m_browseInputButton
           << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_fallbackEdit
-          << m_missedBox << m_staleAfterBox << m_saveTaskButton;
+          << m_missedBox << m_staleAfterBox << m_deliverList << m_addTargetButton << m_removeTargetButton
+          << m_skipIfEdit << m_skipUnchangedBox << m_saveTaskButton;
     ReportList::chainTabOrder(order);
 }
 
@@ -387,6 +390,7 @@ QStringList TasksTab::editorState() const
     for (const QToolButton *day : m_weekdayButtons) {
         state.append(on(day->isChecked()));
     }
+    state.append(answerRulesState());
     return state;
 }
 

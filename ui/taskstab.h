@@ -24,6 +24,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QListWidget;
 class QToolButton;
 class QItemSelection;
 class QTreeView;
@@ -87,6 +88,8 @@ public:
     bool onlyWhenChangedChecked() const;
     // The editor's "If it fails, try" models, for a run started with "Run Task".
     QStringList editorFallback() const;
+    // The editor's targets and gates, for a run started with "Run Task".
+    AnswerRules editorAnswerRules() const;
 
 Q_SIGNALS:
     // m_editModelButton "Edit": show this model (an index of the model list, -1 for none) in the model editor.
@@ -130,6 +133,11 @@ private:
     QLineEdit *m_fallbackEdit = nullptr;  // EditFallback: "If it fails, try", names separated by commas
     QComboBox *m_missedBox = nullptr;     // ComboMissed
     QSpinBox *m_staleAfterBox = nullptr;  // SpinStaleAfter: 0 is never
+    QListWidget *m_deliverList = nullptr;      // ListDeliverTargets
+    QPushButton *m_addTargetButton = nullptr;  // ButtonAddTarget
+    QPushButton *m_removeTargetButton = nullptr; // ButtonRemoveTarget
+    QLineEdit *m_skipIfEdit = nullptr;         // EditSkipIf
+    QCheckBox *m_skipUnchangedBox = nullptr;   // CheckBoxSkipUnchangedAnswer
 
     void buildListSide();
     void buildEditorSide(QWidget *side);
@@ -185,6 +193,15 @@ private:
     // The editor's fallback, missed-times and stale fields into task; false, after a warning, when a
     // fallback names no model of the list.
     bool applyUnattended(TTaskConfig &task);
+    void addAnswerRows(QGridLayout *grid, int &row, QWidget *side);
+    void resetAnswerRules();
+    void loadAnswerRules(const TTaskConfig &task);
+    // The editor's targets and gates into task; false, after a warning, when skipIf is no pattern.
+    bool applyAnswerRules(TTaskConfig &task);
+    void addDeliveryTarget();
+    void removeDeliveryTarget();
+    void showTargetsFocus();
+    QStringList answerRulesState() const;
 
     // After the list side deleted or moved an entry and saved the list.
     void taskDeleted();

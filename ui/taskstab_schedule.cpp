@@ -304,6 +304,7 @@ void TasksTab::resetSchedule()
     m_enabledBox->setChecked(true);
     m_onlyWhenChangedBox->setChecked(false);
     resetUnattended();
+    resetAnswerRules();
     showScheduleKind();
 }
 
@@ -328,6 +329,7 @@ void TasksTab::loadSchedule(const TTaskConfig &task)
     m_enabledBox->setChecked(scheduledByItself(task));
     m_onlyWhenChangedBox->setChecked(task.OnlyWhenChanged);
     loadUnattended(task);
+    loadAnswerRules(task);
     showScheduleKind();
 }
 
@@ -343,7 +345,7 @@ bool TasksTab::applySchedule(TTaskConfig &task, const TTaskConfig *previous)
         }
     }
     task.OnlyWhenChanged = m_onlyWhenChangedBox->isChecked();
-    if (!applyUnattended(task)) {
+    if (!applyUnattended(task) || !applyAnswerRules(task)) {
         return false;
     }
     const bool enabled = m_enabledBox->isChecked();

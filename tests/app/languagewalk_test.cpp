@@ -12,6 +12,7 @@
 #include "windows/aboutbox.h"
 #include "windows/feedbackform.h"
 #include "windows/newversion.h"
+#include "windows/settingswindow.h"
 #include "windows/translateform.h"
 
 #include <QAbstractButton>
@@ -295,6 +296,12 @@ TEST_P(LanguageWalkTest, EveryWindowTabMenuAndMessageIsTranslatedAndUncut)
         about.show();
         settle();
         walk.window(&about);
+    }
+    {
+        SettingsWindow settings(form->core().settings(), form.get());
+        settings.show();
+        settle();
+        walk.window(&settings);
     }
     {
         TFeedbackForm feedback(form->identity(), form.get());

@@ -4,6 +4,7 @@
 #include "config/historystore.h"
 #include "config/taskstore.h"
 #include "tests/cli/clifixture.h"
+#include "tests/support/smtpserver.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 using testsupport::CannedReply;
 using testsupport::LoopbackServer;
 using testsupport::readFile;
+using testsupport::SmtpServer;
 using testsupport::waitUntil;
 
 namespace {
@@ -20,35 +22,6 @@ QString closedPort()
 {
     return QStringLiteral("http://127.0.0.1:%1/hook/secret-path").arg(testsupport::closedLoopbackPort());
 }
-
-// A real SMTP server on loopback for the length of a test.
-class SmtpServer
-{
-public:
-    explicit SmtpServer(const QString &folder) : m_folder(folder)
-    {
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QString::fromUtf8(PW_SOURCE_DIR) + QStringLiteral("/tests/support/smtpserver.py"), folder,
-                         QStringLiteral("120")});
-        if (m_process.waitForReadyRead(20000)) {
-            m_port = m_process.readLine().trimmed().toInt();
-        }
-    }
-    ~SmtpServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    int port() const { return m_port; }
-    QString url() const { return QStringLiteral("smtp://127.0.0.1:%1").arg(m_port); }
-    QStringList mails() const { return QDir(m_folder).entryList({QStringLiteral("mail-*.eml")}, QDir::Files); }
-    QByteArray mail(int n) const { return readFile(m_folder + QStringLiteral("/mail-%1.eml").arg(n)); }
-
-private:
-    QString m_folder;
-    QProcess m_process;
-    int m_port = 0;
-};
 
 class DeliveryTest : public CliTest
 {
