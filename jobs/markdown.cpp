@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+#include <cmark-gfm_version.h>
 #include <cstdlib>
 #include <memory>
 #include <QLibrary>
@@ -13,11 +16,17 @@
 
 namespace {
 
-// libcmark, loaded at the first page made rather than at every start of the program (most runs
-// write text, not pages).
+// cmark-gfm and its extensions, loaded at the first page made rather than at every start of the
+// program (most runs write text, not pages).
 struct CmarkApi
 {
-    decltype(&cmark_parse_document) parse_document;
+    decltype(&cmark_parser_new) parser_new;
+    decltype(&cmark_parser_attach_syntax_extension) parser_attach_syntax_extension;
+    decltype(&cmark_parser_feed) parser_feed;
+    decltype(&cmark_parser_finish) parser_finish;
+    decltype(&cmark_parser_get_syntax_extensions) parser_get_syntax_extensions;
+    decltype(&cmark_parser_free) parser_free;
+    decltype(&cmark_find_syntax_extension) find_syntax_extension;
     decltype(&cmark_node_free) node_free;
     decltype(&cmark_iter_new) iter_new;
     decltype(&cmark_iter_next) iter_next;
@@ -29,38 +38,64 @@ struct CmarkApi
     decltype(&cmark_node_get_literal) node_get_literal;
     decltype(&cmark_node_set_literal) node_set_literal;
     decltype(&cmark_render_html) render_html;
+    decltype(&cmark_gfm_core_extensions_ensure_registered) extensions_ensure_registered;
 };
+
+// GitHub's own extensions, the Markdown that models write: pipe tables, ~~strikethrough~~, bare
+// addresses as links, "- [x]" task lists, and the filter that defuses the raw tags GitHub defuses.
+constexpr std::array<const char *, 5> Extensions = {"table", "strikethrough", "autolink", "tasklist", "tagfilter"};
 
 template <typename Function> void resolve(QLibrary &library, Function &target, const char *name)
 {
     target = reinterpret_cast<Function>(library.resolve(name));
     if (target == nullptr) {
-        throw AppError(QStringLiteral("The Markdown library libcmark lacks the function %1: %2")
-                           .arg(QLatin1StringView(name), library.errorString()));
+        throw AppError(QStringLiteral("The Markdown library %1 lacks the function %2: %3")
+                           .arg(library.fileName(), QLatin1StringView(name), library.errorString()));
+    }
+}
+
+void load(QLibrary &library)
+{
+    if (!library.load()) {
+        throw AppError(QStringLiteral("The Markdown library %1 could not be loaded: %2")
+                           .arg(library.fileName(), library.errorString()));
     }
 }
 
 CmarkApi loadCmark()
 {
-    QLibrary library(QStringLiteral("cmark"), QStringLiteral(CMARK_VERSION_STRING));
-    if (!library.load()) {
-        throw AppError(
-            QStringLiteral("The Markdown library libcmark could not be loaded: %1").arg(library.errorString()));
-    }
+    QLibrary core(QStringLiteral("cmark-gfm"), QStringLiteral(CMARK_GFM_VERSION_STRING));
+    QLibrary extensions(QStringLiteral("cmark-gfm-extensions"), QStringLiteral(CMARK_GFM_VERSION_STRING));
+    load(core);
+    load(extensions);
     CmarkApi api{};
-    resolve(library, api.parse_document, "cmark_parse_document");
-    resolve(library, api.node_free, "cmark_node_free");
-    resolve(library, api.iter_new, "cmark_iter_new");
-    resolve(library, api.iter_next, "cmark_iter_next");
-    resolve(library, api.iter_get_node, "cmark_iter_get_node");
-    resolve(library, api.iter_free, "cmark_iter_free");
-    resolve(library, api.node_get_type, "cmark_node_get_type");
-    resolve(library, api.node_get_url, "cmark_node_get_url");
-    resolve(library, api.node_set_url, "cmark_node_set_url");
-    resolve(library, api.node_get_literal, "cmark_node_get_literal");
-    resolve(library, api.node_set_literal, "cmark_node_set_literal");
-    resolve(library, api.render_html, "cmark_render_html");
-    return api; // the library stays loaded for the rest of the process
+    resolve(core, api.parser_new, "cmark_parser_new");
+    resolve(core, api.parser_attach_syntax_extension, "cmark_parser_attach_syntax_extension");
+    resolve(core, api.parser_feed, "cmark_parser_feed");
+    resolve(core, api.parser_finish, "cmark_parser_finish");
+    resolve(core, api.parser_get_syntax_extensions, "cmark_parser_get_syntax_extensions");
+    resolve(core, api.parser_free, "cmark_parser_free");
+    resolve(core, api.find_syntax_extension, "cmark_find_syntax_extension");
+    resolve(core, api.node_free, "cmark_node_free");
+    resolve(core, api.iter_new, "cmark_iter_new");
+    resolve(core, api.iter_next, "cmark_iter_next");
+    resolve(core, api.iter_get_node, "cmark_iter_get_node");
+    resolve(core, api.iter_free, "cmark_iter_free");
+    resolve(core, api.node_get_type, "cmark_node_get_type");
+    resolve(core, api.node_get_url, "cmark_node_get_url");
+    resolve(core, api.node_set_url, "cmark_node_set_url");
+    resolve(core, api.node_get_literal, "cmark_node_get_literal");
+    resolve(core, api.node_set_literal, "cmark_node_set_literal");
+    resolve(core, api.render_html, "cmark_render_html");
+    resolve(extensions, api.extensions_ensure_registered, "cmark_gfm_core_extensions_ensure_registered");
+    api.extensions_ensure_registered();
+    for (const char *name : Extensions) {
+        if (api.find_syntax_extension(name) == nullptr) {
+            throw AppError(QStringLiteral("The Markdown library %1 has no \"%2\" extension")
+                               .arg(extensions.fileName(), QLatin1StringView(name)));
+        }
+    }
+    return api; // the libraries stay loaded for the rest of the process
 }
 
 // Throws AppError when the library cannot be loaded; a later call tries again.
@@ -219,6 +254,10 @@ struct NodeDeleter
 {
     void operator()(cmark_node *node) const { cmark().node_free(node); }
 };
+struct ParserDeleter
+{
+    void operator()(cmark_parser *parser) const { cmark().parser_free(parser); }
+};
 struct IterDeleter
 {
     void operator()(cmark_iter *iter) const { cmark().iter_free(iter); }
@@ -229,11 +268,20 @@ struct IterDeleter
 QString markdownToHtml(const QString &markdown)
 {
     const CmarkApi &api = cmark();
+    // The parser holds the extensions that the renderer needs too, so it lives until the page is made.
+    const std::unique_ptr<cmark_parser, ParserDeleter> parser(api.parser_new(CMARK_OPT_DEFAULT));
+    if (!parser) {
+        throw AppError(QStringLiteral("The answer could not be converted to HTML"));
+    }
+    for (const char *name : Extensions) {
+        api.parser_attach_syntax_extension(parser.get(), api.find_syntax_extension(name));
+    }
     std::unique_ptr<cmark_node, NodeDeleter> document;
     {
         // The tree keeps its own copies of the texts: the UTF-8 form goes as soon as it is read.
         const QByteArray source = markdown.toUtf8();
-        document.reset(api.parse_document(source.constData(), size_t(source.size()), CMARK_OPT_DEFAULT));
+        api.parser_feed(parser.get(), source.constData(), size_t(source.size()));
+        document.reset(api.parser_finish(parser.get()));
     }
     if (!document) {
         throw AppError(QStringLiteral("The answer could not be converted to HTML"));
@@ -267,7 +315,7 @@ QString markdownToHtml(const QString &markdown)
             }
         }
     }
-    char *html = api.render_html(document.get(), CMARK_OPT_UNSAFE);
+    char *html = api.render_html(document.get(), CMARK_OPT_UNSAFE, api.parser_get_syntax_extensions(parser.get()));
     document.reset(); // a long answer's tree is many times its size: gone before the page is made
     if (html == nullptr) {
         throw AppError(QStringLiteral("The answer could not be converted to HTML"));

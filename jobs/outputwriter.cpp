@@ -107,13 +107,23 @@ const QLatin1StringView PagePolicy{"default-src 'none'; script-src 'none'; objec
                                    "form-action 'none'; base-uri 'none'; img-src * data:; media-src * data:; "
                                    "style-src * 'unsafe-inline'; font-src * data:"};
 
+// The page's own small style, which the policy's style-src allows: a readable width, tables with
+// borders, code blocks set apart; light or dark as the reader's system is.
+const QLatin1StringView PageStyle{
+    "<style>:root{color-scheme:light dark}"
+    "body{max-width:50em;margin:2em auto;padding:0 1em;font-family:system-ui,sans-serif;line-height:1.5}"
+    "table{border-collapse:collapse;margin:1em 0}th,td{border:1px solid #8888;padding:.3em .6em}"
+    "th{background:#8882}pre,code{font-family:ui-monospace,monospace;background:#8881}"
+    "pre{padding:.7em;overflow:auto;border-radius:4px}pre code{background:none}"
+    "img{max-width:100%}blockquote{margin-left:0;padding-left:1em;border-left:3px solid #8886}</style>"};
+
 QString htmlPage(const QString &title, const QString &bodyHtml)
 {
     // Sized once: the body of a long answer is copied into the page once, not through temporaries.
     QString head = QStringLiteral("<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r"
                                   "<meta http-equiv=\"Content-Security-Policy\" content=\"") +
                    PagePolicy + QStringLiteral("\">\r<title>") + title.toHtmlEscaped() +
-                   QStringLiteral("</title>\r</head>\r<body>\r");
+                   QStringLiteral("</title>\r") + PageStyle + QStringLiteral("\r</head>\r<body>\r");
     const QLatin1StringView tail{"</body>\r</html>"};
     QString page;
     page.reserve(head.size() + bodyHtml.size() + tail.size());

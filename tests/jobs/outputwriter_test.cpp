@@ -77,7 +77,9 @@ TEST(OutputWriter, HtmlPathsGetAPageMadeFromTheMarkdown)
     EXPECT_TRUE(page.startsWith(QStringLiteral(
         "<!DOCTYPE html>\r<html>\r<head>\r<meta charset=\"utf-8\">\r<meta http-equiv=\"Content-Security-Policy\" "
         "content=\"default-src 'none'; script-src 'none'; ")));
-    EXPECT_TRUE(page.contains(QStringLiteral("\">\r<title>Report</title>\r</head>\r<body>\r")));
+    // The page's own style follows its title; nothing else comes between the policy and the body.
+    EXPECT_TRUE(page.contains(QStringLiteral("\">\r<title>Report</title>\r<style>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("</style>\r</head>\r<body>\r")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>Title</h1>")));
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;script>alert(1)&lt;/script>"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QStringLiteral("<script")));
@@ -87,6 +89,39 @@ TEST(OutputWriter, HtmlPathsGetAPageMadeFromTheMarkdown)
     // An empty answer gives the page with an empty body; a text path keeps the answer as it is.
     EXPECT_TRUE(outputFileText(QString(), QStringLiteral("/o/x.htm")).contains(QStringLiteral("<body>\r</body>")));
     EXPECT_EQ(outputFileText(QStringLiteral("# a"), QStringLiteral("/o/x.txt")), QStringLiteral("# a"));
+}
+
+// Models answer in GitHub's Markdown: its tables, strikethrough, bare addresses and task lists become
+// HTML, and the tags GitHub's filter defuses are defused as the nine elements are.
+TEST(OutputWriter, GitHubMarkdownIsRenderedAndItsTagFilterApplies)
+{
+    const struct
+    {
+        const char *label;
+        const char *markdown;
+        const char *expected;
+    } cases[] = {
+        {"pipe table", "| Name | Price |\n|---|--:|\n| Tea | 3 |\n",
+         "<table>\n<thead>\n<tr>\n<th>Name</th>\n<th align=\"right\">Price</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+         "<td>Tea</td>\n<td align=\"right\">3</td>\n</tr>\n</tbody>\n</table>"},
+        {"strikethrough", "~~old~~ new", "<p><del>old</del> new</p>"},
+        {"bare address", "See https://example.org/a?b=1 now",
+         "<p>See <a href=\"https://example.org/a?b=1\">https://example.org/a?b=1</a> now</p>"},
+        {"bare www address", "Go to www.example.org.", "<a href=\"http://www.example.org\">www.example.org</a>."},
+        {"task list", "- [x] done\n- [ ] open\n",
+         "<li><input type=\"checkbox\" checked=\"\" disabled=\"\" /> done</li>\n"
+         "<li><input type=\"checkbox\" disabled=\"\" /> open</li>"},
+        {"style tag of the answer", "<style>body{display:none}</style>", "&lt;style>body{display:none}&lt;/style>"},
+        {"textarea and title", "a <textarea>x</textarea> <title>t</title>",
+         "&lt;textarea>x&lt;/textarea> &lt;title>t&lt;/title>"},
+        {"script in a table cell", "| a |\n|---|\n| <script>x</script> |\n", "<td>&lt;script>x&lt;/script></td>"},
+    };
+    for (const auto &c : cases) {
+        const QString html = markdownToHtml(QString::fromUtf8(c.markdown));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(c.expected))) << c.label << ": " << html.toStdString();
+        EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << c.label;
+        EXPECT_FALSE(html.contains(QStringLiteral("<style"))) << c.label;
+    }
 }
 
 TEST(OutputWriter, UnsafeElementsAreDefusedInEveryLetterCaseAndBlock)
