@@ -74,7 +74,9 @@ const HelpText Texts[] = {
      "Exit status: 0 listed; 2 a usage error or an unreadable tasks.json."},
     {"tasks.add",
      "promptwright tasks add NAME -m MODEL -p PROMPT -o PATH [-i PATH|URL] [--schedule TEXT]\n"
-     "                            [--minutes N] [--disabled] [--only-when-changed] [-s TEXT] [-d DIR]",
+     "                            [--minutes N] [--disabled] [--only-when-changed] [-s TEXT]\n"
+     "                            [--deliver ADDRESS]... [--skip-if REGEX] [--skip-unchanged-answer]\n"
+     "                            [-d DIR]",
      "Adds a scheduled task to tasks.json, as the Scheduled Tasks tab saves a new one: switched on\n"
      "and counted from now, so an \"every 30 min\" task first runs 30 minutes after the window or\n"
      "serve first sees it, and an \"at 09:00\" task at the next 09:00. Without --schedule it runs\n"
@@ -85,7 +87,9 @@ const HelpText Texts[] = {
     {"tasks.edit",
      "promptwright tasks edit NAME [--rename NEW] [-m MODEL] [-p PROMPT] [-o PATH] [-i PATH|URL]\n"
      "                             [--schedule TEXT] [--minutes N] [--enabled|--disabled]\n"
-     "                             [--only-when-changed|--always] [-s TEXT] [-d DIR]",
+     "                             [--only-when-changed|--always] [-s TEXT]\n"
+     "                             [--deliver ADDRESS]...|[--no-deliver] [--skip-if REGEX]\n"
+     "                             [--skip-unchanged-answer] [-d DIR]",
      "Changes the given fields of the task NAME in tasks.json; the others, and its last run, stay.\n"
      "\"-i ''\" removes the input file, \"-s ''\" the system instructions.",
      "Exit status: 0 changed; 2 a usage error, input the tab would refuse, an unknown task or model,\n"

@@ -8,6 +8,7 @@
 #include "config/modelstore.h"
 #include "config/taskstore.h"
 #include "jobs/runrecord.h"
+#include "queue/deliverytarget.h"
 #include "queue/taskschedule.h"
 
 #include <algorithm>
@@ -75,6 +76,14 @@ QJsonObject taskObject(const TTaskConfig &task, const QDateTime &now, SchedulerM
         object.insert(QStringLiteral("lastResult"), orNull(task.LastResult));
         object.insert(QStringLiteral("failuresInRow"), task.FailuresInRow);
         object.insert(QStringLiteral("paused"), task.Paused);
+        // The targets by scheme and host only: an address's path or name is the user's secret.
+        QJsonArray targets;
+        for (const QString &target : task.Rules.deliver) {
+            targets.append(shownTarget(target));
+        }
+        object.insert(QStringLiteral("deliver"), targets);
+        object.insert(QStringLiteral("skipIf"), orNull(task.Rules.skipIf));
+        object.insert(QStringLiteral("skipUnchangedAnswer"), task.Rules.skipUnchangedAnswer);
     }
     return object;
 }
