@@ -64,7 +64,9 @@ void preserve(const QString &path)
     }
     const QString suffix = QStringLiteral(".unreadable");
     QString copy = path + suffix;
-    for (int n = 2; QFile::exists(copy); ++n) {
+    // A name taken by a link, even one that points nowhere, is taken: the copy is never written through it.
+    const auto taken = [](const QString &name) { return QFileInfo::exists(name) || QFileInfo(name).isSymLink(); };
+    for (int n = 2; taken(copy); ++n) {
         copy = path + QStringLiteral(" (%1)").arg(n) + suffix;
     }
     QFile source(path);

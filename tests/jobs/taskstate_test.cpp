@@ -32,6 +32,18 @@ TEST(TaskState, AnUnreadableFile_IsKeptAsACopyBeforeItIsReplaced)
         EXPECT_EQ(readTaskState(data.dataFolder(), QStringLiteral("Daily")).sourceHash, QStringLiteral("1234"));
     }
 
+    // A copy's name taken by a link that points nowhere is passed over, never written through.
+    {
+        TempFolder data;
+        const QString file = taskStateFile(data.dataFolder());
+        const QString nowhere = data.file(QStringLiteral("planted"));
+        writeFile(file, "not json");
+        ASSERT_TRUE(QFile::link(nowhere, file + QStringLiteral(".unreadable")));
+        updateTaskState(data.dataFolder(), QStringLiteral("Daily"), {QStringLiteral("1"), QString()});
+        EXPECT_FALSE(QFile::exists(nowhere));
+        EXPECT_EQ(readFile(data.file(QStringLiteral("taskstate.json (2).unreadable"))), "not json");
+    }
+
     // A readable file, or an empty one, needs no copy.
     TempFolder data;
     writeFile(taskStateFile(data.dataFolder()), "");
