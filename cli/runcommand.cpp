@@ -443,7 +443,7 @@ int runCommand(RunPlan &plan)
             QCoreApplication::exit(0);
             return;
         }
-        const QString written = toStdout ? QString() : ended.writtenFile();
+        const QString written = toStdout ? QString() : ended.recordedOutput(); // none for a run that wrote none
         const bool streamed = host.streamedToStdout();
         if (streamed && !streamLineEnded) {
             printOut(QStringLiteral("\n")); // the streamed text's one final line break

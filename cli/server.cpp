@@ -276,8 +276,9 @@ void Server::runEnded(TRunnerThread &runner)
             // Masked with the key the run sent, also when the model names it by "env:" or "keyring:".
             reportError(Serve, Tr("run %1: %2").arg(runner.queueId(), runner.failureReason()));
         }
+        // The file the run wrote, or "-": a failed run names no file it never wrote.
         printRow(row, QLocale::c().toString(double(runner.elapsedMs()) / 1000.0, 'f', 3) + QLatin1Char('s'),
-                 runner.writtenFile());
+                 runner.recordedOutput());
     }
     if (m_stopping) {
         // The attempt that ended while serve stopped may be one that was to be tried again.

@@ -159,8 +159,12 @@ TEST_F(CliTest, RunsJsonl_FailedRunNamesNoOutputItNeverWrote)
         const CommandResult result = promptwright({QStringLiteral("run"), QStringLiteral("--data"), data(),
                                                    QStringLiteral("--model"), QLatin1StringView(c.model),
                                                    QStringLiteral("--retries"), QStringLiteral("0"),
-                                                   QStringLiteral("--output"), c.output, QStringLiteral("hi")});
+                                                   QStringLiteral("--json"), QStringLiteral("--output"), c.output,
+                                                   QStringLiteral("hi")});
         EXPECT_EQ(result.exitCode, 1) << c.model << result.err.toStdString();
+        const QJsonObject printed = QJsonDocument::fromJson(result.out).object();
+        EXPECT_EQ(printed.value(QStringLiteral("status")).toString(), QStringLiteral("Failed")) << c.model;
+        EXPECT_TRUE(printed.value(QStringLiteral("output")).isNull()) << c.model << result.out.toStdString();
         m_childSetup = {};
         const QList<QJsonObject> lines = records();
         ASSERT_FALSE(lines.isEmpty()) << c.model;
