@@ -204,9 +204,12 @@ void writeInputFile(const QString &path, long long bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
+    // A PNG's signature first: an input is sent only as what its first bytes say it is.
+    const char signature[] = "\x89PNG\r\n\x1a\n";
+    file.write(signature, 8);
     std::vector<unsigned long long> block(1 << 17);
     unsigned long long state = 0x9E3779B97F4A7C15ULL;
-    for (long long written = 0; written < bytes;) {
+    for (long long written = 8; written < bytes;) {
         for (unsigned long long &word : block) { // xorshift: incompressible, like a photograph
             state ^= state << 13;
             state ^= state >> 7;

@@ -606,7 +606,7 @@ bool TRunnerThread::fallBackFromAnswer()
     if (!ThreadHasFallback || !serviceReason) {
         return false;
     }
-    m_fallbackReason = serviceErrorLine(m_response->FResponse, keyText());
+    m_fallbackReason = serviceFailureLine(*m_response, keyText());
     if (!m_retryRefusal.isEmpty()) {
         m_fallbackReason += QStringLiteral(" (") + m_retryRefusal + QLatin1Char(')');
     }
