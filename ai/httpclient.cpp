@@ -7,6 +7,8 @@
 // dropped rather than sent as Basic authentication next to the service's own key header.
 #include "ai/httpclient.h"
 
+#include "base/translation.h"
+
 #include "ai/curlapi.h"
 #include "base/error.h"
 #include "platform/hugepages.h"
@@ -109,7 +111,39 @@ QString transportMessage(CURL *easy, CURLcode result, const char *errorBuffer)
             return QStringLiteral("The answer's headers are larger than the HTTP client takes; the answer was not read");
         }
     }
-    return QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curlApi().easy_strerror(result)).trimmed();
+    const QString detail =
+        QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curlApi().easy_strerror(result)).trimmed();
+    // What happened in the program's words, which are translated where the message is shown; the
+    // library's own English after them, for whoever looks further.
+    const char *said = TrNoop("The request could not be sent (%1)");
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        said = TrNoop("The service's address could not be found (%1)");
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        said = TrNoop("The proxy's address could not be found (%1)");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        said = TrNoop("No connection to the service could be made (%1)");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        said = TrNoop("The service did not answer in time (%1)");
+        break;
+    case CURLE_GOT_NOTHING:
+        said = TrNoop("The service closed the connection without an answer (%1)");
+        break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        said = TrNoop("The connection to the service broke off (%1)");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        said = TrNoop("The secure connection to the service failed (%1)");
+        break;
+    default:
+        break;
+    }
+    return QString::fromUtf8(said).arg(detail);
 }
 
 bool mayPass(CURLcode result)

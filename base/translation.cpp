@@ -186,6 +186,17 @@ QString FindTranslation(const QString &source, const QStringList &lines)
     return lookUp(source, lines, false);
 }
 
+QString TrIn(const char *contextAndEnglish)
+{
+    const QString key = QString::fromUtf8(contextAndEnglish);
+    const QString shown = Translate(key);
+    if (shown != key) {
+        return shown;
+    }
+    const qsizetype bar = key.indexOf(QLatin1Char('|'));
+    return bar < 0 ? key : key.mid(bar + 1);
+}
+
 QString TrLines(const char *english)
 {
     return TranslateLines(QString::fromUtf8(english));

@@ -28,6 +28,9 @@ constexpr const char *TrNoop(const char *english)
 {
     return english;
 }
+// A text whose English is another text's but whose meaning differs (the noun beside a button's verb):
+// its key is "context|English", and without a translation the English after the bar is shown.
+QString TrIn(const char *contextAndEnglish);
 // A text of several lines, translated line by line (each line is a key of its own).
 QString TrLines(const char *english);
 QString TranslateLines(const QString &text);

@@ -1,5 +1,7 @@
 #include "config/apichoice.h"
 
+#include "base/translation.h"
+
 QLatin1StringView apiChoiceKey(ApiChoice choice)
 {
     switch (choice) {
@@ -49,5 +51,5 @@ QString apiChoiceCaption(ApiChoice choice)
     case ApiChoice::Automatic:
         break;
     }
-    return QStringLiteral("Automatic");
+    return QString::fromUtf8(TrNoop("Automatic")); // translated where the box shows it
 }

@@ -191,11 +191,11 @@ QMessageBox *openError(const QString &message, QWidget *parent)
 {
     TestState &s = state();
     if (s.testMode) {
-        s.shown.append({message, QStringLiteral("ERROR"), DialogType::Error, {QStringLiteral("OK")}, Qt::PlainText});
+        s.shown.append({message, Tr("ERROR"), DialogType::Error, {Tr("OK")}, Qt::PlainText});
     }
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("ERROR"), message, QMessageBox::Ok, parent);
+    auto *box = new QMessageBox(QMessageBox::Critical, Tr("ERROR"), message, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
-    box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box->button(QMessageBox::Ok)->setText(Tr("OK"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     return box;

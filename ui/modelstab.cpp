@@ -102,7 +102,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
     m_saveModelButton = textButton(Tr("Save Model"), QStringLiteral("ButtonSaveModel"), side);
     m_protocolBox = named(new QComboBox(side), QStringLiteral("cmbAPI"));
     for (const ApiChoice choice : apiChoices()) {
-        m_protocolBox->addItem(apiChoiceCaption(choice), int(choice));
+        m_protocolBox->addItem(Translate(apiChoiceCaption(choice)), int(choice));
     }
     m_protocolBox->setToolTip(Tr("Automatic: Anthropic and Google by their address, every other server in "
                                  "OpenAI Responses"));

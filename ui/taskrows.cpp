@@ -127,12 +127,14 @@ QVariant TaskRows::data(const QModelIndex &index, int role) const
 
 QVariant TaskRows::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char *const captions[ColumnCount] = {TrNoop("Name"), TrNoop("Schedule"), TrNoop("Next Run"),
-                                                      TrNoop("Last Executed"), TrNoop("Last result")};
+    // The column's "Schedule" is a noun, the Home tab's button a verb: their translations differ.
+    static const char *const captions[ColumnCount] = {TrNoop("Name"), TrNoop("task list column|Schedule"),
+                                                      TrNoop("Next Run"), TrNoop("Last Executed"),
+                                                      TrNoop("Last result")};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) {
         return {};
     }
-    return Tr(captions[section]);
+    return TrIn(captions[section]);
 }
 
 void TaskRows::setScheduleContext(SchedulerMemory *memory, std::function<QDateTime()> clock)

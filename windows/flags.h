@@ -8,3 +8,6 @@
 QString flagImageName(const QString &languageName);
 // The picture of that image name (resources/flags).
 QIcon flagIcon(const QString &imageName);
+// The language's name as its speakers write it ("German" gives "Deutsch", "Turkish" "Türkçe"); a name
+// not in the table stays as it is.
+QString nativeLanguageName(const QString &languageName);

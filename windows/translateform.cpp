@@ -75,16 +75,16 @@ TTranslateForm::TTranslateForm(SetLanguageFileFunction SetLanguageFile, QString 
     for (const QString &file : LanguageFiles()) {
         addLanguage(LanguageNameOf(file));
     }
-    int selected = m_languageList->findText(DesignedLanguage, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int selected = m_languageList->findData(DesignedLanguage);
     for (int i = 0; i < m_languageList->count(); ++i) {
-        if (m_languageList->itemText(i) == CurrentLanguage()) {
+        if (m_languageList->itemData(i).toString() == CurrentLanguage()) {
             selected = i;
             break;
         }
     }
     m_languageList->setCurrentIndex(selected);
     ComboBox1Change();
-    m_initialLanguage = m_languageList->currentText();
+    m_initialLanguage = m_languageList->currentData().toString();
 
     connect(m_languageList, &QComboBox::currentIndexChanged, this,
             [this] { SlotGuard::guarded([this] { ComboBox1Change(); }); });
@@ -170,18 +170,20 @@ void TTranslateForm::buildWindow()
 
 void TTranslateForm::addLanguage(const QString &name)
 {
+    // Each language under its own name, as its speakers look for it; the file's name is the item's data.
     // A sorted list: alphabetical without regard to case, an equal name after the ones already there.
+    const QString shown = nativeLanguageName(name);
     int at = 0;
     while (at < m_languageList->count() &&
-           QString::compare(m_languageList->itemText(at), name, Qt::CaseInsensitive) <= 0) {
+           QString::compare(m_languageList->itemText(at), shown, Qt::CaseInsensitive) <= 0) {
         ++at;
     }
-    m_languageList->insertItem(at, flagIcon(flagImageName(name)), name);
+    m_languageList->insertItem(at, flagIcon(flagImageName(name)), shown, name);
 }
 
 void TTranslateForm::ComboBox1Change()
 {
-    const QString selected = m_languageList->currentText();
+    const QString selected = m_languageList->currentData().toString();
     QString translators;
     if (selected != DesignedLanguage) {
         try {
@@ -211,7 +213,7 @@ bool askRestartApplication()
 
 void TTranslateForm::Button1Click()
 {
-    const QString selected = m_languageList->currentText();
+    const QString selected = m_languageList->currentData().toString();
     if (selected == m_initialLanguage) {
         close();
         return;

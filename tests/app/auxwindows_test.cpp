@@ -1,10 +1,12 @@
 // The main window with the language and the auxiliary windows: the Help menu, German texts for a
 // German user, a language choice that survives the restart, and the update notice at start-up.
+#include "config/modelstore.h"
 #include "config/settings.h"
 #include "i18n/language.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/app/appfixture.h"
 #include "ui/linklabel.h"
+#include "ui/runerrorbox.h"
 #include "windows/aboutbox.h"
 #include "windows/feedbackform.h"
 #include "windows/newversion.h"
@@ -14,6 +16,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeView>
 #include <QPushButton>
 #include <QSettings>
 
@@ -72,6 +79,48 @@ protected:
     QList<std::pair<const char *, QByteArray>> m_environment;
 };
 
+// The texts that once stayed English inside a translated window: the API box's "Automatic", the task
+// list's "Schedule" column (a noun, unlike the Home tab's button), the ERROR box of a failed run with
+// the connection error in the program's words, and the languages listed under their own names.
+TEST_F(AuxWindowsTest, GermanUser_SeesNoEnglishLeftovers)
+{
+    shipLanguages();
+    ModelStore models(dataFile("models.json"));
+    models.AddModel(TModelConfig{QStringLiteral("Local"),
+                                 QStringLiteral("http://127.0.0.1:%1").arg(testsupport::closedLoopbackPort()),
+                                 QStringLiteral("key"), QStringLiteral("tiny"), QStringLiteral("0.5"), 100, 5, 5});
+    models.SaveModels();
+    writeSettings("Retries=0\r\n");
+    auto form = start();
+    child<QTimer>(form, "Timer1")->stop();
+    ASSERT_EQ(CurrentLanguage(), QStringLiteral("German"));
+
+    EXPECT_EQ(child<QComboBox>(form, "cmbAPI")->itemText(0), QStringLiteral("Automatisch"));
+    EXPECT_EQ(child<QTreeView>(form, "ListViewS")->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Zeitplan"));
+    EXPECT_EQ(child<QPushButton>(form, "ButtonSchedule")->text(), QStringLiteral("Planen"));
+
+    child<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("hi"));
+    child<QLineEdit>(form, "EditDest")->setText(m_folder.file(QStringLiteral("out.txt")));
+    child<QPushButton>(form, "ButtonAddToQ")->click();
+    form->Timer1Timer();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form->runner() == nullptr; }, 15000));
+    QMessageBox *box = form->runErrorBox().box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("FEHLER"));
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("Keine Verbindung zum Dienst möglich ("))) << box->text().toStdString();
+    box->close();
+
+    TTranslateForm language([](const QString &) {}, form->DataFolder(), form->programFile());
+    QStringList listed;
+    for (int i = 0; i < find<QComboBox>(&language, "ComboBox1")->count(); ++i) {
+        listed.append(find<QComboBox>(&language, "ComboBox1")->itemText(i));
+    }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Español"),
+                                   QStringLiteral("Français"), QStringLiteral("Türkçe")}));
+}
+
 TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
 {
     shipLanguages();
@@ -88,7 +137,7 @@ TEST_F(AuxWindowsTest, GermanUser_SeesTheTranslatedWindowsInGerman)
 
     TTranslateForm language([](const QString &) {}, form->DataFolder(), form->programFile());
     EXPECT_EQ(language.windowTitle(), QStringLiteral("Sprache"));
-    EXPECT_EQ(find<QComboBox>(&language, "ComboBox1")->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(find<QComboBox>(&language, "ComboBox1")->currentText(), QStringLiteral("Deutsch"));
     TAboutBox about(form->identity(), m_folder.path());
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Über Promptwright"));
     TFeedbackForm feedback(form->identity());

@@ -111,11 +111,13 @@ TEST_F(TranslateFormTest, List_IsSortedWithFlagsAndShowsTheActiveLanguageAndItsT
               QStringLiteral("German.lang.txt"));
     auto form = open();
 
+    // Each under its own name; a name the program does not know stays the file's.
     EXPECT_EQ(items(*form),
-              (QStringList{QStringLiteral("Abkhazian"), QStringLiteral("English"), QStringLiteral("German"),
-                           QStringLiteral("Klingon"), QStringLiteral("turkish")}));
+              (QStringList{QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Klingon"),
+                           QStringLiteral("turkish"), QStringLiteral("Аԥсшәа")}));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Sprache"));
-    EXPECT_EQ(languageList(*form)->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(languageList(*form)->currentText(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(languageList(*form)->currentData().toString(), QStringLiteral("German"));
     EXPECT_EQ(translators(*form), QStringLiteral("Anna\nBen\n\nCem"));
 
     const struct
@@ -123,15 +125,16 @@ TEST_F(TranslateFormTest, List_IsSortedWithFlagsAndShowsTheActiveLanguageAndItsT
         const char *item;
         const char *translators;
         const char *flag;
+        const char *shown;
     } cases[] = {
-        {"Abkhazian", "INFO:Translated By", "ab"}, // a file without the key shows the key
-        {"Klingon", "", "xx"},                     // an empty value, an empty box; no flag of its own
-        {"turkish", "INFO:Translated By", "xx"},   // names match the flag table exactly
-        {"English", "Bralmen", "english"},
+        {"Abkhazian", "INFO:Translated By", "ab", "Аԥсшәа"}, // a file without the key shows the key
+        {"Klingon", "", "xx", "Klingon"},                    // an empty value, an empty box; no flag of its own
+        {"turkish", "INFO:Translated By", "xx", "turkish"},  // names match the flag table exactly
+        {"English", "Bralmen", "english", "English"},
     };
     QComboBox *list = languageList(*form);
     for (const auto &c : cases) {
-        list->setCurrentText(QString::fromUtf8(c.item));
+        list->setCurrentText(QString::fromUtf8(c.shown));
         EXPECT_EQ(translators(*form), QString::fromUtf8(c.translators)) << c.item;
         EXPECT_EQ(flagImageName(QString::fromUtf8(c.item)), QString::fromUtf8(c.flag)) << c.item;
         EXPECT_FALSE(list->itemIcon(list->currentIndex()).isNull()) << c.item;
@@ -143,7 +146,7 @@ TEST_F(TranslateFormTest, Ok_AnotherLanguageAnsweredNo_KeepsTheWindowOpen)
     languages({{"German.lang.txt", "{Restart Application?}Neu starten?\r\n{Yes}Ja\r\n{No}Nein\r\n"}}, QString());
     auto form = open();
     form->show();
-    languageList(*form)->setCurrentText(QStringLiteral("German"));
+    languageList(*form)->setCurrentText(QStringLiteral("Deutsch"));
     Dialogs::setNextAnswer(Dialogs::mrNo);
     clickOk(*form);
 
@@ -162,7 +165,7 @@ TEST_F(TranslateFormTest, Ok_AnotherLanguageAnsweredYes_StoresItWritesTheScriptS
     languages({{"German.lang.txt", ""}, {"French.lang.txt", ""}}, QStringLiteral("German.lang.txt"));
     auto form = open();
     form->show();
-    languageList(*form)->setCurrentText(QStringLiteral("French"));
+    languageList(*form)->setCurrentText(QStringLiteral("Français"));
     Dialogs::setNextAnswer(Dialogs::mrYes);
     QTimer::singleShot(0, form.get(), [&form] { clickOk(*form); });
     QTimer::singleShot(10000, form.get(), [] { QCoreApplication::exit(99); }); // in case nothing ends the loop
