@@ -39,7 +39,7 @@ void TAppForm::buildRunReports()
         }
         SlotGuard::guarded([&] {
             setStatusText(Tr("Delivery failed (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
-            m_notifier->taskFailed(report.task.isEmpty() ? report.model : report.task, report.note);
+            m_notifier->deliveryFailed(report.task.isEmpty() ? report.model : report.task, report.note);
         });
     });
 

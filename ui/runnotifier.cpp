@@ -47,6 +47,16 @@ void RunNotifier::taskFailed(const QString &task, const QString &reason)
     m_quiet->start();
 }
 
+void RunNotifier::deliveryFailed(const QString &task, const QString &note)
+{
+    if (m_quiet->isActive()) {
+        ++m_held;
+        return;
+    }
+    notify(Tr("The answer of \"%1\" is written, but its delivery failed: %2").arg(task, TranslateMessage(note)));
+    m_quiet->start();
+}
+
 void RunNotifier::quietPeriodEnded()
 {
     if (m_held == 0) {

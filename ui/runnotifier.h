@@ -25,6 +25,8 @@ public:
     RunNotifier(QSystemTrayIcon *tray, QString title, QObject *parent);
 
     void taskFailed(const QString &task, const QString &reason);
+    // A finished run whose answer is written but did not reach every target; counted like a failure.
+    void deliveryFailed(const QString &task, const QString &note);
     void setQuietPeriodMs(int milliseconds);
 
 private:

@@ -328,4 +328,31 @@ TEST_F(DeliveryTest, Task_TheSameAnswerAsLastTimeIsSkippedAndItsTargetsComeFromT
     EXPECT_TRUE(bad.err.contains("no delivery target")) << bad.err.toStdString();
 }
 
+TEST_F(DeliveryTest, ServeOnce_DeliversADueTasksAnswerBeforeItEnds)
+{
+    CannedReply slow{200, "ok"};
+    slow.delay = std::chrono::milliseconds(500); // the delivery outlasts the run
+    m_receiver.reply(slow);
+    TaskStore tasks(file(QStringLiteral("tasks.json")));
+    TTaskConfig task{QStringLiteral("Digest"), QStringLiteral("Local"), QStringLiteral("news?"), {},
+                     QStringLiteral("!") + file(QStringLiteral("digest.txt")), 60, QStringLiteral("2020-01-01 00:00")};
+    task.Enabled = true;
+    task.Rules.deliver = {m_receiver.url() + QStringLiteral("/hook/secret")};
+    tasks.AddTask(task);
+    tasks.SaveTasks();
+
+    const CommandResult result = promptwright({QStringLiteral("serve"), QStringLiteral("--once"), QStringLiteral("-d"), data()});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(m_receiver.requests().size(), 1u);
+    EXPECT_TRUE(result.err.contains("run 1: delivered to 1 of 1")) << result.err.toStdString();
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(m_receiver.onlyRequest().body)).object();
+    EXPECT_EQ(body.value(QStringLiteral("task")).toString(), QStringLiteral("Digest"));
+    const QList<QJsonObject> lines = records();
+    ASSERT_EQ(lines.size(), 1);
+    // The scheduler's note comes first.
+    EXPECT_TRUE(lines[0].value(QStringLiteral("note")).toString().endsWith(QStringLiteral("; delivered to 1 of 1")))
+        << lines[0].value(QStringLiteral("note")).toString().toStdString();
+    EXPECT_TRUE(QDir(data() + QStringLiteral("/running")).isEmpty());
+}
+
 } // namespace
