@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t StatusCount = std::size_t(RunStatus::SkippedNothingNew) + 1;
+constexpr std::size_t StatusCount = std::size_t(RunStatus::SkippedBudget) + 1;
 
 // In the order of RunStatus. The words a queue row shows in the window are registered for translation;
 // the ends that only runs.jsonl and serve's lines hold are not.
@@ -23,6 +23,7 @@ const std::array<QString, StatusCount> &words()
         QStringLiteral("Not run"),
         QStringLiteral("Interrupted"),
         QString::fromUtf8(TrNoop("Skipped (nothing new)")),
+        QString::fromUtf8(TrNoop("Skipped (budget)")),
     };
     return list;
 }

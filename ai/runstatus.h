@@ -20,6 +20,7 @@ enum class RunStatus
     // Answered, but a gate of the task found nothing new in the answer ("skipIf" matched, or the same
     // answer as the last time): nothing written or delivered. Counts like Skipped.
     SkippedNothingNew,
+    SkippedBudget, // not sent: the day's or the month's budget was spent
 };
 
 // Skipped or SkippedNothingNew: a finished run that left nothing, never a failure.

@@ -119,6 +119,7 @@ private:
     QLabel *StatusBarSchedulerPanel = nullptr; // shown while serve or another window schedules the folder
     SchedulerSeat *m_schedulerSeat = nullptr;  // whether this window schedules the folder's tasks
     QPushButton *StatusBarFailedPanel = nullptr; // "3 failed": shows the failed rows of the queue
+    QLabel *StatusBarCostPanel = nullptr; // today's cost, shown while a budget is set
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     MainMenu menu;
@@ -165,6 +166,11 @@ private:
     void showFailedRows();
     void applyRetrySettings();
     void Retries1Click();
+    // Budgets (app/budgetreports.cpp): today's cost in the status bar, the day's one notice of a spent
+    // budget, and Settings > Budget...
+    void buildBudgetReports();
+    void updateCostPanel();
+    void Budget1Click();
     void abandonRun();
     // What the window keeps across restarts (app/windowsession.cpp): its size, place and chosen tab, the
     // Home tab's draft, and the rows still waiting in the queue when it closed.

@@ -53,6 +53,7 @@ void MainMenu::build(QMenuBar *bar)
         addSwitch(Settings1, "WriteServiceErrors1", Tr("Write Service Errors into Output Files"), true);
     Retries1 = addItem(Settings1, "Retries1", Tr("Retries..."));
     MailSettings1 = addItem(Settings1, "MailSettings1", Tr("Mail (SMTP)..."));
+    Budget1 = addItem(Settings1, "Budget1", Tr("Budget..."));
     Settings1->addSeparator();
     ResettoDefaults1 = addItem(Settings1, "ResettoDefaults1", Tr("Reset to Defaults..."), "reset");
 

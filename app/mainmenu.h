@@ -20,6 +20,7 @@ struct MainMenu
     QAction *WriteServiceErrors1 = nullptr;
     QAction *Retries1 = nullptr;
     QAction *MailSettings1 = nullptr; // the Settings window at its Mail page
+    QAction *Budget1 = nullptr; // "Budget...": BudgetPerDay and BudgetPerMonth
     QAction *ResettoDefaults1 = nullptr;
 
     QMenu *Help1 = nullptr;

@@ -32,6 +32,7 @@ void TAppForm::connectMenu()
         {menu.WriteServiceErrors1, &TAppForm::WriteServiceErrors1Click},
         {menu.Retries1, &TAppForm::Retries1Click},
         {menu.MailSettings1, &TAppForm::MailSettings1Click},
+        {menu.Budget1, &TAppForm::Budget1Click},
         {menu.ResettoDefaults1, &TAppForm::ResettoDefaults1Click},
         {menu.Help2, &TAppForm::Help2Click},
         {menu.UpdateNotifications1, &TAppForm::UpdateNotifications1Click},

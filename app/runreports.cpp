@@ -65,11 +65,15 @@ void TAppForm::buildRunReports()
     connect(rows, &QAbstractItemModel::modelReset, this, countLater);
 
     m_core.runner().outcome = [this](const RunOutcome &outcome) { SlotGuard::guarded([&] { runOutcome(outcome); }); };
+    buildBudgetReports();
 }
 
 void TAppForm::applyRetrySettings()
 {
     m_core.applyRunSettings(m_core.settings());
+    if (StatusBarCostPanel != nullptr) {
+        updateCostPanel(); // a budget set or taken away shows or hides today's cost
+    }
 }
 
 void TAppForm::setRetryBackoff(std::function<qint64(int)> backoffMs)
@@ -123,6 +127,7 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
     if (change && change->index >= 0) {
         tasksTab->showLastResult(change->index);
     }
+    updateCostPanel();
     // Every run that failed for the last time is told alike, whatever ended it: no answer, an error
     // answer from the service, a missing model, an output that could not be written.
     if (outcome.status == RunStatus::Failed) {

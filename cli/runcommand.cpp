@@ -196,6 +196,7 @@ RunPlan prepareRun(const Arguments &arguments)
     plan.origin = RunOrigin::Cli;
     plan.core = std::make_unique<RunCore>(plan.folder);
     plan.retries = plan.core->settings().retries();
+    plan.ignoreBudget = arguments.ignoreBudget;
     plan.onFailure = plan.core->settings().onFailureCommand();
     if (arguments.has("retries")) {
         bool ok = false;
@@ -358,6 +359,7 @@ int runCommand(RunPlan &plan)
     entry.System = plan.system;
     entry.Fallback = plan.fallback;
     entry.Rules = plan.rules;
+    entry.IgnoreBudget = plan.ignoreBudget;
     rows.setEntry(row, entry);
     CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
     host.setWindowModule(plan.widgets);
@@ -531,6 +533,13 @@ int runCommand(RunPlan &plan)
         drainStopSignals(int(stopNotifier.socket()));
         stop();
     });
+    // A spent budget sends nothing: the row is recorded as kept back, and run fails with the reason.
+    if (runner.skippedForBudget(row)) {
+        reportError(command, TranslateMessage(rows.entry(row).Reason));
+        hook.waitForAll();
+        core.detachHost();
+        return ExitFailed;
+    }
     startRow();
     QCoreApplication::exec();
     // The answer's delivery and the commands after it end before the program does.

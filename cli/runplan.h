@@ -35,6 +35,7 @@ struct RunPlan
     bool errorsBeside = false; // a service's error answer goes beside the output
     int retries = 0;           // attempts after one that failed for a reason that may pass
     QString onFailure;         // the command run after the run failed for the last time; empty: none
+    bool ignoreBudget = false; // sent even when a budget is spent
     QStringList fallback;      // the models that answer, in turn, when the model fails for its service's reason
     QString onSuccess;         // the command run after the run finished; empty: none
     AnswerRules rules;         // the targets of the answer and its gates, the task's with the options applied

@@ -7,6 +7,7 @@
 #include "config/datafile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <QFile>
 #include <QStandardPaths>
@@ -286,4 +287,25 @@ QString Settings::outputFile() const
 {
     return read(SettingsKey::OutputFile,
                 QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/result.txt"));
+}
+
+namespace {
+
+double budgetOf(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && value > 0 && std::isfinite(value) ? value : 0;
+}
+
+} // namespace
+
+double Settings::budgetPerDay() const
+{
+    return budgetOf(read(SettingsKey::BudgetPerDay, {}));
+}
+
+double Settings::budgetPerMonth() const
+{
+    return budgetOf(read(SettingsKey::BudgetPerMonth, {}));
 }

@@ -93,6 +93,10 @@ public:
     // The mail server that "mailto:" targets go through.
     SmtpSettings smtp() const;
     int pauseAfterFailures() const;
+    // The most the runs of a day and of a calendar month may cost, in the models' currency (0: no limit;
+    // a value that is no number, or a negative one, is none).
+    double budgetPerDay() const;
+    double budgetPerMonth() const;
 
     // How much of the answer history is kept: KeepHistory (only "OFF" keeps no texts), HistoryDays
     // and HistoryMaxMB (0 or no number: no bound).
@@ -129,6 +133,8 @@ inline const QString PauseAfterFailures = QStringLiteral("PauseAfterFailures");
 inline const QString KeepHistory = QStringLiteral("KeepHistory");
 inline const QString HistoryDays = QStringLiteral("HistoryDays");
 inline const QString HistoryMaxMB = QStringLiteral("HistoryMaxMB");
+inline const QString BudgetPerDay = QStringLiteral("BudgetPerDay");
+inline const QString BudgetPerMonth = QStringLiteral("BudgetPerMonth");
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
 inline const QString DefaultModel = QStringLiteral("DefaultModel"); // the model of "promptwright run" without --model
 inline const QString WindowGeometry = QStringLiteral("WindowGeometry"); // the window's size and place (base64)

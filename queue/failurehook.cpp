@@ -113,7 +113,9 @@ QProcessEnvironment FailureHook::environmentFor(const RunOutcome &facts, const Q
     environment.insert(QStringLiteral("PROMPTWRIGHT_TASK"), facts.task);
     environment.insert(QStringLiteral("PROMPTWRIGHT_MODEL"), facts.model);
     environment.insert(QStringLiteral("PROMPTWRIGHT_STATUS"),
-                       facts.deliveryFailed ? QStringLiteral("DeliveryFailed") : runStatusWord(facts.status));
+                       facts.deliveryFailed        ? QStringLiteral("DeliveryFailed")
+                       : !facts.hookStatus.isEmpty() ? facts.hookStatus
+                                                     : runStatusWord(facts.status));
     environment.insert(QStringLiteral("PROMPTWRIGHT_ERROR"), facts.error);
     environment.insert(QStringLiteral("PROMPTWRIGHT_OUTPUT"), facts.output);
     environment.insert(QStringLiteral("PROMPTWRIGHT_ATTEMPTS"), QString::number(facts.attempt));

@@ -40,6 +40,7 @@ struct QueueEntry
     // The models still to try, in order, when this one fails for a reason of its service.
     QStringList Fallback{};
     AnswerRules Rules = {};       // delivery targets and the gates of "nothing new"
+    bool IgnoreBudget = false; // sent even when a budget is spent ("run --ignore-budget")
 
     // Attempts of the run: the one running or due next (from 1), and the most there may be.
     int Attempt = 1;

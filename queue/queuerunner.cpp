@@ -90,7 +90,50 @@ bool QueueRunner::dispatch(const ModelStore &models,
         }
         start(row, model);
     };
-    return m_queue.dispatch(models, notFound, startRow);
+    return m_queue.dispatch(models, notFound, startRow, [this](int row) { return skippedForBudget(row); });
+}
+
+bool QueueRunner::skippedForBudget(int row)
+{
+    if (!budgetRefusal || m_queue.rows().entry(row).IgnoreBudget) {
+        return false;
+    }
+    const std::optional<QString> refusal = budgetRefusal();
+    if (!refusal) {
+        return false;
+    }
+    QueueEntry entry = m_queue.rows().entry(row);
+    RunRecord record;
+    record.start = QDateTime::currentDateTime();
+    record.origin = entry.Origin;
+    record.task = entry.TaskName;
+    record.model = entry.Model;
+    record.status = RunStatus::SkippedBudget;
+    record.error = *refusal;
+    record.attempt = std::max(entry.Attempt, 1);
+    QString error;
+    if (!appendRunRecord(m_dataFolder, record, &error)) {
+        qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+    }
+    entry.Status = RunStatus::SkippedBudget;
+    entry.ImageName = QueueImage::Exclamation;
+    entry.StatusText.clear();
+    entry.Reason = *refusal;
+    entry.OutputWritten = false;
+    m_queue.rows().setEntry(row, entry);
+    if (outcome) {
+        RunOutcome facts;
+        facts.queueId = entry.ID;
+        facts.origin = entry.Origin;
+        facts.task = entry.TaskName;
+        facts.model = entry.Model;
+        facts.status = RunStatus::SkippedBudget;
+        facts.error = *refusal;
+        facts.attempt = record.attempt;
+        facts.attempts = std::max(entry.Attempts, record.attempt);
+        outcome(facts);
+    }
+    return true;
 }
 
 void QueueRunner::start(int row, const TModelConfig &model)

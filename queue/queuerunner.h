@@ -48,6 +48,8 @@ struct RunOutcome
     QString journalEntry = {};
     // The answer was written but its delivery failed: the failure command hears "DeliveryFailed".
     bool deliveryFailed = false;
+    // What the failure command is told in PROMPTWRIGHT_STATUS instead of the status's word ("Budget").
+    QString hookStatus = {};
 };
 
 class QueueRunner final : public QObject
@@ -77,11 +79,18 @@ public:
     // when a row starts its first attempt.
     RetryPolicy retryPolicy;
 
+    // Why no run may be sent now (a budget is spent); nullopt when one may. Asked before each row starts.
+    std::function<std::optional<QString>()> budgetRefusal;
+
     // One dispatch step of the queue: a row whose model is missing becomes "Failed", is recorded in
     // runs.jsonl and reported to modelNotFound; the first row whose model exists is handed to
     // beforeStart (with the row already "Working") and then started. True when a row was started.
     bool dispatch(const ModelStore &models, const std::function<void(int row, const QString &model)> &modelNotFound,
                   const std::function<void(int row)> &beforeStart = {});
+
+    // A row that may not be sent for the budget (unless it ignores budgets): recorded "Skipped (budget)",
+    // with the reason as its Reason, and told to outcome; true when it was.
+    bool skippedForBudget(int row);
 
     // Starts the row's run with a copy of the model.
     void start(int row, const TModelConfig &model);

@@ -12,7 +12,8 @@
 RunCore::RunCore(QString dataFolder, QObject *parent)
     : QObject(parent), m_dataFolder(std::move(dataFolder)), m_settings(m_dataFolder + QStringLiteral("settings.ini")),
       m_models(m_dataFolder + QStringLiteral("models.json")), m_tasks(m_dataFolder + QStringLiteral("tasks.json")),
-      m_queue(m_rows), m_history(m_dataFolder), m_historyLimits(m_settings.historyLimits())
+      m_queue(m_rows), m_history(m_dataFolder), m_historyLimits(m_settings.historyLimits()), m_ledger(m_dataFolder),
+      m_budget(m_ledger)
 {
     m_delivery.ended = [this](const DeliveryReport &report) { deliveryDone(report); };
 }
@@ -51,6 +52,7 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
         qWarning("%s", qUtf8Printable(reason));
         emit historyUnavailable(reason);
     }
+    m_runner->budgetRefusal = [this] { return m_budget.refusal(QDateTime::currentDateTime()); };
     return *m_runner;
 }
 
@@ -80,6 +82,7 @@ void RunCore::applyRunSettings(const Settings &settings, const std::optional<QSt
     m_successHook.setCommand(onSuccess.value_or(settings.onSuccessCommand()));
     m_pauseAfterFailures = settings.pauseAfterFailures();
     m_historyLimits = settings.historyLimits();
+    m_budget.setLimits(budgetLimits(settings));
 }
 
 void RunCore::recordHistory(const HistoryEntry &entry)
@@ -112,6 +115,14 @@ std::optional<TaskOutcomeChange> RunCore::recordOutcome(const RunOutcome &outcom
     }
     if (outcome.heldRecord) {
         startDelivery(outcome);
+    }
+    // Told for the schedule's runs, which nobody watches; a run by hand shows it where it was asked for.
+    if (outcome.status == RunStatus::SkippedBudget && outcome.origin == RunOrigin::Task &&
+        m_budget.firstSkipOn(QDate::currentDate())) {
+        RunOutcome told = outcome;
+        told.hookStatus = QStringLiteral("Budget");
+        m_failureHook.run(told);
+        Q_EMIT budgetSpent(outcome.error);
     }
     if (outcome.origin != RunOrigin::Task) {
         return std::nullopt;

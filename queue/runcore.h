@@ -9,6 +9,8 @@
 #include "config/settings.h"
 #include "config/taskstore.h"
 #include "queue/delivery.h"
+#include "jobs/runledger.h"
+#include "queue/budget.h"
 #include "queue/failurehook.h"
 #include "queue/queuemodel.h"
 #include "queue/queuerunner.h"
@@ -49,6 +51,9 @@ public:
     HistoryStore &history() { return m_history; }
     // Why the answer history cannot be used, once that was found; empty while it can.
     const QString &historyProblem() const { return m_historyProblem; }
+    // What runs.jsonl says of costs and good answers, and the budgets checked before each run.
+    RunLedger &ledger() { return m_ledger; }
+    BudgetGuard &budget() { return m_budget; }
 
     // The face that carries out a run's steps that need it (a browser page, a question): set once,
     // before the first run starts. The runner lives as long as the core.
@@ -97,6 +102,9 @@ signals:
     // A finished run's delivery has ended and its line is in runs.jsonl; the row's note says how it
     // went. A failed one has started the failure command with the status DeliveryFailed.
     void deliveryEnded(const DeliveryReport &report);
+    // The first run of the day that a spent budget kept from being sent: the reason, for a notification.
+    // The failure command has been started with PROMPTWRIGHT_STATUS=Budget.
+    void budgetSpent(const QString &reason);
 
 private:
     // Writes the attempt into the answer history; a store that cannot be used never stops a run.
@@ -118,6 +126,8 @@ private:
     HistoryLimits m_historyLimits;
     bool m_historyProblemSaid = false;
     QString m_historyProblem;
+    RunLedger m_ledger;
+    BudgetGuard m_budget;
     std::unique_ptr<QueueRunner> m_runner;
     QHash<QString, RunOutcome> m_pendingDeliveries; // by queue ID, until their delivery has ended
     int m_pauseAfterFailures = 0;

@@ -37,7 +37,7 @@ namespace {
 bool isDone(const QueueEntry &entry)
 {
     return entry.Status == RunStatus::Finished || entry.Status == RunStatus::Failed ||
-           isSkipped(entry.Status);
+           isSkipped(entry.Status) || entry.Status == RunStatus::SkippedBudget;
 }
 
 } // namespace
@@ -89,7 +89,8 @@ int RunQueue::workingRow()
 }
 
 bool RunQueue::dispatch(const ModelStore &models, const std::function<void(int, const QString &)> &modelNotFound,
-                        const std::function<void(int, const TModelConfig &)> &start)
+                        const std::function<void(int, const TModelConfig &)> &start,
+                        const std::function<bool(int)> &passedOver)
 {
     // The row count is read anew at every step: a dialog shown for a missing model lets the list change.
     const qint64 now = steadyMs();
@@ -105,6 +106,9 @@ bool RunQueue::dispatch(const ModelStore &models, const std::function<void(int, 
         if (index < 0) {
             setStatus(row, RunStatus::Failed, QueueImage::Exclamation);
             modelNotFound(row, name);
+            continue;
+        }
+        if (passedOver && passedOver(row)) {
             continue;
         }
         setStatus(row, RunStatus::Working, QueueImage::Gear);

@@ -31,8 +31,10 @@ public:
     // Walks the rows from the first: a "Waiting" row, or a "Retrying" row whose wait is over, whose model is missing
     // becomes "Failed" and modelNotFound hears its position and name (then the walk goes on); the first one whose model
     // exists becomes "Working" and start gets its position and a copy of the model. True when a row was started.
+    // A row that passedOver takes (true: it has ended without a run) is left as it made it, and the walk goes on.
     bool dispatch(const ModelStore &models, const std::function<void(int row, const QString &model)> &modelNotFound,
-                  const std::function<void(int row, const TModelConfig &model)> &start);
+                  const std::function<void(int row, const TModelConfig &model)> &start,
+                  const std::function<bool(int row)> &passedOver = {});
 
     void setOutcome(int row, RunStatus status);
     // The row waits waitMs for attempt Attempt + 1 as "Retrying"; the rows below it may run meanwhile.

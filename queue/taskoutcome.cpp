@@ -17,6 +17,9 @@ QString lastResultText(const RunOutcome &outcome)
         return outcome.error.isEmpty() ? runStatusWord(RunStatus::Failed)
                                        : QString::fromUtf8(TrNoop("Failed: %1")).arg(outcome.error);
     }
+    if (outcome.status == RunStatus::SkippedBudget) {
+        return runStatusWord(RunStatus::SkippedBudget) + QStringLiteral(": ") + outcome.error;
+    }
     // A run whose source had not changed says so: no answer was asked for.
     return runStatusWord(isSkipped(outcome.status) ? outcome.status : RunStatus::Finished);
 }

@@ -27,6 +27,8 @@ public:
     void taskFailed(const QString &task, const QString &reason);
     // A finished run whose answer is written but did not reach every target; counted like a failure.
     void deliveryFailed(const QString &task, const QString &note);
+    // A notification of its own, told at once (a spent budget, a task gone stale).
+    void tell(const QString &message) { notify(message); }
     void setQuietPeriodMs(int milliseconds);
 
 private:

@@ -8,7 +8,9 @@
 #include "tests/app/appfixture.h"
 #include "ui/runnotifier.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -76,7 +78,7 @@ protected:
         const auto active = [&] {
             for (const QueueEntry &entry : form.runQueue().rows().entries()) {
                 if (entry.Status != RunStatus::Finished && entry.Status != RunStatus::Failed &&
-                    entry.Status != RunStatus::Skipped) {
+                    entry.Status != RunStatus::Skipped && entry.Status != RunStatus::SkippedBudget) {
                     return true;
                 }
             }
@@ -170,4 +172,43 @@ TEST_F(UnattendedTest, TheTaskEditorKeepsFallbackMissedAndStaleAndRefusesAnUnkno
     EXPECT_EQ(onDisk.TaskList().at(0).Missed, QString());
     EXPECT_EQ(onDisk.TaskList().at(0).StaleAfter, 0);
     EXPECT_FALSE(readFile(dataFile("tasks.json")).contains("missed"));
+}
+
+TEST_F(UnattendedTest, ASpentBudgetSkipsScheduledRunsTellsOnceAndTheStatusBarShowsTodaysCost)
+{
+    writeSettings("Retries=0\r\nShowErrors=OFF\r\nBudgetPerDay=5\r\n");
+    // Another program of the folder spent 5.02 today; yesterday's cost does not count.
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto line = [](const QDateTime &start, const char *cost) {
+        return "{\"start\":\"" + start.toOffsetFromUtc(start.offsetFromUtc()).toString(Qt::ISODate).toUtf8() +
+               "\",\"origin\":\"cli\",\"task\":null,\"model\":\"Local\",\"status\":\"Finished\",\"elapsedMs\":5,"
+               "\"inputTokens\":1,\"outputTokens\":1,\"cost\":" + QByteArray(cost) +
+               ",\"output\":null,\"error\":null,\"attempt\":1}\n";
+    };
+    testsupport::writeFile(dataFile("runs.jsonl"), line(now.addDays(-1), "40") + line(now, "5.02"));
+    addTask(task(QStringLiteral("One"), QStringLiteral("Local")));
+    addTask(task(QStringLiteral("Two"), QStringLiteral("Local")));
+    auto form = startStopped();
+    auto *panel = child<QLabel>(form, "StatusBarCostPanel");
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->text(), QStringLiteral("Today: 5.02 of 5.00"));
+
+    runAll(*form);
+    ASSERT_EQ(form->runQueue().rows().rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(form->runQueue().rows().entry(row).Status, RunStatus::SkippedBudget);
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+    EXPECT_EQ(m_notifications, QStringList{QStringLiteral("The daily budget of 5.00 is spent (5.02 so far)")});
+
+    // Settings > Budget...: no budget, no panel, and the runs go out again.
+    Dialogs::setNextInput(QStringLiteral("0"));
+    Dialogs::setNextInput(QStringLiteral("0"));
+    child<QAction>(form, "Budget1")->trigger();
+    EXPECT_TRUE(settingsText().contains("BudgetPerDay=0\r\n")) << settingsText().constData();
+    EXPECT_TRUE(settingsText().contains("BudgetPerMonth=0\r\n")) << settingsText().constData();
+    EXPECT_TRUE(panel->isHidden());
+    form->tasks().task(0).LastRun = QStringLiteral("2001-01-01 00:00");
+    runAll(*form);
+    EXPECT_EQ(form->runQueue().rows().entry(2).Status, RunStatus::Finished);
 }
