@@ -175,7 +175,7 @@ const QList<OptionSpec> &optionTable()
          "run CMD through /bin/sh -c when a run failed for the last time, with PROMPTWRIGHT_TASK, _MODEL, "
          "_STATUS, _ERROR, _OUTPUT and _ATTEMPTS in its environment (default: settings.ini "
          "\"OnFailureCommand\")"},
-        {"fallback", 0, "NAME[,NAME]", "run tasks.add tasks.edit", &A::fallback, nullptr,
+        {"fallback", 0, "MODELS", "run tasks.add tasks.edit", &A::fallback, nullptr,
          "the models that run the same prompt in turn when the model fails for a reason of its service "
          "(every failure that is retried, HTTP 400, 401, 403, 404, a key that cannot be had); not when a "
          "source or input cannot be read or the output cannot be written; \"\" for none"},

@@ -49,7 +49,7 @@ _promptwright()
     done
 
     case $prev in
-    -m | --model | --default)
+    -m | --model | --default | --fallback)
         [[ $command == models && -n $action ]] && return
         _promptwright_reply "$(_promptwright_names "$program" models "${data[@]}")"
         return
