@@ -19,6 +19,14 @@ QueueRunner::QueueRunner(RunQueue &queue, RunHost *host, QObject *hostObject, QS
     : QObject(parent), m_queue(queue), m_host(host), m_hostObject(hostObject), m_dataFolder(std::move(dataFolder)),
       m_programFolder(std::move(programFolder))
 {
+    // A row removed from the list while it waits for its next attempt ends the run it stands for.
+    connect(&m_queue.rows(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first,
+                                                                                    int last) {
+        for (int row = first; row <= last; ++row) {
+            abandonRetryingRow(
+                row, QString::fromUtf8(TrNoop("Removed from the list while it waited for its next attempt")), false);
+        }
+    });
 }
 
 QueueRunner::~QueueRunner()
@@ -281,9 +289,16 @@ void QueueRunner::recordNotRun(const QString &reason)
 void QueueRunner::abandonRetrying(const QString &reason)
 {
     for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
-        QueueEntry entry = m_queue.rows().entry(row);
+        abandonRetryingRow(row, reason, true);
+    }
+}
+
+void QueueRunner::abandonRetryingRow(int row, const QString &reason, bool markRow)
+{
+    {
+        const QueueEntry &entry = m_queue.rows().entry(row);
         if (entry.Status != RunStatus::Retrying) {
-            continue;
+            return;
         }
         RunRecord record;
         record.attempt = std::max(entry.Attempt, 1);
@@ -297,8 +312,9 @@ void QueueRunner::abandonRetrying(const QString &reason)
         if (!RunJournal::recordLine(m_dataFolder, entry.Journal, runRecordLine(record), std::nullopt, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
         }
-        entry.Journal.clear();
-        m_queue.rows().setEntry(row, entry);
+        if (markRow) {
+            m_queue.setOutcome(row, RunStatus::Abandoned); // never started, nor recorded, again
+        }
     }
 }
 

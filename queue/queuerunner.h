@@ -106,10 +106,12 @@ public:
     // Records every row still waiting as "Not run", with the reason; the rows stay as they are.
     void recordNotRun(const QString &reason);
     // Records every row waiting for its next attempt as "Abandoned", with the reason: such a run is
-    // still in progress. The rows stay as they are.
+    // still in progress. The rows become "Abandoned".
     void abandonRetrying(const QString &reason);
 
 private:
+    // Records a "Retrying" row's run as abandoned; markRow shows it so (a row being removed is not).
+    void abandonRetryingRow(int row, const QString &reason, bool markRow);
     // Turns the ended attempt into its row's state: another attempt, or the run's outcome.
     std::optional<RunOutcome> settle(const TRunnerThread &runner);
 

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -424,6 +425,28 @@ TEST_F(RunTest, TwoWindowsOnOneFolder_OnlyTheFirstSchedulesAndTheSecondTakesOver
     EXPECT_TRUE(panel(second)->isHidden());
     EXPECT_TRUE(SchedulerLock::isHeld(second->DataFolder()));
     EXPECT_EQ(second->runQueue().rows().rowCount(), 1); // the task ran once, in the first window
+}
+
+TEST_F(RunTest, ClosingTheWindowWhileARowWaitsForItsNextAttempt_RecordsItsRunAbandoned)
+{
+    CannedReply busy{503, R"({"error": "busy"})"};
+    busy.headers = {{"Retry-After", "60"}};
+    m_server.reply(busy);
+    auto form = startWithModel();
+    run(*form, QStringLiteral("Say hello"), out("r.txt"));
+    tickAndFinish(*form);
+    ASSERT_EQ(row(*form, 0).Status, RunStatus::Retrying);
+    EXPECT_FALSE(QDir(dataFile("running")).entryList(QDir::Files).isEmpty()); // still a run in progress
+
+    form.reset();
+    const QList<QByteArray> lines = readFile(dataFile("runs.jsonl")).split('\n');
+    ASSERT_EQ(lines.size(), 3); // two lines and the end of the last
+    EXPECT_TRUE(lines[0].contains(R"("status":"Retrying")")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(R"("status":"Abandoned")")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(R"("output":null)")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("The window was closed while the run waited for its next attempt"));
+    EXPECT_TRUE(lines[1].contains(R"("attempt":2)")) << lines[1].toStdString();
+    EXPECT_TRUE(QDir(dataFile("running")).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

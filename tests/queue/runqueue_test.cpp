@@ -1,9 +1,14 @@
 #include "config/modelstore.h"
+#include "jobs/runjournal.h"
 #include "queue/queuemodel.h"
+#include "queue/queuerunner.h"
 #include "queue/runqueue.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -141,6 +146,36 @@ TEST_F(RetryQueueFixture, FailedRowsTellWhyAndWhatWasWrittenInTheirTooltip)
     const QString other = rows.data(rows.index(1, QueueModel::ModelColumn), Qt::ToolTipRole).toString();
     EXPECT_EQ(other, QStringLiteral("m\nFailed: Connection refused\nNo output file was written"));
     EXPECT_EQ(queue.failedCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RetryQueueFixture, ARowRemovedWhileItWaitsForItsNextAttemptEndsItsRunAsAbandoned)
+{
+    QueueRunner runner(queue, nullptr, nullptr, folder.dataFolder(), {});
+    queue.AddQueueEntry(QStringLiteral("m"), {}, {}, QStringLiteral("/o/x.txt"), QStringLiteral("task"),
+                        QStringLiteral("News"));
+    ASSERT_EQ(dispatch(), 0);
+    queue.scheduleRetry(0, 20000, QStringLiteral("busy"));
+    QueueEntry waiting = rows.entry(0);
+    RunRecord noted;
+    noted.model = QStringLiteral("m");
+    waiting.Journal = RunJournal::begin(folder.dataFolder(), noted); // as the attempt left it
+    rows.setEntry(0, waiting);
+
+    rows.removeEntry(0);
+    const QList<QByteArray> lines = testsupport::readFile(folder.file(QStringLiteral("runs.jsonl"))).split('\n');
+    ASSERT_EQ(lines.size(), 2); // one line and the end of it
+    const QJsonObject line = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(line.value(QStringLiteral("status")).toString(), QStringLiteral("Abandoned"));
+    EXPECT_EQ(line.value(QStringLiteral("task")).toString(), QStringLiteral("News"));
+    EXPECT_EQ(line.value(QStringLiteral("attempt")).toInt(), 2);
+    EXPECT_TRUE(line.value(QStringLiteral("output")).isNull());
+    EXPECT_EQ(line.value(QStringLiteral("error")).toString(),
+              QStringLiteral("Removed from the list while it waited for its next attempt"));
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("running"))).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
