@@ -18,7 +18,7 @@ bool isLoopbackHost(const QString &host)
            lower == QLatin1StringView("::1") || lower == QLatin1StringView("[::1]");
 }
 
-// The last line the server answered, for messages ("535 5.7.8 Authentication credentials invalid").
+// The server's last refusal, for messages ("535 5.7.8 Authentication credentials invalid").
 struct Transcript
 {
     QByteArray lastLine;
@@ -29,9 +29,12 @@ int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
 {
     // Only what the server sent: what the client sends holds the login.
     if (type == CURLINFO_HEADER_IN) {
-        const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
-        if (!line.isEmpty()) {
-            static_cast<Transcript *>(user)->lastLine = line.split('\n').constLast().trimmed();
+        // The server's last refusal (4xx, 5xx), not the goodbye that follows it.
+        for (const QByteArray &piece : QByteArray(data, qsizetype(size)).split('\n')) {
+            const QByteArray line = piece.trimmed();
+            if (line.size() >= 3 && (line.at(0) == '4' || line.at(0) == '5')) {
+                static_cast<Transcript *>(user)->lastLine = line;
+            }
         }
     }
     return 0;
@@ -212,8 +215,15 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
     } else {
         outcome.error = reason;
     }
-    outcome.mayPass = result == CURLE_COULDNT_CONNECT || result == CURLE_OPERATION_TIMEDOUT ||
-                      result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR || (code >= 400 && code < 500);
+    // A server's 4xx answer is for now, its 5xx for good; without an answer, the connection decides.
+    if (code >= 500) {
+        outcome.mayPass = false;
+    } else if (code >= 400) {
+        outcome.mayPass = true;
+    } else {
+        outcome.mayPass = result == CURLE_COULDNT_CONNECT || result == CURLE_OPERATION_TIMEDOUT ||
+                          result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR;
+    }
     return outcome;
 }
 

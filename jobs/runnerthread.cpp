@@ -210,6 +210,10 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         // Written once the delivery has ended, with how it went; the journal keeps the run till then.
         m_heldRecord = record;
         m_record = record;
+        // Should nobody take the line over, the journal still records the run as finished.
+        RunRecord undelivered = record;
+        undelivered.note += (undelivered.note.isEmpty() ? QString() : QStringLiteral("; ")) + UndeliveredNote;
+        RunJournal::replace(m_journalEntry, undelivered);
         return;
     }
     append(m_dataFolder, m_journalEntry, record, waiting);

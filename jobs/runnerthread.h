@@ -91,6 +91,8 @@ public:
     // went: the line as it stands, and the run's entry in the journal of runs in progress, to be ended
     // once the line is written (journalEntry()). Read after finished().
     const std::optional<RunRecord> &heldRecord() const { return m_heldRecord; }
+    // The note a held line gets when its run ends before its delivery starts.
+    static inline const QString UndeliveredNote = QStringLiteral("not delivered: the program ended first");
 
     // How long run() took, and the output path it wrote (or would have written; empty when the host
     // took the answer itself). Read after finished().

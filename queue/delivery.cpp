@@ -100,7 +100,13 @@ SendOutcome sendOnce(const DeliveryTarget &target, const DeliveryJob &job, const
     if (isPage(job.output)) {
         message.html = outputFileText(job.answer, job.output);
     }
-    return sendMail(job.smtp, message, &stop);
+    SendOutcome outcome = sendMail(job.smtp, message, &stop);
+    // A server's refusal may quote an address ("550 <ann@example.org>: unknown"): only its domain is told.
+    for (const QString &recipient : std::as_const(message.to)) {
+        outcome.error.replace(recipient, QChar(0x2026) + recipient.mid(recipient.lastIndexOf(QLatin1Char('@'))),
+                              Qt::CaseInsensitive);
+    }
+    return outcome;
 }
 
 // Sleeps for the wait, in short steps so that a stop cuts it short; false when stopped.

@@ -338,6 +338,16 @@ void QueueRunner::abandon(const QString &reason, int waitMs)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (runner->isFinished()) {
+        // An answer whose delivery was still to start is recorded as it is, undelivered.
+        if (const std::optional<RunRecord> &held = runner->heldRecord()) {
+            RunRecord record = *held;
+            record.note += (record.note.isEmpty() ? QString() : QStringLiteral("; ")) + TRunnerThread::UndeliveredNote;
+            QString error;
+            if (!RunJournal::recordLine(m_dataFolder, runner->journalEntry(), runRecordLine(record), std::nullopt,
+                                        &error)) {
+                qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
+            }
+        }
         delete runner;
     } else {
         // A request still in progress keeps its thread until it ends; the thread object stays with it.

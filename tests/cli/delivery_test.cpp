@@ -214,6 +214,16 @@ TEST_F(DeliveryTest, Run_MailsTheAnswerWithItsPageAsAnAlternativeAndSaysWhyAServ
     EXPECT_FALSE(readFile(file(QStringLiteral("runs.jsonl"))).contains("wrong"));
     EXPECT_FALSE(refused.err.contains("wrong"));
     EXPECT_FALSE(refused.err.contains("ann@"));
+
+    // A recipient the server refuses for good is not asked again, and the refusal names only its domain.
+    m_environment.insert(QStringLiteral("PW_TEST_SMTP_PASSWORD"), QStringLiteral("right"));
+    const CommandResult unknown = promptwright(run({QStringLiteral("--deliver"), QStringLiteral("mailto:nobody@example.org"),
+                                                    QStringLiteral("--output"), text, QStringLiteral("hi")}));
+    EXPECT_EQ(unknown.exitCode, 0) << unknown.err.toStdString();
+    const QString refusal = records().constLast().value(QStringLiteral("note")).toString();
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("delivered to 0 of 1: mailto:…@example.org failed: 550"))) << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QStringLiteral("nobody"))) << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QStringLiteral("attempts"))) << refusal.toStdString();
 }
 
 TEST_F(DeliveryTest, Run_MailToAServerThatIsDownFailsTheDeliveryOnly)
@@ -353,6 +363,49 @@ TEST_F(DeliveryTest, ServeOnce_DeliversADueTasksAnswerBeforeItEnds)
     EXPECT_TRUE(lines[0].value(QStringLiteral("note")).toString().endsWith(QStringLiteral("; delivered to 1 of 1")))
         << lines[0].value(QStringLiteral("note")).toString().toStdString();
     EXPECT_TRUE(QDir(data() + QStringLiteral("/running")).isEmpty());
+}
+
+TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextStart)
+{
+    CannedReply slow{200, "ok"};
+    slow.delay = std::chrono::milliseconds(3000);
+    m_receiver.reply(slow);
+    TaskStore tasks(file(QStringLiteral("tasks.json")));
+    TTaskConfig task{QStringLiteral("Digest"), QStringLiteral("Local"), QStringLiteral("news?"), {},
+                     QStringLiteral("!") + file(QStringLiteral("digest.txt")), 60, QStringLiteral("2020-01-01 00:00")};
+    task.Enabled = true;
+    task.Rules.deliver = {m_receiver.url() + QStringLiteral("/hook")};
+    tasks.AddTask(task);
+    tasks.SaveTasks();
+
+    QProcess serve;
+    startProgram(serve, {QStringLiteral("serve"), QStringLiteral("-d"), data()});
+    ASSERT_TRUE(serve.waitForStarted());
+    // The answer is written and its delivery under way: the journal holds the run's finished line.
+    const auto journal = [&] {
+        QByteArray all;
+        for (const QString &name : QDir(data() + QStringLiteral("/running")).entryList(QDir::Files)) {
+            all += readFile(data() + QStringLiteral("/running/") + name);
+        }
+        return all;
+    };
+    ASSERT_TRUE(waitUntil([&] { return journal().contains("the delivery did not end"); }, 30000))
+        << serve.readAllStandardError().toStdString();
+    EXPECT_EQ(readFile(file(QStringLiteral("digest.txt"))), "Hello there\r\n");
+    serve.kill();
+    ASSERT_TRUE(serve.waitForFinished(30000));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("runs.jsonl"))));
+
+    // The next start records it as it was: finished, its answer written, the delivery unfinished.
+    const CommandResult next = promptwright({QStringLiteral("serve"), QStringLiteral("--once"), QStringLiteral("-d"), data()});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    const QList<QJsonObject> lines = records();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
+    EXPECT_EQ(lines[0].value(QStringLiteral("output")).toString(), file(QStringLiteral("digest.txt")));
+    EXPECT_TRUE(lines[0].value(QStringLiteral("note")).toString().endsWith(
+        QStringLiteral("the delivery did not end: the program ended first")))
+        << lines[0].value(QStringLiteral("note")).toString().toStdString();
 }
 
 } // namespace

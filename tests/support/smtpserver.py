@@ -1,5 +1,6 @@
 # A loopback SMTP server for the mail tests (Debian's python3-aiosmtpd): prints its port, keeps every
-# message it takes in the given folder (envelope sender and recipients first, then the message), takes
+# message it takes in the given folder (envelope sender and recipients first, then the message), refuses
+# every recipient "nobody@...", takes
 # the login "user" with the password "right" only, and ends after the given seconds.
 import asyncio
 import os
@@ -13,6 +14,12 @@ seconds = float(sys.argv[2])
 
 class Keeper:
     count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("nobody@"):
+            return "550 5.1.1 <%s>: Recipient address rejected" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         Keeper.count += 1
