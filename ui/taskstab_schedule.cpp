@@ -96,7 +96,14 @@ private:
 
 } // namespace
 
-TasksTab::~TasksTab() = default;
+TasksTab::~TasksTab()
+{
+    // The children outlive this body: ~QWidget deletes them later, and a field that loses the focus
+    // then (the interval box clamps its value) would still call a slot of a tab that is gone.
+    const auto children = findChildren<QObject *>();
+    for (QObject *child : children)
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void TasksTab::setScheduleContext(SchedulerMemory *memory, std::function<QDateTime()> clock)
 {
