@@ -1,6 +1,7 @@
 #include "ai/smtpclient.h"
 
 #include "ai/curlapi.h"
+#include "base/error.h"
 #include "platform/secretmemory.h"
 
 #include <memory>
