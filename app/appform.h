@@ -161,6 +161,8 @@ private:
     // last result and pause, the on-failure command.
     void buildRunReports();
     void runOutcome(const RunOutcome &outcome);
+    // While the status bar tells of a row waiting for its next attempt: the seconds left, at each tick.
+    void showRetryCountdown();
     void showRunError(const QString &message);
     void updateFailedCount();
     void showFailedRows();
@@ -213,6 +215,7 @@ private:
     RunErrorBox *m_errorBox = nullptr;
     RunNotifier *m_notifier = nullptr;
     bool m_failedCountPending = false;
+    bool m_retryCountdown = false;      // the status bar shows "Retrying in N s"
     bool m_keepSession = true;          // false once Reset to Defaults has removed the data files
     QTimer *m_draftTimer = nullptr;     // saves the Home tab's draft a moment after its last change
 };

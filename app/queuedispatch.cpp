@@ -31,6 +31,7 @@ void TAppForm::Timer1Timer()
     CpuGoster();
     RamGoster();
     m_core.queue().refreshRetryTexts();
+    showRetryCountdown();
 
     const int working = m_core.queue().workingRow();
     if (working >= 0) {
@@ -44,6 +45,7 @@ void TAppForm::Timer1Timer()
     // The row's failure is told with every other failed run's (runOutcome).
     const auto modelNotFound = [](int, const QString &) {};
     const auto beforeStart = [this](int) {
+        m_retryCountdown = false;
         setStatusText(Tr("Working..."));
         setBusyCursor(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -11,6 +11,7 @@
 #include "i18n/language.h"
 #include "jobs/runrecord.h"
 #include "queue/runcore.h"
+#include "queue/runqueue.h"
 #include "ui/dialogs.h"
 #include "ui/queuetab.h"
 #include "ui/runerrorbox.h"
@@ -113,6 +114,7 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
 {
     if (outcome.status == RunStatus::Retrying) {
         setBusyCursor(false);
+        m_retryCountdown = outcome.fallbackTo.isEmpty(); // counted down at each tick (showRetryCountdown)
         setStatusText(outcome.fallbackTo.isEmpty()
                           ? Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000)
                           : Tr("%1 failed; trying %2").arg(outcome.model, outcome.fallbackTo));
@@ -131,6 +133,7 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
     // Every run that failed for the last time is told alike, whatever ended it: no answer, an error
     // answer from the service, a missing model, an output that could not be written.
     if (outcome.status == RunStatus::Failed) {
+        m_retryCountdown = false;
         setBusyCursor(false);
         setStatusText(Tr("Failed (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
         if (menu.ShowErrors1->isChecked()) {
@@ -141,6 +144,27 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
     if (outcome.status == RunStatus::Failed && outcome.origin == RunOrigin::Task) {
         m_notifier->taskFailed(outcome.task, outcome.error);
     }
+}
+
+void TAppForm::showRetryCountdown()
+{
+    if (!m_retryCountdown) {
+        return;
+    }
+    // The next attempt due soonest; once none waits, the status bar is left to what comes next.
+    std::optional<qint64> soonest;
+    RunQueue &queue = m_core.queue();
+    for (const QueueEntry &entry : queue.rows().entries()) {
+        if (entry.Status == RunStatus::Retrying && (!soonest || entry.RetryAtMs < *soonest)) {
+            soonest = entry.RetryAtMs;
+        }
+    }
+    if (!soonest) {
+        m_retryCountdown = false;
+        return;
+    }
+    const qint64 left = std::max<qint64>(*soonest - queue.steadyMs(), 0);
+    setStatusText(Tr("Retrying in %1 s").arg((left + 999) / 1000));
 }
 
 void TAppForm::updateFailedCount()

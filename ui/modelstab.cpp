@@ -1,6 +1,7 @@
 // The "Models" tab's controls, the filling of the model list and boxes, and the editor's two states.
 #include "ui/modelstab.h"
 
+#include "ai/dialect.h"
 #include "base/translation.h"
 #include "config/blanktext.h"
 #include "ui/dialogs.h"
@@ -91,6 +92,11 @@ void ModelsTab::buildEditorSide(QWidget *side)
         ReportList::iconButton(QStringLiteral("refresh"), QStringLiteral("ButtonListModels"), Tr("Refresh"), side);
     m_temperatureEdit = named(new QLineEdit(QStringLiteral("0.1"), side), QStringLiteral("edtTemperature"));
     m_temperatureEdit->setToolTip(Tr("Randomness value must be between 0 and 1"));
+    m_temperatureNote =
+        named(new QLabel(Tr("Not sent with the OpenAI Responses protocol"), side), QStringLiteral("LabelTemperatureNote"));
+    m_temperatureNote->setWordWrap(true);
+    m_temperatureNote->setToolTip(Tr("Requests in OpenAI Responses carry no temperature: the service uses its own"));
+    m_temperatureNote->hide();
     m_maxTokensField = named(new NumberField(10000, side), QStringLiteral("edtMaxTokens"));
     m_connectTimeoutField = named(new NumberField(10, side), QStringLiteral("edtConnTimeout"));
     m_answerTimeoutField = named(new NumberField(600, side), QStringLiteral("edtRespTimeout"));
@@ -117,6 +123,7 @@ void ModelsTab::buildEditorSide(QWidget *side)
     addRow(Tr("API:"), m_protocolBox);
     addRow(Tr("API Model:"), m_serviceModelBox, m_listModelsButton);
     addRow(Tr("Temperature:"), m_temperatureEdit);
+    grid->addWidget(m_temperatureNote, row++, 1);
     addRow(Tr("Max Tokens:"), m_maxTokensField);
     addRow(Tr("Connection Timeout:"), m_connectTimeoutField, seconds());
     addRow(Tr("Response Timeout:"), m_answerTimeoutField, seconds());
@@ -136,6 +143,10 @@ void ModelsTab::buildEditorSide(QWidget *side)
 
 void ModelsTab::connectHandlers()
 {
+    connect(m_keyEdit, &QLineEdit::textChanged, this, SlotGuard::slot(this, &ModelsTab::showKeyOrMask));
+    connect(m_addressEdit, &QLineEdit::textChanged, this, SlotGuard::slot(this, &ModelsTab::showTemperatureNote));
+    connect(m_protocolBox, &QComboBox::currentIndexChanged, this,
+            SlotGuard::slot(this, &ModelsTab::showTemperatureNote));
     connect(m_modelList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             SlotGuard::slot(this, &ModelsTab::ListView1SelectItem));
     connect(m_listSide, &ReorderableList::deleted, this, SlotGuard::slot(this, &ModelsTab::modelDeleted));
@@ -224,6 +235,19 @@ void ModelsTab::ListView1SelectItem(const QItemSelection &selected, const QItemS
     if (target >= 0) {
         loadEditor(target);
     }
+}
+
+void ModelsTab::showKeyOrMask()
+{
+    const bool reference = keyReference(trimControls(m_keyEdit->text())).kind == KeyReference::Kind::Environment;
+    m_keyEdit->setEchoMode(reference ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void ModelsTab::showTemperatureNote()
+{
+    const ApiDialect dialect =
+        dialectFor(ApiChoice(m_protocolBox->currentData().toInt()), trimControls(m_addressEdit->text()));
+    m_temperatureNote->setVisible(dialect == ApiDialect::OpenAIResponses);
 }
 
 QStringList ModelsTab::editorState() const

@@ -14,6 +14,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QItemSelection;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -64,6 +65,7 @@ private:
     QComboBox *m_serviceModelBox;       // cmbModel
     QToolButton *m_listModelsButton;    // ButtonListModels
     QLineEdit *m_temperatureEdit;       // edtTemperature
+    QLabel *m_temperatureNote;          // LabelTemperatureNote: shown when the protocol sends no temperature
     NumberField *m_maxTokensField;      // edtMaxTokens
     NumberField *m_connectTimeoutField; // edtConnTimeout
     NumberField *m_answerTimeoutField;  // edtRespTimeout
@@ -81,6 +83,10 @@ private:
     void connectHandlers();
 
     void ListView1SelectItem(const QItemSelection &selected, const QItemSelection &deselected);
+    // A key box holding "env:NAME" shows it (a variable's name is no secret); a key itself is masked.
+    void showKeyOrMask();
+    // The note beside the temperature, for a protocol that never sends one.
+    void showTemperatureNote();
     // What the editor shows, field by field, to tell edits not saved yet from what was loaded or saved.
     QStringList editorState() const;
     void markEditorClean();

@@ -225,7 +225,8 @@ void QueueTab::fitStatusColumn(const QString &status)
 void QueueTab::fitStatusColumnToEveryStatus()
 {
     // The words every queue shows, as the cells show them; a rarer one widens the column when a row shows it.
-    for (const RunStatus status : {RunStatus::Waiting, RunStatus::Working, RunStatus::Finished, RunStatus::Failed}) {
+    for (const RunStatus status :
+         {RunStatus::Waiting, RunStatus::Working, RunStatus::Finished, RunStatus::Failed, RunStatus::Retrying}) {
         fitStatusColumn(Translate(runStatusWord(status)));
     }
     fitStatusColumn(0, m_rowList->model()->rowCount() - 1);
@@ -243,6 +244,12 @@ void QueueTab::fitStatusColumn(int firstRow, int lastRow)
 {
     const QAbstractItemModel *rows = m_rowList->model();
     for (int row = firstRow; row <= lastRow; ++row) {
+        // A row waiting for its next attempt counts down ("Retrying in 20 s (2 of 3)"): its cell is cut
+        // to the column's width rather than push the output file off the screen, and its tooltip says it
+        // whole.
+        if (row < m_model->rowCount() && m_model->entry(row).Status == RunStatus::Retrying) {
+            continue;
+        }
         fitStatusColumn(rows->index(row, QueueModel::StatusColumn).data().toString());
     }
 }

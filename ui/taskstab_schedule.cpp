@@ -136,9 +136,17 @@ void TasksTab::fitScheduleColumns()
     const int schedule = std::max(metrics.horizontalAdvance(QStringLiteral("09:00 Mon–Fri")),
                                   metrics.horizontalAdvance(TranslateMessage(QStringLiteral("every 30 min")))) +
                          16;
-    const int wanted[] = {schedule, stamp, std::max(150, stamp), 150};
     const int columns[] = {TaskRows::ScheduleColumn, TaskRows::NextRunColumn, TaskRows::LastExecutedColumn,
                            TaskRows::LastResultColumn};
+    const QFontMetrics captionMetrics(header->font());
+    const auto captionOf = [&](int i) {
+        return captionMetrics.horizontalAdvance(m_rows->headerData(columns[i], Qt::Horizontal).toString()) + 16;
+    };
+    // Each column wants room for its contents and its whole caption (longer in some languages).
+    int wanted[] = {schedule, stamp, std::max(150, stamp), 150};
+    for (int i = 0; i < 4; ++i) {
+        wanted[i] = std::max(wanted[i], captionOf(i));
+    }
     // The name column shows at least the start of a name (the status picture and about sixteen letters)
     // and keeps at least a third of a wide list. The other columns share the rest, down to the width
     // of their captions; a list narrower than that scrolls sideways rather than hide every name.
@@ -146,11 +154,9 @@ void TasksTab::fitScheduleColumns()
     const int nameLeast = std::max(m_taskList->iconSize().width(), 16) + 12 + metrics.averageCharWidth() * 16;
     const int room = std::max(0, width - std::max(width / 3, nameLeast));
     const int total = wanted[0] + wanted[1] + wanted[2] + wanted[3];
-    const QFontMetrics captionMetrics(header->font());
     int others = 0;
     for (int i = 0; i < 4; ++i) {
-        const int caption =
-            captionMetrics.horizontalAdvance(m_rows->headerData(columns[i], Qt::Horizontal).toString()) + 16;
+        const int caption = captionOf(i);
         const int size = total <= room ? wanted[i] : std::max(std::min(caption, wanted[i]), wanted[i] * room / total);
         header->resizeSection(columns[i], size);
         others += size;
@@ -245,6 +251,7 @@ void TasksTab::connectScheduleEditor()
     for (QToolButton *box : std::as_const(m_weekdayButtons)) {
         connect(box, &QToolButton::toggled, this, SlotGuard::slot(this, &TasksTab::updatePreview));
     }
+    connect(m_enabledBox, &QCheckBox::toggled, this, SlotGuard::slot(this, &TasksTab::updatePreview));
     showScheduleKind();
 }
 
@@ -280,11 +287,25 @@ QString TasksTab::scheduleFromEditor() const
 
 void TasksTab::updatePreview()
 {
+    // A switched-off task has no next runs, and an empty cron box no rule yet.
+    if (!m_enabledBox->isChecked()) {
+        m_nextRunsLabel->setText(Tr("None: the task is switched off and runs only by Run Task"));
+        return;
+    }
+    if (m_scheduleKindBox->currentIndex() == Cron && m_cronEdit->text().trimmed().isEmpty()) {
+        m_nextRunsLabel->setText(Tr("None until five cron fields are entered"));
+        return;
+    }
     QString error;
     const QList<QDateTime> times =
         upcomingRuns(scheduleFromEditor(), m_intervalField->valueOr(1), m_clock(), 3, &error);
     if (times.isEmpty()) {
-        m_nextRunsLabel->setText(error.isEmpty() ? QStringLiteral("-") : TranslateMessage(error));
+        // The rule's reason stands alone here, as a sentence.
+        QString reason = error.isEmpty() ? QStringLiteral("-") : TranslateMessage(error);
+        if (!reason.isEmpty()) {
+            reason[0] = reason.at(0).toUpper();
+        }
+        m_nextRunsLabel->setText(reason);
         return;
     }
     QStringList lines;

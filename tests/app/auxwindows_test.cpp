@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -99,6 +101,17 @@ TEST_F(AuxWindowsTest, GermanUser_SeesNoEnglishLeftovers)
     EXPECT_EQ(child<QTreeView>(form, "ListViewS")->model()->headerData(1, Qt::Horizontal).toString(),
               QStringLiteral("Zeitplan"));
     EXPECT_EQ(child<QPushButton>(form, "ButtonSchedule")->text(), QStringLiteral("Planen"));
+    // On a 1366 pixels wide screen every caption of the task list shows whole, in German too.
+    form->resize(1366, 740);
+    form->show();
+    child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<QWidget>(form, "TabSheetTasks"));
+    QCoreApplication::processEvents();
+    QHeaderView *header = child<QTreeView>(form, "ListViewS")->header();
+    for (int column = 1; column < header->count(); ++column) {
+        const QString caption = header->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(caption))
+            << caption.toStdString();
+    }
 
     child<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("hi"));
     child<QLineEdit>(form, "EditDest")->setText(m_folder.file(QStringLiteral("out.txt")));

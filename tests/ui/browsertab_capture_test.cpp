@@ -42,7 +42,7 @@ protected:
         if (hadBrowser) {
             // The engine writes the profile's last state after the view is gone; the folder may go only then.
             EXPECT_TRUE(
-                waitUntil([this] { return QFile::exists(m_folder.file(QStringLiteral("Network Persistent State"))); }));
+                waitUntil([this] { return QFile::exists(m_folder.file(QStringLiteral("browser/Network Persistent State"))); }));
         }
     }
 

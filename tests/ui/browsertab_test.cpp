@@ -38,7 +38,13 @@ protected:
         if (hadBrowser) {
             // The engine writes the profile's last state after the view is gone; the folder may go only then.
             EXPECT_TRUE(testsupport::waitUntil(
-                [this] { return QFile::exists(m_folder.file(QStringLiteral("Network Persistent State"))); }));
+                [this] { return QFile::exists(m_folder.file(QStringLiteral("browser/Network Persistent State"))); }));
+            // The engine's folders (Cache, GPUCache, ...) stay inside one folder of the data folder.
+            const QStringList top = QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            for (const QString &entry : top) {
+                EXPECT_TRUE(entry == QStringLiteral("browser") || entry == QStringLiteral("history.txt"))
+                    << entry.toStdString();
+            }
         }
     }
 

@@ -84,7 +84,7 @@ TEST(OutputPageInBrowser, GitHubMarkdownShowsStyledAndNothingOfTheAnswerRuns)
     tab.reset();
     if (hadBrowser) {
         // The engine writes the profile's last state after the view is gone; the folder may go only then.
-        EXPECT_TRUE(waitUntil([&] { return QFile::exists(folder.file(QStringLiteral("Network Persistent State"))); }));
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(folder.file(QStringLiteral("browser/Network Persistent State"))); }));
     }
 }
 

@@ -1,5 +1,6 @@
 // The web view on Qt WebEngine, built as a module of its own (see ui/webview.h). Its profile keeps
-// cookies, storage and cache in the program's data folder.
+// cookies, storage and cache in one folder of the program's data folder, "browser", so that a portable
+// program folder does not fill up with the engine's Cache, GPUCache and other folders.
 #include "ui/webview.h"
 
 #include <QFile>
@@ -13,11 +14,16 @@ namespace {
 // is (below XDG_DATA_HOME, the user's home folder), before its own path can be set. For that moment
 // the default is pointed into the data folder, so that a portable program leaves nothing in the home
 // folder.
+QString browserFolder(const QString &dataFolder)
+{
+    return dataFolder + QStringLiteral("browser/");
+}
+
 QWebEngineProfile *createProfile(const QString &dataFolder)
 {
     const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder + QStringLiteral("WebEngine")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(browserFolder(dataFolder) + QStringLiteral("WebEngine")));
     auto *profile = new QWebEngineProfile(QStringLiteral("Promptwright"));
     if (wasSet) {
         qputenv("XDG_DATA_HOME", saved);
@@ -33,8 +39,8 @@ public:
     EngineWebView(const QString &dataFolder, QWidget *parent)
         : m_profile(createProfile(dataFolder)), m_view(new QWebEngineView(parent))
     {
-        m_profile->setPersistentStoragePath(dataFolder);
-        m_profile->setCachePath(dataFolder);
+        m_profile->setPersistentStoragePath(browserFolder(dataFolder));
+        m_profile->setCachePath(browserFolder(dataFolder));
         m_view->setPage(new QWebEnginePage(m_profile, m_view));
         QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this] { m_loaded = true; });
     }
