@@ -1,5 +1,6 @@
 // The task editor's fields for what becomes of an answer: the targets it is delivered to, and the two
 // gates that keep an answer with nothing new from being written or delivered.
+#include "base/error.h"
 #include "base/translation.h"
 #include "i18n/language.h"
 #include "jobs/answergates.h"
