@@ -8,11 +8,13 @@ cd "$(dirname "$0")/.."
 # clang-tidy, and the program's own build packages for configuring the build folder.
 ./scripts/install-deps.sh --lint
 
-# A build folder of its own: one compile command per source file (no unity build), and the automatic
+# A build folder of its own: one compile command per source file (no unity build, no precompiled
+# headers, so that each file is checked with what it includes itself), and the automatic
 # moc runs without first building the libraries each target links.
 build=build-lint
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-    -DCMAKE_UNITY_BUILD=OFF -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF -DPW_BUILD_TESTS=OFF -DPW_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_UNITY_BUILD=OFF -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF -DPW_BUILD_TESTS=OFF -DPW_BUILD_BENCH=OFF \
+    -DPW_PRECOMPILED_HEADERS=OFF >/dev/null
 # What the sources include but the build makes: Qt's moc output (the version block source is written
 # when the folder is configured).
 autogen_targets=$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_autogen\): phony$/\1/p')
