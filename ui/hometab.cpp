@@ -65,8 +65,10 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
     m_promptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next control, as in every other field; a prompt rarely needs a tab character.
     m_promptEdit->setTabChangesFocus(true);
-    m_readFileButton = pictureTextButton(QStringLiteral("readfile"), "ButtonReadFile", Tr("Read Prompt from File..."), this);
-    m_readAddressButton = pictureTextButton(QStringLiteral("readurl"), "ButtonReadURL", Tr("Read Prompt from URL..."), this);
+    m_readFileButton =
+        pictureTextButton(QStringLiteral("readfile"), "ButtonReadFile", Tr("Read Prompt from File..."), this);
+    m_readAddressButton =
+        pictureTextButton(QStringLiteral("readurl"), "ButtonReadURL", Tr("Read Prompt from URL..."), this);
     m_readBrowserPageButton =
         pictureTextButton(QStringLiteral("readbrowser"), "Button2", Tr("Read Prompt from Browser..."), this);
 
