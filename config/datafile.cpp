@@ -80,6 +80,12 @@ void preserve(const QString &path)
 QByteArray write(const QString &path, const json::Value &value, bool ownerOnly)
 {
     QByteArray bytes = QByteArray("\xEF\xBB\xBF") + json::format(value);
+    writeBytes(path, bytes, ownerOnly);
+    return bytes;
+}
+
+void writeBytes(const QString &path, QByteArrayView bytes, bool ownerOnly)
+{
     AtomicWriteOptions options;
     if (ownerOnly) {
         options.permissions = OwnerOnly;
@@ -88,7 +94,6 @@ QByteArray write(const QString &path, const json::Value &value, bool ownerOnly)
     if (!writeFileAtomically(path, bytes, options, &reason)) {
         throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
-    return bytes;
 }
 
 QString folderOf(const QString &path)

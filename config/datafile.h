@@ -44,6 +44,8 @@ void preserve(const QString &path);
 // returns the bytes written. ownerOnly: the file (new or old) becomes readable and writable by its
 // owner alone. Throws AppError naming the file and the reason.
 QByteArray write(const QString &path, const json::Value &value, bool ownerOnly);
+// The same for a file's whole text already in that layout, the byte-order mark included.
+void writeBytes(const QString &path, QByteArrayView bytes, bool ownerOnly);
 
 // A member read "as text": a string gives its contents, a number its token as written. False when
 // the member is missing or of another kind.

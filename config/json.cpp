@@ -867,40 +867,47 @@ namespace {
 void newline(QByteArray &out, int indent)
 {
     out.append("\r\n", 2);
-    out.append(QByteArray(qsizetype(indent) * 2, ' '));
+    out.append(qsizetype(indent) * 2, ' ');
+}
+
+// The escape of one of the seven characters the data files escape, or nullptr for any other byte.
+const char *escapeOf(char c)
+{
+    switch (c) {
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
+    default:
+        return nullptr;
+    }
 }
 
 void writeString(QByteArray &out, const QString &text)
 {
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '"':
-            out.append("\\\"", 2);
-            break;
-        case '\\':
-            out.append("\\\\", 2);
-            break;
-        case '\b':
-            out.append("\\b", 2);
-            break;
-        case '\t':
-            out.append("\\t", 2);
-            break;
-        case '\n':
-            out.append("\\n", 2);
-            break;
-        case '\f':
-            out.append("\\f", 2);
-            break;
-        case '\r':
-            out.append("\\r", 2);
-            break;
-        default:
-            out.append(c);
+    // The runs between escapes are copied whole.
+    const char *run = utf8.constData();
+    const char *const end = run + utf8.size();
+    for (const char *p = run; p != end; ++p) {
+        if (const char *escape = escapeOf(*p)) {
+            out.append(run, p - run);
+            out.append(escape, 2);
+            run = p + 1;
         }
     }
+    out.append(run, end - run);
     out.append('"');
 }
 
@@ -979,6 +986,11 @@ QByteArray format(const Value &value)
     QByteArray out;
     write(out, value, 0);
     return out;
+}
+
+void appendFormatted(QByteArray &out, const Value &value, int indent)
+{
+    write(out, value, indent);
 }
 
 } // namespace json

@@ -168,5 +168,8 @@ std::optional<Value> parse(QStringView text);
 
 // Pretty-printed in the data files' layout, as UTF-8 without a byte-order mark.
 QByteArray format(const Value &value);
+// The same appended to out, as the value is written at that depth of a document (an element of the
+// top-level array: 1), so that a document can be put together from its parts.
+void appendFormatted(QByteArray &out, const Value &value, int indent);
 
 } // namespace json
