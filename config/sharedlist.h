@@ -53,11 +53,23 @@ public:
     const QList<T> &items() const { return m_items; }
     QList<T> &items() { return m_items; }
     bool hasChanges() const { return !m_changes.isEmpty(); }
+    // Where the entry of the last change waiting stands in the list in memory; -1 for none or a deletion.
+    int lastChange() const { return m_changes.isEmpty() ? -1 : m_lastInMemory; }
 
     // The list as read from the file: no change of this process is waiting any more.
     void adopt(QList<T> items)
     {
-        m_items = std::move(items);
+        if (items.size() == m_items.size() && m_items.isDetached()) {
+            // Only the entries that differ are replaced: the list keeps storage of its own, so that the
+            // next change does not copy a long list whole.
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (!(m_items.at(i) == items.at(i))) {
+                    m_items[i] = items.at(i);
+                }
+            }
+        } else {
+            m_items = std::move(items);
+        }
         m_changes.clear();
     }
 

@@ -6,6 +6,7 @@
 #include "config/taskpolicy.h"
 #include "platform/datafolderlock.h"
 
+#include <cstring>
 #include <optional>
 #include <QFile>
 #include <QLocale>
@@ -235,37 +236,45 @@ std::optional<QList<TTaskConfig>> parseTasks(const std::optional<QByteArray> &by
     return tasks;
 }
 
-json::Value taskList(const QList<TTaskConfig> &tasks)
+json::Value taskObject(const TTaskConfig &t)
 {
-    json::Value list = json::Value::array();
-    for (const TTaskConfig &t : tasks) {
-        json::Value object = json::Value::object();
-        object.insert(QStringLiteral("name"), json::Value::string(t.Name));
-        object.insert(QStringLiteral("model"), json::Value::string(t.Model));
-        object.insert(QStringLiteral("prompt"), json::Value::string(t.Prompt));
-        object.insert(QStringLiteral("inputImageAudio"), json::Value::string(t.Vision));
-        object.insert(QStringLiteral("outputFile"), json::Value::string(t.Destination));
-        object.insert(QStringLiteral("minutes"), json::Value::number(QString::number(t.Minutes)));
-        object.insert(QStringLiteral("lastRun"), json::Value::string(t.LastRun));
-        // Written only when they say something, so a list that uses none of them reads as before.
-        if (!t.Schedule.isEmpty()) {
-            object.insert(QStringLiteral("schedule"), json::Value::string(t.Schedule));
-        }
-        if (t.Enabled) {
-            object.insert(QStringLiteral("enabled"), json::Value::boolean(*t.Enabled));
-        }
-        if (t.OnlyWhenChanged) {
-            object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(true));
-        }
-        writeTaskPolicy(object, t);
-        if (!t.System.isEmpty()) {
-            object.insert(QStringLiteral("system"), json::Value::string(t.System));
-        }
-        writeAnswerRules(object, t.Rules);
-        writeOutcome(object, t);
-        list.append(std::move(object));
+    json::Value object = json::Value::object();
+    object.insert(QStringLiteral("name"), json::Value::string(t.Name));
+    object.insert(QStringLiteral("model"), json::Value::string(t.Model));
+    object.insert(QStringLiteral("prompt"), json::Value::string(t.Prompt));
+    object.insert(QStringLiteral("inputImageAudio"), json::Value::string(t.Vision));
+    object.insert(QStringLiteral("outputFile"), json::Value::string(t.Destination));
+    object.insert(QStringLiteral("minutes"), json::Value::number(QString::number(t.Minutes)));
+    object.insert(QStringLiteral("lastRun"), json::Value::string(t.LastRun));
+    // Written only when they say something, so a list that uses none of them reads as before.
+    if (!t.Schedule.isEmpty()) {
+        object.insert(QStringLiteral("schedule"), json::Value::string(t.Schedule));
     }
-    return list;
+    if (t.Enabled) {
+        object.insert(QStringLiteral("enabled"), json::Value::boolean(*t.Enabled));
+    }
+    if (t.OnlyWhenChanged) {
+        object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(true));
+    }
+    writeTaskPolicy(object, t);
+    if (!t.System.isEmpty()) {
+        object.insert(QStringLiteral("system"), json::Value::string(t.System));
+    }
+    writeAnswerRules(object, t.Rules);
+    writeOutcome(object, t);
+    return object;
+}
+
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Equal tasks. A task that shares every text with the other (as one unchanged since the last save
+// does) is found so without comparing the texts themselves: the same bytes of the task's own
+// representation (pointers to shared texts, numbers) mean the same values, so only a task that
+// differs there is compared field by field.
+bool sameTask(const TTaskConfig &a, const TTaskConfig &b)
+{
+    return std::memcmp(static_cast<const void *>(&a), static_cast<const void *>(&b), sizeof(TTaskConfig)) == 0 ||
+           a == b;
 }
 
 } // namespace
@@ -299,11 +308,21 @@ datafile::FileState TaskStore::TasksFileState() const
     return parseTasks(datafile::read(m_tasksFile)) ? datafile::FileState::Loadable : datafile::FileState::Unreadable;
 }
 
+void TaskStore::know(std::optional<QByteArray> bytes, std::optional<QList<TTaskConfig>> tasks, ElementSpans elements)
+{
+    m_knownBytes = std::move(bytes);
+    m_knownTasks = std::move(tasks);
+    m_knownElements = std::move(elements);
+}
+
 void TaskStore::LoadTasks()
 {
-    m_knownBytes = datafile::read(m_tasksFile);
+    std::optional<QByteArray> bytes = datafile::read(m_tasksFile);
+    std::optional<QList<TTaskConfig>> tasks = parseTasks(bytes);
     // A file that cannot be used leaves the list empty; the next save keeps a copy of it first.
-    m_tasks.adopt(parseTasks(m_knownBytes).value_or(QList<TTaskConfig>()));
+    m_tasks.adopt(tasks.value_or(QList<TTaskConfig>()));
+    m_editedInMemory = false;
+    know(std::move(bytes), std::move(tasks), {});
 }
 
 bool TaskStore::ReloadIfChanged()
@@ -315,19 +334,93 @@ bool TaskStore::ReloadIfChanged()
     return true;
 }
 
+QByteArray TaskStore::fileText(const QList<TTaskConfig> &tasks, QList<TTaskConfig> &known, ElementSpans &elements,
+                               bool &exact) const
+{
+    exact = true;
+    // known holds what the file last known holds; an element of it with its bytes still at hand and
+    // equal to the task at its place keeps those bytes.
+    const qsizetype reusable = m_knownBytes && m_knownElements.size() == known.size() ? known.size() : 0;
+    // Of the same length, known is brought up to date in place, which copies no more than the tasks
+    // that changed.
+    const bool inPlace = known.size() == tasks.size();
+    QList<TTaskConfig> previous;
+    if (!inPlace) {
+        previous = std::move(known);
+        known = tasks;
+    }
+    const QList<TTaskConfig> &before = inPlace ? known : previous;
+    // The layout json::format gives the whole list, put together element by element.
+    QByteArray text;
+    text.reserve(reusable > 0 ? m_knownBytes->size() + 1024 : 64 + tasks.size() * 512);
+    text.append(ByteOrderMark);
+    text.append('[');
+    elements.clear();
+    elements.reserve(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        text.append(i == 0 ? "\r\n  " : ",\r\n  ");
+        const qsizetype start = text.size();
+        if (i < reusable && sameTask(before.at(i), tasks.at(i))) {
+            const auto [from, to] = m_knownElements.at(i);
+            text.append(m_knownBytes->constData() + from, to - from);
+            elements.append({start, text.size()});
+            continue;
+        }
+        json::appendFormatted(text, taskObject(tasks.at(i)), 1);
+        elements.append({start, text.size()});
+        // What the next load would read from these bytes is what the next save compares with.
+        const QByteArrayView written(text.constData() + start, text.size() - start);
+        const std::optional<json::Value> element = json::parse(written);
+        const std::optional<TTaskConfig> reread = element ? readTask(*element) : std::nullopt;
+        if (!reread) {
+            exact = false; // then the next save reads the file again
+        }
+        if (!(known.at(i) == (reread ? *reread : tasks.at(i)))) {
+            known[i] = reread ? *reread : tasks.at(i);
+        }
+    }
+    text.append("\r\n]");
+    return text;
+}
+
 void TaskStore::SaveTasks()
 {
     const std::unique_ptr<DataFolderLock> lock = datafile::lockFolderOf(m_tasksFile);
-    const std::optional<QByteArray> bytes = datafile::read(m_tasksFile);
-    const std::optional<QList<TTaskConfig>> onDisk = parseTasks(bytes);
-    if (!onDisk && QFile::exists(m_tasksFile)) {
-        // Until a load succeeds, the file on disk is one the user may still need.
-        datafile::preserve(m_tasksFile);
-    }
+    std::optional<QByteArray> bytes = datafile::read(m_tasksFile);
+    // When the file is as this store left it, what it holds is known already.
+    const bool asKnown = bytes && m_knownBytes && m_knownTasks && *bytes == *m_knownBytes;
+    bytes = asKnown ? std::nullopt : std::move(bytes);
+    QList<TTaskConfig> tasks;
     int lastChanged = -1;
-    QList<TTaskConfig> tasks = m_tasks.merged(onDisk, &lastChanged);
-    m_knownBytes = datafile::write(m_tasksFile, taskList(tasks), true);
+    if (asKnown && !m_editedInMemory) {
+        // The changes were made on the very list the file holds, so the list in memory is what
+        // replaying them on the file gives.
+        tasks = m_tasks.items();
+        lastChanged = m_tasks.lastChange();
+    } else {
+        const std::optional<QList<TTaskConfig>> onDisk = asKnown ? m_knownTasks : parseTasks(bytes);
+        if (!onDisk && QFile::exists(m_tasksFile)) {
+            // Until a load succeeds, the file on disk is one the user may still need.
+            datafile::preserve(m_tasksFile);
+        }
+        if (!asKnown) {
+            know(std::move(bytes), onDisk, {});
+        }
+        tasks = m_tasks.merged(onDisk, &lastChanged);
+    }
+    QList<TTaskConfig> known = m_knownTasks ? std::move(*m_knownTasks) : QList<TTaskConfig>();
+    m_knownTasks.reset();
+    ElementSpans elements;
+    bool exact = true;
+    QByteArray text = fileText(tasks, known, elements, exact);
+    datafile::writeBytes(m_tasksFile, text, true);
+    if (exact) {
+        know(std::move(text), std::move(known), std::move(elements));
+    } else {
+        know(std::move(text), std::nullopt, {});
+    }
     m_tasks.adopt(std::move(tasks));
+    m_editedInMemory = false;
     m_lastChanged = lastChanged;
 }
 

@@ -85,7 +85,11 @@ public:
     const QString &TasksFile() const { return m_tasksFile; }
     const QList<TTaskConfig> &TaskList() const { return m_tasks.items(); }
     // The task in memory only: a change made here is not saved (the stamp of a run goes through StampTask).
-    TTaskConfig &task(int index) { return m_tasks.items()[index]; }
+    TTaskConfig &task(int index)
+    {
+        m_editedInMemory = true;
+        return m_tasks.items()[index];
+    }
 
     void LoadTasks(); // silent on every failure: the list stays empty and the file untouched
     // Loads the file again when it no longer holds what this store last read or wrote; true when it did.
@@ -116,8 +120,25 @@ public:
     void MoveTaskToBottom(int index);
 
 private:
+    // Where each task's element starts and ends in the file's text.
+    using ElementSpans = QList<std::pair<qsizetype, qsizetype>>;
+
+    // Remembers bytes as the file's text and tasks as what it holds (nullopt: no task list);
+    // elements: where each task's element lies in bytes, when this store wrote them, else empty.
+    void know(std::optional<QByteArray> bytes, std::optional<QList<TTaskConfig>> tasks, ElementSpans elements);
+    // The file's text for tasks: each task that is as it was last known keeps its element's bytes,
+    // only the others are written anew. known receives what a load of the text would give, elements
+    // where each task's element lies; exact is false when a new element could not be read back.
+    QByteArray fileText(const QList<TTaskConfig> &tasks, QList<TTaskConfig> &known, ElementSpans &elements,
+                        bool &exact) const;
+
     QString m_tasksFile;
     datafile::SharedList<TTaskConfig> m_tasks;
-    std::optional<QByteArray> m_knownBytes; // the file as last read or written here
+    // The file as last read or written here, and what it holds, so that a save after which no other
+    // program wrote reads nothing again and rewrites only the tasks that changed.
+    std::optional<QByteArray> m_knownBytes;
+    std::optional<QList<TTaskConfig>> m_knownTasks;
+    ElementSpans m_knownElements;
     int m_lastChanged = -1;
+    bool m_editedInMemory = false; // task() gave a task out for a change that is not to be saved
 };

@@ -133,7 +133,8 @@ TEST(TaskStore, ScheduleKeyOfTheWrongKind_MakesTheFileUnusableAndKeepsIt)
         TempFolder folder;
         const QString file = folder.file(QStringLiteral("tasks.json"));
         const QByteArray text = QByteArray(R"([{"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",
-            "outputFile": "/o", "minutes": 5, "lastRun": "", )") + member + "}]";
+            "outputFile": "/o", "minutes": 5, "lastRun": "", )") +
+                                member + "}]";
         writeFile(file, text);
         TaskStore store(file);
         store.LoadTasks();
@@ -352,6 +353,69 @@ TEST(TaskStore, RunOutcomeKeysOfAnotherKind_KeepTheDefaultsAndTheTask)
     EXPECT_FALSE(store.TaskList().at(0).Paused);
     EXPECT_EQ(store.TaskList().at(0).FailuresInRow, 0);
     EXPECT_TRUE(store.TaskList().at(0).LastResult.isEmpty());
+}
+
+// What a store writes when it has only loaded the file: every task formatted anew.
+QByteArray wholeWrite(const QString &file)
+{
+    TaskStore fresh(file);
+    fresh.LoadTasks();
+    fresh.ModifyTask(0, [](TTaskConfig &) {});
+    fresh.SaveTasks();
+    return readFile(file);
+}
+
+TEST(TaskStore, SavesThatRewriteOnlyChangedTasks_GiveTheBytesOfAWholeWriteAndKeepOtherWritersChanges)
+{
+    TempFolder folder;
+    const QString file = folder.file(QStringLiteral("tasks.json"));
+    // A hand-written file in another layout comes back in the file layout at the first save.
+    writeFile(
+        file,
+        R"([{"name":"A","model":"m","prompt":"p","inputImageAudio":"","outputFile":"o","minutes":5,"lastRun":""}])");
+    TaskStore store(file);
+    store.LoadTasks();
+    TTaskConfig quoted = task(QStringLiteral("B \"quoted\"\tü 😀"));
+    quoted.Prompt = QStringLiteral("line 1\r\nline 2 \\ \u0001");
+    store.AddTask(quoted);
+    store.AddTask(task(QStringLiteral("C")));
+    store.SaveTasks();
+    QByteArray written = readFile(file);
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[\r\n  {\r\n    \"name\": \"A\",\r\n")) << written.constData();
+    EXPECT_EQ(wholeWrite(file), written);
+
+    // One task changed, the others kept as written.
+    store.ModifyTask(1, [](TTaskConfig &t) { t.LastResult = QStringLiteral("Finished"); });
+    store.StampTask(2, QStringLiteral("2026-03-07 18:05"));
+    store.SaveTasks();
+    written = readFile(file);
+    EXPECT_TRUE(written.contains("\"lastResult\": \"Finished\"")) << written.constData();
+    EXPECT_EQ(wholeWrite(file), written);
+
+    // Another program writes in between: its changes are read and kept.
+    TaskStore other(file);
+    other.LoadTasks();
+    other.DeleteTask(0);
+    other.AddTask(task(QStringLiteral("D")));
+    other.SaveTasks();
+    store.StampTask(2, QStringLiteral("2026-03-08 09:00"));
+    store.SaveTasks();
+    EXPECT_EQ(names(store), QStringLiteral("B \"quoted\"\tü 😀CD"));
+    written = readFile(file);
+    EXPECT_EQ(wholeWrite(file), written);
+
+    // A deletion moves the tasks after it.
+    store.DeleteTask(0);
+    store.ModifyTask(1, [](TTaskConfig &t) { t.Paused = true; });
+    store.SaveTasks();
+    written = readFile(file);
+    EXPECT_EQ(wholeWrite(file), written);
+    TaskStore again(file);
+    again.LoadTasks();
+    EXPECT_EQ(again.TaskList(), store.TaskList());
+    ASSERT_EQ(again.TaskList().size(), 2);
+    EXPECT_EQ(again.TaskList().at(0).LastRun, QStringLiteral("2026-03-08 09:00"));
+    EXPECT_TRUE(again.TaskList().at(1).Paused);
 }
 
 } // namespace
