@@ -5,7 +5,8 @@
 # docs/screenshots/*.png: the main tabs (Home, Models, Scheduled Tasks, Queue) on a 1366x768 screen,
 # on a 1920x1080 screen at scale 2, and in a dark palette, drawn on the offscreen platform.
 # docs/languages/: the Home and Queue tabs in English, German, French, Spanish and Turkish
-# (home-German.png, queue-German.png, ...), off screen.
+# (home-German.png, queue-German.png, ...), and the Models and Scheduled Tasks tabs in German
+# (models-German.png, tasks-German.png), off screen at 1366x768.
 # Usage: scripts/screenshot.sh [build folder]   (default: build-tests; needs promptwright, window_grab,
 # window_shots and pw_language_shots)
 set -eu
@@ -36,9 +37,13 @@ HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" Q
     sh "$work/session.sh" "$work" "$(pwd)/$build/bench/startup/window_grab" "$(pwd)/docs/screenshot.png"
 echo "docs/screenshot.png written"
 
-HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+# On a 1366x768 screen, as the tabs below.
+printf '{"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96}]}\n' \
+    >"$work/screen-languages.json"
+HOME=/home/user XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+    QT_QPA_PLATFORM="offscreen:configfile=$work/screen-languages.json" \
     "$build/bench/startup/pw_language_shots" "$build/promptwright" docs/languages >/dev/null
-echo "docs/languages/home-*.png and queue-*.png written"
+echo "docs/languages/home-*.png, queue-*.png, models-German.png and tasks-German.png written"
 
 # The tabs: name, screen width, height, scale, and "--dark" or nothing.
 mkdir -p docs/screenshots

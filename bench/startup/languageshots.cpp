@@ -1,20 +1,25 @@
-// Pictures of the Home and Queue tabs in every shipped language, for the README and for translators
+// Pictures of the Home and Queue tabs in every shipped language (and of the Models and Scheduled Tasks
+// tabs in German), for the README and for translators
 // who want to see their texts in place. Builds the real window in a fresh portable folder per
 // language and grabs the tabs off screen.
 //
 //   languageshots PROGRAM_FILE OUTPUT_FOLDER      (run with QT_QPA_PLATFORM=offscreen)
 #include "app/appwindow.h"
 #include "i18n/language.h"
+#include "config/taskstore.h"
 #include "queue/queuemodel.h"
 #include "ui/hometab.h"
 #include "ui/queuetab.h"
 
 #include <cstdio>
+#include <cstring>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -49,6 +54,18 @@ bool shoot(const QString &programFile, const QString &language, const QDir &outp
                    ".lang.txt\r\nOutputFile=/home/user/Desktop/result.txt\r\n");
     settings.close();
 
+    {
+        // One task, so that the Scheduled Tasks tab shows its columns and its editor filled in.
+        TaskStore tasks(folder.filePath(QStringLiteral("tasks.json")));
+        TTaskConfig task{QStringLiteral("Morning news"), QStringLiteral("OpenAI"),
+                         QStringLiteral("Summarise the headlines of [URL=https://example.org/news]"), QString(),
+                         QStringLiteral("/home/user/Documents/news.html"), 30, QString()};
+        task.Schedule = QStringLiteral("at 07:30 mon-fri");
+        task.Enabled = true;
+        task.System = QStringLiteral("Answer in five short points.");
+        tasks.AddTask(task);
+        tasks.SaveTasks();
+    }
     AppWindow window(programFile, folder.path());
 
     TAppForm &form = *window;
@@ -86,8 +103,18 @@ bool shoot(const QString &programFile, const QString &language, const QDir &outp
     {
         QWidget *tab;
         const char *name;
-    } tabs[] = {{child<HomeTab>(&form, "TabSheetHome"), "home"}, {child<QueueTab>(&form, "TabSheetQueue"), "queue"}};
+    } tabs[] = {{child<HomeTab>(&form, "TabSheetHome"), "home"},
+                {child<QueueTab>(&form, "TabSheetQueue"), "queue"},
+                {child<QWidget>(&form, "TabSheetModels"), "models"},
+                {child<QWidget>(&form, "TabSheetTasks"), "tasks"}};
+    child<QPlainTextEdit>(&form, "MemoSystem")->setPlainText(QStringLiteral("Answer in five short points."));
+    child<QTreeView>(&form, "ListViewS")->setCurrentIndex(child<QTreeView>(&form, "ListViewS")->model()->index(0, 0));
     for (const auto &tab : tabs) {
+        // The Models and Scheduled Tasks tabs in German only: the other languages show Home and Queue.
+        if (language != QLatin1StringView("German") && std::strcmp(tab.name, "home") != 0 &&
+            std::strcmp(tab.name, "queue") != 0) {
+            continue;
+        }
         child<QTabWidget>(&form, "PageControl1")->setCurrentWidget(tab.tab);
         settle();
         const QString path = output.filePath(QStringLiteral("%1-%2.png").arg(QLatin1StringView(tab.name), language));
