@@ -4,10 +4,13 @@
 #include "base/error.h"
 #include "cli/commandline.h"
 #include "config/historystore.h"
+#include "config/modelprice.h"
 #include "config/textdiff.h"
 
+#include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace cli {
@@ -263,6 +266,38 @@ int exportCommand(HistoryStore &store, const Arguments &arguments)
 
 } // namespace
 
+// history --cost: one line per task and model, tab-separated, and the sum of them all.
+static int costCommand(HistoryStore &store, const Arguments &arguments)
+{
+    const HistoryFilter filter = filterOf(arguments, 0);
+    const QList<HistoryStore::CostTotal> totals = store.costTotals(filter);
+    if (arguments.json) {
+        QJsonArray list;
+        for (const HistoryStore::CostTotal &total : totals) {
+            list.append(QJsonObject{{QStringLiteral("task"), total.task.isEmpty() ? QJsonValue() : QJsonValue(total.task)},
+                                    {QStringLiteral("model"), total.model},
+                                    {QStringLiteral("runs"), total.runs},
+                                    {QStringLiteral("cost"), costNumberText(total.cost).toDouble()}});
+        }
+        print(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return ExitOk;
+    }
+    QString text = QStringLiteral("TASK\tMODEL\tRUNS\tCOST\n");
+    qint64 runs = 0;
+    double cost = 0;
+    for (const HistoryStore::CostTotal &total : totals) {
+        text += QStringLiteral("%1\t%2\t%3\t%4\n")
+                    .arg(total.task.isEmpty() ? QStringLiteral("-") : oneLine(total.task), oneLine(total.model))
+                    .arg(total.runs)
+                    .arg(costNumberText(total.cost));
+        runs += total.runs;
+        cost += total.cost;
+    }
+    text += QStringLiteral("total\t\t%1\t%2\n").arg(runs).arg(costNumberText(std::round(cost * 1e6) / 1e6));
+    print(text);
+    return ExitOk;
+}
+
 int historyCommand(const Arguments &arguments)
 {
     HistoryStore store(dataFolder(arguments));
@@ -275,6 +310,9 @@ int historyCommand(const Arguments &arguments)
     }
     if (arguments.action == QLatin1StringView("export")) {
         return exportCommand(store, arguments);
+    }
+    if (arguments.cost) {
+        return costCommand(store, arguments);
     }
     const HistoryFilter filter = filterOf(arguments, DefaultListing);
     const QList<HistoryEntry> rows = store.find(filter, arguments.json ? HistoryTexts::Full : HistoryTexts::Preview);

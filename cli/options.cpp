@@ -243,8 +243,11 @@ const QList<OptionSpec> &optionTable()
          "for the listing, all for export)"},
         {"json", 0, nullptr, "history", nullptr, &A::json,
          "one JSON array, newest first, of objects with id, start, origin, task, model, status, elapsedMs, "
-         "inputTokens, outputTokens, output, error, note, attempt, input, prompt, system and answer (null when "
-         "no text was kept)"},
+         "inputTokens, outputTokens, cost, output, error, note, attempt, input, prompt, system and answer "
+         "(null when no text was kept or no price was set)"},
+        {"cost", 0, nullptr, "history", nullptr, &A::cost,
+         "what the runs cost, summed per task and model (with --since, --task and --model), and in all; runs "
+         "without a price are left out"},
         {"prompt", 0, nullptr, "history.show", nullptr, &A::showPrompt, "the prompt as sent instead of the answer"},
         {"format", 0, "jsonl|md", "history.export", &A::format, nullptr,
          "jsonl: one JSON object a line, as history --json has them (default); md: a Markdown document"},

@@ -56,6 +56,7 @@ struct Arguments
     QString limit;
     QString format;
     bool showPrompt = false;
+    bool cost = false; // history --cost: the costs summed per task and model
 
     // tasks and models
     QString promptText; // --prompt of a task

@@ -21,10 +21,11 @@ namespace {
 constexpr int WriteWaitMs = 2000;
 // Opening may wait for another process creating the store or importing runs.jsonl.
 constexpr int OpenWaitMs = 10000;
-constexpr int SchemaVersion = 1;
+// 2: the runs' cost.
+constexpr int SchemaVersion = 2;
 
 const char *const Columns = "runs.id, start, origin, task, model, status, elapsedMs, inputTokens, outputTokens, "
-                            "output, error, note, attempt, input";
+                            "output, error, note, attempt, input, cost";
 
 QString sqliteMessage(sqlite3 *db)
 {
@@ -59,6 +60,8 @@ public:
             sqlite3_bind_null(m_statement, index);
         } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
             sqlite3_bind_int64(m_statement, index, value.toLongLong());
+        } else if (value.typeId() == QMetaType::Double) {
+            sqlite3_bind_double(m_statement, index, value.toDouble());
         } else {
             const QByteArray text = value.toString().toUtf8();
             sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -102,6 +105,11 @@ public:
     std::optional<qint64> optionalInteger(int column) const
     {
         return isNull(column) ? std::nullopt : std::optional<qint64>(integer(column));
+    }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
+    std::optional<double> optionalReal(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<double>(real(column));
     }
 
 private:
@@ -341,11 +349,20 @@ void HistoryStore::createSchema()
     }
     // One process creates the tables and imports runs.jsonl; the others wait and find them made.
     Transaction transaction(m_db, "BEGIN IMMEDIATE");
+    qint64 current = 0;
     {
         Statement version(m_db, QStringLiteral("PRAGMA user_version"));
-        if (version.step() && version.integer(0) >= SchemaVersion) {
+        current = version.step() ? version.integer(0) : 0;
+        if (current >= SchemaVersion) {
             return;
         }
+    }
+    if (current >= 1) {
+        // A store of the first version keeps its rows and gains the column; older programs leave it empty.
+        executeOrThrow(m_db, "ALTER TABLE runs ADD COLUMN cost REAL");
+        executeOrThrow(m_db, QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion).toUtf8().constData());
+        transaction.commit();
+        return;
     }
     executeOrThrow(m_db,
                    "CREATE TABLE IF NOT EXISTS runs("
@@ -355,7 +372,7 @@ void HistoryStore::createSchema()
                    "outputTokens INTEGER, output TEXT NOT NULL DEFAULT '', error TEXT NOT NULL DEFAULT '', "
                    "note TEXT NOT NULL DEFAULT '', attempt INTEGER NOT NULL DEFAULT 1, "
                    "input TEXT NOT NULL DEFAULT '', prompt TEXT, system TEXT, answer TEXT, source TEXT, "
-                   "imported INTEGER NOT NULL DEFAULT 0);"
+                   "imported INTEGER NOT NULL DEFAULT 0, cost REAL);"
                    "CREATE INDEX IF NOT EXISTS runs_task ON runs(task, id);"
                    "CREATE INDEX IF NOT EXISTS runs_model ON runs(model);"
                    "CREATE INDEX IF NOT EXISTS runs_start ON runs(startUtc);"
@@ -384,8 +401,8 @@ void HistoryStore::importRunsJsonl()
         return; // the history starts empty; runs.jsonl stays as it is
     }
     Statement insert(m_db, QStringLiteral("INSERT INTO runs(start, startUtc, origin, task, model, status, elapsedMs, "
-                                          "inputTokens, outputTokens, output, error, note, attempt, imported) "
-                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,1)"));
+                                          "inputTokens, outputTokens, output, error, note, attempt, cost, imported) "
+                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,1)"));
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
         const QJsonObject object = QJsonDocument::fromJson(line).object();
@@ -401,7 +418,10 @@ void HistoryStore::importRunsJsonl()
         insert.bindAll({startText(start), start.toSecsSinceEpoch(), text("origin"), text("task"), text("model"),
                         text("status"), qint64(object.value(QLatin1StringView("elapsedMs")).toDouble()),
                         count("inputTokens"), count("outputTokens"), text("output"), text("error"), text("note"),
-                        qint64(object.value(QLatin1StringView("attempt")).toInt(1))});
+                        qint64(object.value(QLatin1StringView("attempt")).toInt(1)),
+                        object.value(QLatin1StringView("cost")).isDouble()
+                            ? QVariant(object.value(QLatin1StringView("cost")).toDouble())
+                            : QVariant()});
         insert.step();
         insert.reset();
     }
@@ -432,11 +452,12 @@ qint64 HistoryStore::record(const HistoryEntry &entry, const HistoryLimits &limi
             Statement insert(m_db,
                              QStringLiteral("INSERT INTO runs(start, startUtc, origin, task, model, status, elapsedMs, "
                                             "inputTokens, outputTokens, output, error, note, attempt, input, prompt, "
-                                            "system, answer, source) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+                                            "system, answer, source, cost) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
             insert.bindAll({startString, start.toSecsSinceEpoch(), entry.origin, entry.task, entry.model, entry.status,
                             entry.elapsedMs, countOrNull(entry.inputTokens), countOrNull(entry.outputTokens),
                             entry.output, entry.error, entry.note, entry.attempt, entry.input, kept(entry.prompt),
-                            kept(entry.system), kept(entry.answer), kept(entry.source)});
+                            kept(entry.system), kept(entry.answer), kept(entry.source),
+                            entry.cost ? QVariant(*entry.cost) : QVariant()});
             insert.step();
             id = sqlite3_last_insert_rowid(m_db);
         }
@@ -517,13 +538,49 @@ QList<HistoryEntry> HistoryStore::select(const QString &tail, const QList<QVaria
         row.note = query.text(11);
         row.attempt = int(query.integer(12));
         row.input = query.text(13);
-        row.prompt = query.optionalText(14);
-        row.system = query.optionalText(15);
-        row.answer = query.optionalText(16);
-        row.source = query.optionalText(17);
+        row.cost = query.optionalReal(14);
+        row.prompt = query.optionalText(15);
+        row.system = query.optionalText(16);
+        row.answer = query.optionalText(17);
+        row.source = query.optionalText(18);
         rows.append(row);
     }
     return rows;
+}
+
+QList<HistoryStore::CostTotal> HistoryStore::costTotals(const HistoryFilter &filter)
+{
+    QString reason;
+    if (!open(&reason)) {
+        throw AppError(reason);
+    }
+    QStringList conditions{QStringLiteral("cost IS NOT NULL")};
+    QList<QVariant> values;
+    if (!filter.task.isEmpty()) {
+        conditions << QStringLiteral("task = ?");
+        values << filter.task;
+    }
+    if (!filter.model.isEmpty()) {
+        conditions << QStringLiteral("model = ?");
+        values << filter.model;
+    }
+    if (filter.since.isValid()) {
+        conditions << QStringLiteral("startUtc >= ?");
+        values << filter.since.toSecsSinceEpoch();
+    }
+    if (filter.until.isValid()) {
+        conditions << QStringLiteral("startUtc < ?");
+        values << filter.until.toSecsSinceEpoch();
+    }
+    Statement query(m_db, QStringLiteral("SELECT task, model, COUNT(*), SUM(cost) FROM runs WHERE ") +
+                              conditions.join(QStringLiteral(" AND ")) +
+                              QStringLiteral(" GROUP BY task, model ORDER BY task, model"));
+    query.bindAll(values);
+    QList<CostTotal> totals;
+    while (query.step()) {
+        totals.append({query.text(0), query.text(1), query.integer(2), query.real(3)});
+    }
+    return totals;
 }
 
 QList<HistoryEntry> HistoryStore::find(const HistoryFilter &filter, HistoryTexts texts)
@@ -681,6 +738,7 @@ QJsonObject historyEntryJson(const HistoryEntry &entry)
         {QStringLiteral("elapsedMs"), entry.elapsedMs},
         {QStringLiteral("inputTokens"), count(entry.inputTokens)},
         {QStringLiteral("outputTokens"), count(entry.outputTokens)},
+        {QStringLiteral("cost"), entry.cost ? QJsonValue(*entry.cost) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("output"), textOrNullValue(entry.output)},
         {QStringLiteral("error"), textOrNullValue(entry.error)},
         {QStringLiteral("note"), textOrNullValue(entry.note)},

@@ -28,6 +28,7 @@ struct HistoryEntry
     qint64 elapsedMs = 0;
     std::optional<qint64> inputTokens;
     std::optional<qint64> outputTokens;
+    std::optional<double> cost = std::nullopt; // at the model's prices; none without a price
     QString output; // the path written; empty for none
     QString error;
     QString note;
@@ -93,6 +94,17 @@ public:
     // The task's latest finished run that kept its answer, and the latest that kept its source text.
     std::optional<QString> lastAnswer(const QString &task);
     std::optional<QString> lastSource(const QString &task);
+
+    // What the runs the filter matches cost (task, model, start and output filters apply), summed per
+    // task and model in name order; runs without a cost are left out. Throws AppError as find does.
+    struct CostTotal
+    {
+        QString task;
+        QString model;
+        qint64 runs = 0;
+        double cost = 0;
+    };
+    QList<CostTotal> costTotals(const HistoryFilter &filter);
 
     // The names seen, for filters; sorted.
     QStringList tasks();

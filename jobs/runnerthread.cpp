@@ -237,6 +237,7 @@ std::optional<HistoryEntry> TRunnerThread::historyEntry(bool withTexts) const
     entry.elapsedMs = m_record->elapsedMs;
     entry.inputTokens = m_record->inputTokens;
     entry.outputTokens = m_record->outputTokens;
+    entry.cost = m_record->cost;
     entry.output = m_record->output;
     entry.error = m_record->error;
     entry.note = m_record->note;
