@@ -316,4 +316,32 @@ TEST_F(HistoryTest, SourceDiff_ComparesWithTheSourceOfTheTasksLastSuccessfulRun)
     EXPECT_TRUE(second.contains(QStringLiteral("Before:\none\r\ntwo\r\nthree"))) << qPrintable(second);
 }
 
+TEST_F(HistoryTest, ServeOnce_RecordsEachRunOnceAndASkippedRunToo)
+{
+    LoopbackServer server;
+    server.reply(CannedReply{200, answerOf("served")});
+    writeModel(QStringLiteral("Local"), server.url());
+    const QString page = file(QStringLiteral("page.txt"));
+    testsupport::writeFile(page, "same text\n");
+    for (int i = 0; i < 2; ++i) {
+        // Due (again): its last run long ago.
+        testsupport::writeFile(file(QStringLiteral("tasks.json")),
+                               QStringLiteral(R"([{"name": "Watch", "model": "Local", "prompt": "[FILE=%1]",
+                                   "inputImageAudio": "", "outputFile": "!%2", "minutes": 5,
+                                   "lastRun": "2020-01-01 00:00", "onlyWhenChanged": true}])")
+                                   .arg(page, file(QStringLiteral("watch.txt")))
+                                   .toUtf8());
+        const CommandResult served = promptwright({QStringLiteral("serve"), QStringLiteral("--once"), QStringLiteral("-d"), data()});
+        ASSERT_EQ(served.exitCode, 0) << served.err.constData();
+    }
+    const QJsonArray rows = history();
+    ASSERT_EQ(rows.size(), 2) << QJsonDocument(rows).toJson().constData();
+    EXPECT_TRUE(rows.at(0).toObject().value(QStringLiteral("status")).toString().startsWith(QStringLiteral("Skipped")));
+    EXPECT_TRUE(rows.at(0).toObject().value(QStringLiteral("answer")).isNull());
+    EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
+    EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("origin")).toString(), QStringLiteral("task"));
+    EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("answer")).toString(), QStringLiteral("served"));
+    EXPECT_EQ(rows.size(), records().size()) << "one row for each line of runs.jsonl";
+}
+
 } // namespace
