@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QVariant>
@@ -242,12 +241,6 @@ void HistoryStore::close()
 
 bool HistoryStore::open(QString *reason)
 {
-    return openFile(reason);
-}
-
-bool HistoryStore::openFile(QString *reason)
-{
-    const bool create = true;
     if (m_db != nullptr) {
         return true;
     }
@@ -266,9 +259,6 @@ bool HistoryStore::openFile(QString *reason)
     }
     const QByteArray encoded = QFile::encodeName(path);
     if (pathKind(path) == 0) {
-        if (!create) {
-            return refuse(QStringLiteral("The answer history is empty: \"%1\" does not exist").arg(path));
-        }
         // Made here, so that it is readable by its owner alone from its first moment; SQLite gives its
         // journal files the same rights.
         const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -279,12 +269,11 @@ bool HistoryStore::openFile(QString *reason)
         if (fd >= 0) {
             ::close(fd);
         }
-    } else if (create) {
+    } else {
         ::chmod(encoded.constData(), 0600);
     }
     for (int tries = 0; tries < 2; ++tries) {
-        const int flags = (create ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW |
-                          SQLITE_OPEN_NOMUTEX;
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
         int code = sqlite3_open_v2(encoded.constData(), &m_db, flags, nullptr);
         QString message;
         if (code == SQLITE_OK) {
@@ -292,9 +281,13 @@ bool HistoryStore::openFile(QString *reason)
             sqlite3_busy_timeout(m_db, OpenWaitMs);
             code = execute(m_db, "PRAGMA synchronous=NORMAL", &message);
             if (code == SQLITE_OK && !schemaMade(m_db, &code, &message) && code == SQLITE_OK) {
-                // A new store. Before the first table, so that rows dropped by the bounds give their
+                // A new store, before its first table: pages that hold several answers of a few KB
+                // each (a 4 KB page holds one and wastes half), rows dropped by the bounds giving their
                 // space back; the journal mode stays with the file.
-                code = execute(m_db, "PRAGMA auto_vacuum=INCREMENTAL", &message);
+                code = execute(m_db, "PRAGMA page_size=16384", &message);
+                if (code == SQLITE_OK) {
+                    code = execute(m_db, "PRAGMA auto_vacuum=INCREMENTAL", &message);
+                }
                 if (code == SQLITE_OK) {
                     code = execute(m_db, "PRAGMA journal_mode=WAL", &message);
                 }
@@ -302,7 +295,7 @@ bool HistoryStore::openFile(QString *reason)
         } else {
             message = sqliteMessage(m_db);
         }
-        if (code == SQLITE_OK && create) {
+        if (code == SQLITE_OK) {
             try {
                 createSchema();
             } catch (const AppError &error) {
@@ -318,7 +311,7 @@ bool HistoryStore::openFile(QString *reason)
             return true;
         }
         close();
-        if (!create || !damaged(code) || tries > 0) {
+        if (!damaged(code) || tries > 0) {
             return refuse(QStringLiteral("The answer history cannot be used: %1").arg(message));
         }
         // Damaged: kept aside for whoever wants to look at it, and a new store starts.
@@ -377,7 +370,7 @@ void HistoryStore::createSchema()
                    "CREATE INDEX IF NOT EXISTS runs_model ON runs(model);"
                    "CREATE INDEX IF NOT EXISTS runs_start ON runs(startUtc);"
                    "CREATE VIRTUAL TABLE IF NOT EXISTS runs_text USING fts5(prompt, answer, content='runs', "
-                   "content_rowid='id', tokenize='unicode61 remove_diacritics 2');"
+                   "content_rowid='id', tokenize='unicode61 remove_diacritics 2', detail=none, prefix='2 3 4');"
                    "CREATE TRIGGER IF NOT EXISTS runs_text_add AFTER INSERT ON runs "
                    "WHEN new.prompt IS NOT NULL OR new.answer IS NOT NULL BEGIN "
                    "INSERT INTO runs_text(rowid, prompt, answer) VALUES (new.id, new.prompt, new.answer); END;"
@@ -626,7 +619,8 @@ QList<HistoryEntry> HistoryStore::find(const HistoryFilter &filter, HistoryTexts
         values << filter.beforeId;
     }
     QString tail = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
-    tail += QStringLiteral(" ORDER BY runs.id DESC");
+    // Ordered by the search index's own row ids, so that the index is read newest first and stops at the limit.
+    tail += match.isEmpty() ? QStringLiteral(" ORDER BY runs.id DESC") : QStringLiteral(" ORDER BY runs_text.rowid DESC");
     if (filter.limit > 0) {
         tail += QStringLiteral(" LIMIT ?");
         values << qint64(filter.limit);
@@ -752,17 +746,27 @@ QJsonObject historyEntryJson(const HistoryEntry &entry)
 
 QString historySearchQuery(const QString &text)
 {
+    // The index keeps which rows hold a word, not where (a third of the size), and the words' first two,
+    // three and four letters, so that a short beginning is found at once: each word of the box is cut
+    // into the index's own words, every one of which a row must hold as a word's beginning.
     QStringList words;
-    for (QString word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        word.remove(QLatin1Char('"'));
-        // A word of punctuation alone gives the tokenizer nothing to find.
-        bool any = false;
-        for (const QChar c : word) {
-            any = any || c.isLetterOrNumber();
-        }
-        if (any) {
+    QString word;
+    const auto take = [&words, &word] {
+        // A word's beginning of one letter would match most rows: such a word is a whole word.
+        if (word.size() == 1) {
+            words << QLatin1Char('"') + word + QLatin1Char('"');
+        } else if (!word.isEmpty()) {
             words << QLatin1Char('"') + word + QStringLiteral("\"*");
         }
+        word.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber() || c.isMark()) {
+            word += c;
+        } else {
+            take();
+        }
     }
+    take();
     return words.join(QLatin1Char(' '));
 }

@@ -115,7 +115,6 @@ public:
     qint64 sizeOnDisk() const;
 
 private:
-    bool openFile(QString *reason);
     void close();
     void createSchema();
     void importRunsJsonl();
@@ -133,6 +132,7 @@ private:
 // attempt, input, prompt, system and answer (null when not kept).
 QJsonObject historyEntryJson(const HistoryEntry &entry);
 
-// The words of a search box as an FTS5 query: each word quoted (so no word is read as an operator)
-// and matched as a word's beginning; empty for no words.
+// The words of a search box as an FTS5 query: each word (letters and digits; anything else parts
+// words) quoted, so that no word is read as an operator, and matched as a word's beginning; empty for
+// no words.
 QString historySearchQuery(const QString &text);

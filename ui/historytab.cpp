@@ -95,7 +95,6 @@ HistoryTab::HistoryTab(QString dataFolder, QWidget *parent)
     m_runList->header()->setStretchLastSection(false);
     m_runList->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_runList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_runList->setColumnWidth(0, m_runList->fontMetrics().horizontalAdvance(QStringLiteral("2027-01-31 23:59:59")) + 12);
 
     buildDetail();
     auto *splitter = new QSplitter(Qt::Vertical, this);
@@ -248,6 +247,9 @@ void HistoryTab::reload()
         m_problemLabel->show();
     }
     loadMore();
+    if (m_runList->topLevelItemCount() > 0) {
+        m_runList->resizeColumnToContents(0); // the time whole, in the font the page ended up with
+    }
     for (int i = 0; i < m_runList->topLevelItemCount(); ++i) {
         if (m_runList->topLevelItem(i)->data(0, IdRole).toLongLong() == selected) {
             m_runList->setCurrentItem(m_runList->topLevelItem(i));

@@ -4,9 +4,11 @@
 // optionally "--dark" for a dark palette. The screen size and scale come from the platform
 // (scripts/screenshot.sh runs it offscreen with a configured screen and QT_SCALE_FACTOR).
 #include "app/appwindow.h"
+#include "config/historystore.h"
 #include "config/taskstore.h"
 #include "queue/queuemodel.h"
 #include "queue/runqueue.h"
+#include "ui/historytab.h"
 #include "ui/hometab.h"
 #include "ui/modelstab.h"
 #include "ui/queuetab.h"
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -82,6 +85,44 @@ int main(int argc, char **argv)
                        QStringLiteral("2026-12-15 07:00")});
         tasks.SaveTasks();
     }
+    {
+        // A few days of the task's answers, and one run of the window, in the answer history.
+        HistoryStore history(folder.path() + QLatin1Char('/'));
+        const QString answers[] = {
+            QStringLiteral("## Headlines\n\n- Storm warning for the north coast\n- Rail strike ends after two days\n"
+                           "- New library opens downtown\n\n| Topic | Articles |\n|---|---|\n| Weather | 4 |\n| Transport | 3 |\n"),
+            QStringLiteral("## Headlines\n\n- Storm warning for the north coast lifted\n- Rail services back to normal\n"
+                           "- New library opens downtown\n\n| Topic | Articles |\n|---|---|\n| Weather | 2 |\n| Transport | 5 |\n"),
+        };
+        const QDateTime first(QDate(2026, 12, 14), QTime(7, 0, 3));
+        for (int day = 0; day < 2; ++day) {
+            HistoryEntry entry;
+            entry.start = first.addDays(day);
+            entry.origin = QStringLiteral("task");
+            entry.task = QStringLiteral("Morning news summary");
+            entry.model = QStringLiteral("GPT-4o mini");
+            entry.status = QStringLiteral("Finished");
+            entry.elapsedMs = 4200 + day * 700;
+            entry.inputTokens = 2841 + day * 97;
+            entry.outputTokens = 212 + day * 9;
+            entry.output = QStringLiteral("/home/user/Documents/news-summary.html");
+            entry.prompt = QStringLiteral("Summarize the main headlines of this page: ...");
+            entry.answer = answers[day];
+            history.record(entry, {});
+        }
+        HistoryEntry reply;
+        reply.start = first.addDays(1).addSecs(3600);
+        reply.origin = QStringLiteral("window");
+        reply.model = QStringLiteral("GPT-4o mini");
+        reply.status = QStringLiteral("Finished");
+        reply.elapsedMs = 2900;
+        reply.inputTokens = 412;
+        reply.outputTokens = 158;
+        reply.output = QStringLiteral("/home/user/Documents/reply.txt");
+        reply.prompt = QStringLiteral("Write a short, friendly reply to this customer e-mail: ...");
+        reply.answer = QStringLiteral("Dear Ms Keller,\n\nthank you for your message ...");
+        history.record(reply, {});
+    }
     AppWindow window(QString::fromLocal8Bit(argv[1]), folder.path());
     TAppForm &form = *window;
     child<QTimer>(&form, "Timer1")->stop();
@@ -110,11 +151,19 @@ int main(int argc, char **argv)
     } pages[] = {{child<HomeTab>(&form, "TabSheetHome"), "home"},
                  {child<ModelsTab>(&form, "TabSheetModels"), "models"},
                  {child<TasksTab>(&form, "TabSheetTasks"), "tasks"},
-                 {child<QueueTab>(&form, "TabSheetQueue"), "queue"}};
+                 {child<QueueTab>(&form, "TabSheetQueue"), "queue"},
+                 {child<HistoryTab>(&form, "TabSheetHistory"), "history"}};
     for (const auto &page : pages) {
         child<QTabWidget>(&form, "PageControl1")->setCurrentWidget(page.page);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
+        }
+        if (auto *runs = child<QTreeWidget>(page.page, "ListViewH"); runs != nullptr && runs->topLevelItemCount() > 1) {
+            runs->setCurrentItem(runs->topLevelItem(1)); // the task's latest answer
+            static_cast<HistoryTab *>(page.page)->compareWithPrevious();
+            for (int i = 0; i < 20; ++i) {
+                QCoreApplication::processEvents();
+            }
         }
         const QString file =
             QDir(output).filePath(prefix + QLatin1Char('-') + QLatin1StringView(page.name) + QStringLiteral(".png"));
