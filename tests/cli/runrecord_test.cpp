@@ -1,6 +1,7 @@
 // runs.jsonl from the command line: one line per run with each dialect's documented usage counts,
 // never the key or the prompt, and whole lines when two processes append at once.
 #include "config/apichoice.h"
+#include "config/historystore.h"
 #include "tests/ai/streamserver.h"
 #include "tests/cli/clifixture.h"
 
@@ -186,6 +187,8 @@ TEST_F(CliTest, RunsJsonl_RunKilledWhileWritingItsOutputLeavesNoEmptyReservation
     server.reply(CannedReply{
         200, R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": ")" + text + R"("}]}]})"});
     writeModel(QStringLiteral("Local"), server.url());
+    // The answer history is made beforehand, so that the limit is met by the output file.
+    ASSERT_TRUE(HistoryStore(m_folder.dataFolder()).open());
     m_childSetup = [] {
         struct rlimit limit = {};
         ::getrlimit(RLIMIT_FSIZE, &limit);
