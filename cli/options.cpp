@@ -151,8 +151,8 @@ const QList<OptionSpec> &optionTable()
         {"timeout", 0, "SECONDS", "run", &A::timeout, nullptr,
          "the response time-out for this run (the connection time-out is no longer than it)"},
         {"task", 0, "NAME", "run", &A::task, nullptr,
-         "run the saved task NAME now with its model, prompt, input and output, and stamp its last run as "
-         "Run Task does"},
+         "run the saved task NAME now with its model, prompt, input, output, targets and gates (\"Only when the "
+         "source changed\" too), and stamp its last run as Run Task does"},
         {"quiet", 'q', nullptr, "run", nullptr, &A::quiet, "no token counts on standard error"},
         {"json", 0, nullptr, "run", nullptr, &A::json,
          "one JSON object on standard output: text, model, tokens, output, status, elapsed (seconds), "

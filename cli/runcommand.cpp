@@ -236,6 +236,7 @@ RunPlan prepareRun(const Arguments &arguments)
         }
         plan.fallback = task.Fallback;
         plan.rules = task.Rules;
+        plan.onlyWhenChanged = task.OnlyWhenChanged;
     }
     applyAnswerOptions(arguments, plan.rules);
     if (modelName.isEmpty()) {
@@ -359,6 +360,7 @@ int runCommand(RunPlan &plan)
     entry.System = plan.system;
     entry.Fallback = plan.fallback;
     entry.Rules = plan.rules;
+    entry.OnlyWhenChanged = plan.onlyWhenChanged;
     entry.IgnoreBudget = plan.ignoreBudget;
     rows.setEntry(row, entry);
     CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
@@ -432,14 +434,16 @@ int runCommand(RunPlan &plan)
         }
         const std::optional<TOpenAIResponse> &response = ended.response();
         const bool toStdout = plan.output.isEmpty();
-        if (ended.nothingNew() && !ended.failed()) {
+        if ((ended.nothingNew() || ended.skipped()) && !ended.failed()) {
             // Neither written nor delivered: standard output stays empty, standard error says why.
+            const RunStatus skipped = ended.nothingNew() ? RunStatus::SkippedNothingNew : RunStatus::Skipped;
             if (!plan.quiet || plan.json) {
-                printError(Translate(runStatusWord(RunStatus::SkippedNothingNew)) + QStringLiteral(": ") +
-                           TranslateMessage(rows.entry(row).Note) + QLatin1Char('\n'));
+                const QString why = ended.nothingNew() ? QStringLiteral(": ") + TranslateMessage(rows.entry(row).Note)
+                                                       : QString();
+                printError(Translate(runStatusWord(skipped)) + why + QLatin1Char('\n'));
             }
             if (plan.json) {
-                printOut(jsonResult(runningModel, RunStatus::SkippedNothingNew, response ? response->FResponse : QString(),
+                printOut(jsonResult(runningModel, skipped, response ? response->FResponse : QString(),
                                     response ? &*response : nullptr, QString(), ended.elapsedMs(), QString()));
             }
             QCoreApplication::exit(0);

@@ -38,7 +38,8 @@ struct RunPlan
     bool ignoreBudget = false; // sent even when a budget is spent
     QStringList fallback;      // the models that answer, in turn, when the model fails for its service's reason
     QString onSuccess;         // the command run after the run finished; empty: none
-    AnswerRules rules;         // the targets of the answer and its gates, the task's with the options applied
+    AnswerRules rules;
+    bool onlyWhenChanged = false; // run --task of a task with "Only when the source changed", as Run Task         // the targets of the answer and its gates, the task's with the options applied
     std::unique_ptr<QTemporaryFile> inputFromStdin; // holds "--input -" until the run has sent it
     const WindowModule *widgets = nullptr;          // loaded for a prompt of the built-in browser
 };

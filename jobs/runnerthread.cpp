@@ -344,6 +344,14 @@ void TRunnerThread::Execute()
             // Not written, not delivered; the answer stays in the record of the run.
             m_nothingNew = true;
             m_note = m_note.isEmpty() ? reason : m_note + QStringLiteral("; ") + reason;
+            // The source's text was asked about and answered: the same text again need not be.
+            if (!ThreadTaskName.isEmpty() && !m_sourceHash.isEmpty()) {
+                try {
+                    updateTaskState(m_dataFolder, ThreadTaskName, {m_sourceHash, QString()});
+                } catch (const AppError &error) {
+                    qWarning("%s", qUtf8Printable(error.message()));
+                }
+            }
             TOpenAIResponse nothingNew = *m_response;
             nothingNew.FStatus = RunStatus::SkippedNothingNew;
             uiStep([this, &nothingNew] {

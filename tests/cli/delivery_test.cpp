@@ -408,4 +408,27 @@ TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextSt
         << lines[0].value(QStringLiteral("note")).toString().toStdString();
 }
 
+TEST_F(DeliveryTest, Task_ASourceWhoseAnswerHadNothingNewIsNotAskedAboutAgain)
+{
+    testsupport::writeFile(file(QStringLiteral("source.txt")), "the page");
+    TaskStore tasks(file(QStringLiteral("tasks.json")));
+    TTaskConfig task{QStringLiteral("Watch"), QStringLiteral("Local"),
+                     QStringLiteral("[FILE=") + file(QStringLiteral("source.txt")) + QLatin1Char(']'), {},
+                     QStringLiteral("!") + file(QStringLiteral("watch.txt")), 60, {}};
+    task.OnlyWhenChanged = true;
+    task.Rules.skipIf = QStringLiteral("Hello");
+    tasks.AddTask(task);
+    tasks.SaveTasks();
+    const QStringList runTask{QStringLiteral("run"), QStringLiteral("--data"), data(), QStringLiteral("--task"),
+                              QStringLiteral("Watch")};
+    ASSERT_EQ(promptwright(runTask).exitCode, 0);
+    ASSERT_EQ(promptwright(runTask).exitCode, 0);
+    EXPECT_EQ(m_service.requests().size(), 1u);
+    const QList<QJsonObject> lines = records();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].value(QStringLiteral("status")).toString(), QStringLiteral("Skipped (nothing new)"));
+    EXPECT_EQ(lines[1].value(QStringLiteral("status")).toString(), QStringLiteral("Skipped (unchanged)"));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("watch.txt"))));
+}
+
 } // namespace
