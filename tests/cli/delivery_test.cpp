@@ -384,7 +384,8 @@ TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextSt
     // The answer is written and its delivery under way: the journal holds the run's finished line.
     const auto journal = [&] {
         QByteArray all;
-        for (const QString &name : QDir(data() + QStringLiteral("/running")).entryList(QDir::Files)) {
+        // The entries themselves, not the temporary file of one being replaced.
+        for (const QString &name : QDir(data() + QStringLiteral("/running")).entryList({QStringLiteral("*.json")}, QDir::Files)) {
             all += readFile(data() + QStringLiteral("/running/") + name);
         }
         return all;
