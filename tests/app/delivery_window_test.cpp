@@ -3,6 +3,7 @@
 // failure notification, and the Settings window's Mail page sends a test message to a real SMTP server.
 #include "config/modelstore.h"
 #include "config/taskstore.h"
+#include "queue/queueentry.h"
 #include "queue/queuemodel.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/app/appfixture.h"
@@ -123,6 +124,35 @@ TEST_F(DeliveryWindowTest, TaskEditorKeepsTargetsAndGatesAndRunTaskDeliversAndTe
     ASSERT_EQ(m_notifications.size(), 1);
     EXPECT_TRUE(m_notifications.constFirst().contains(QStringLiteral("News"))) << m_notifications.constFirst().toStdString();
     EXPECT_TRUE(m_notifications.constFirst().contains(QStringLiteral("HTTP 404")));
+}
+
+TEST_F(DeliveryWindowTest, AnAnswerWithNothingNewIsSkippedLikeAnUnchangedSourceAndWritesNothing)
+{
+    writeSettings("Retries=0\r\nShowErrors=OFF\r\n");
+    const QString output = m_folder.file(QStringLiteral("news.txt"));
+    TaskStore tasks(dataFile("tasks.json"));
+    TTaskConfig task{QStringLiteral("News"), QStringLiteral("Local"), QStringLiteral("news?"), {}, output, 60, {}};
+    task.Rules.skipIf = QStringLiteral("^Hello$");
+    task.Rules.deliver = {m_receiver.url() + QStringLiteral("/hook")};
+    tasks.AddTask(task);
+    tasks.SaveTasks();
+    auto form = start();
+    child<QTimer>(form, "Timer1")->stop();
+    auto *list = child<QTreeView>(form, "ListViewS");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    EXPECT_EQ(child<QLineEdit>(form, "EditSkipIf")->text(), QStringLiteral("^Hello$"));
+    EXPECT_EQ(child<QListWidget>(form, "ListDeliverTargets")->count(), 1);
+
+    child<QPushButton>(form, "ButtonRunTask")->click();
+    form->Timer1Timer();
+    ASSERT_TRUE(waitUntil([&] { return form->runQueue().rows().entry(0).Status == RunStatus::SkippedNothingNew; }, 15000));
+    EXPECT_EQ(form->runQueue().rows().entry(0).ImageName, QueueImage::Check);
+    EXPECT_TRUE(rowTip(*form, 0).contains(QStringLiteral("skipIf matched"))) << rowTip(*form, 0).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return form->tasks().TaskList().at(0).LastResult == QStringLiteral("Skipped (nothing new)"); }));
+    EXPECT_EQ(form->tasks().TaskList().at(0).FailuresInRow, 0);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_TRUE(m_receiver.requests().empty());
+    EXPECT_TRUE(m_notifications.isEmpty());
 }
 
 TEST_F(DeliveryWindowTest, MailPageSendsATestMessageAndKeepsNoPasswordInSettingsIni)
