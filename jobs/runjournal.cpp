@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -21,6 +22,8 @@ namespace {
 const QString FinalKey = QStringLiteral("final");         // the run's own line, being appended
 const QString ThenKey = QStringLiteral("then");           // and the line of the attempt it waits for
 const QString ReservedKey = QStringLiteral("reserved");   // an output name made empty for the answer
+const QString ReplacingKey = QStringLiteral("replacing"); // an output being replaced whole
+const QString InterruptedError = QStringLiteral("The program running it ended before the run did");
 
 QString journalFolder(const QString &dataFolder)
 {
@@ -31,7 +34,7 @@ QByteArray interruptedLine(const RunRecord &record)
 {
     RunRecord interrupted = record;
     interrupted.status = RunStatus::Interrupted;
-    interrupted.error = QStringLiteral("The program running it ended before the run did");
+    interrupted.error = InterruptedError;
     interrupted.elapsedMs = 0;
     return runRecordLine(interrupted);
 }
@@ -71,6 +74,13 @@ QStringList temporariesOf(const QString &path)
     return found;
 }
 
+// A text as a JSON string literal, quotes included.
+QByteArray jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
 // Whether runs.jsonl holds line as one of its lines.
 bool holdsLine(const QByteArray &runs, const QByteArray &line)
 {
@@ -103,6 +113,9 @@ void note(const QString &entry, const RunRecord &interrupted, const OutputNote &
         record.output.clear(); // an output not yet written is no output of the run
         if (!output.reserved.isEmpty()) {
             facts.insert(ReservedKey, output.reserved);
+        }
+        if (!output.replacing.isEmpty()) {
+            facts.insert(ReplacingKey, output.replacing);
         }
     }
     rewrite(entry, interruptedLine(record), facts);
@@ -198,6 +211,13 @@ int recoverInterrupted(const QString &dataFolder)
                 const QFileInfo info(reserved);
                 if (info.isFile() && !info.isSymLink() && info.size() == 0) {
                     QFile::remove(reserved);
+                }
+            }
+            if (const QString replacing = facts.value(ReplacingKey).toString(); !replacing.isEmpty()) {
+                if (const QStringList left = temporariesOf(replacing); !left.isEmpty()) {
+                    const QString said = InterruptedError + QStringLiteral("; an unfinished copy of its output may be in ") +
+                                         left.join(QStringLiteral(", "));
+                    line.replace(jsonString(InterruptedError), jsonString(said));
                 }
             }
             lines.append(line);

@@ -25,6 +25,7 @@ QString begin(const QString &dataFolder, const RunRecord &record);
 struct OutputNote
 {
     QString reserved; // a name the run created empty for its answer, cleaned up if it stays empty
+    QString replacing; // an output the run replaces ("!"): a copy it left unfinished is named, not removed
     QString written;  // the output the run has written in full
 };
 
@@ -45,7 +46,8 @@ void replace(const QString &entry, const RunRecord &record);
 
 // Records every run whose process is gone as "Interrupted" and removes its entry; runs of processes
 // still running are left alone. A run that had appended its own line already is not recorded again, and
-// an output name it had reserved but never written is removed with its temporary files. Holds the data
+// an output name it had reserved but never written is removed with its temporary files (the unfinished
+// copy of an output it was replacing, which another run may be writing too, is named in the line). Holds the data
 // folder's lock, so two programs starting at once record each run once. Returns how many runs were
 // recorded.
 int recoverInterrupted(const QString &dataFolder);

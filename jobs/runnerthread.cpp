@@ -713,6 +713,10 @@ bool TRunnerThread::writeAnswer(const QString &answer)
             RunJournal::OutputNote reserved;
             reserved.reserved = target;
             RunJournal::note(m_journalEntry, recordOf(m_start), reserved);
+        } else if (mode == OutputMode::Overwrite) {
+            RunJournal::OutputNote replacing;
+            replacing.replacing = target;
+            RunJournal::note(m_journalEntry, recordOf(m_start), replacing);
         }
         m_written = target;
         try {

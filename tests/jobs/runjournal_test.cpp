@@ -97,6 +97,31 @@ TEST(RunJournal, RunThatDiedBeforeItsAnswerWasInItsReservedName_LeavesNeitherThe
     EXPECT_TRUE(recorded[0].value(QStringLiteral("output")).isNull());
 }
 
+TEST(RunJournal, RunThatDiedReplacingItsOutput_KeepsTheOldFileAndNamesTheUnfinishedCopy)
+{
+    const testsupport::TempFolder data;
+    const QString output = data.file(QStringLiteral("daily.txt"));
+    const QString temporary = output + QStringLiteral(".Ab12Cd");
+    writeFile(output, "yesterday\r\n");
+    writeFile(temporary, "half of to");
+    const QString entry = RunJournal::begin(data.dataFolder(), someRun());
+    RunJournal::OutputNote note;
+    note.replacing = output;
+    RunJournal::note(entry, someRun(), note);
+    orphan(entry);
+
+    EXPECT_EQ(RunJournal::recoverInterrupted(data.dataFolder()), 1);
+    EXPECT_EQ(readFile(output), "yesterday\r\n");
+    EXPECT_TRUE(QFile::exists(temporary)); // another run may be writing it: named, not removed
+    const QList<QJsonObject> recorded = lines(data.file(QStringLiteral("runs.jsonl")));
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_TRUE(recorded[0].value(QStringLiteral("output")).isNull());
+    EXPECT_EQ(recorded[0].value(QStringLiteral("error")).toString(),
+              QStringLiteral("The program running it ended before the run did; an unfinished copy of its output may "
+                             "be in ") +
+                  temporary);
+}
+
 TEST(RunJournal, RunThatDiedAfterWritingItsOutput_NamesItAndKeepsIt)
 {
     const testsupport::TempFolder data;
