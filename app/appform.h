@@ -102,6 +102,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Closing the window asks about edits of the model or task editor that are not saved yet.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

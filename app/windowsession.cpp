@@ -1,6 +1,7 @@
 // What the window keeps of itself across restarts: its size and place and the chosen tab (settings.ini),
 // the Home tab's draft (draft.json, written a moment after each change and at close), and the queue's
-// rows still waiting when it closed (waiting.json), which the next start offers to queue again.
+// rows still waiting when it closed (waiting.json), which the next start offers to queue again; and the
+// question about the editors' unsaved edits when it is closed.
 #include "app/appform.h"
 #include "base/error.h"
 #include "base/translation.h"
@@ -12,9 +13,12 @@
 #include "queue/waitingrows.h"
 #include "ui/dialogs.h"
 #include "ui/hometab.h"
+#include "ui/modelstab.h"
 #include "ui/screenfit.h"
 #include "ui/slotguard.h"
+#include "ui/taskstab.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -54,6 +58,17 @@ void TAppForm::restoreSession()
 
     // Asked once the window is up, not in the middle of its making.
     QTimer::singleShot(0, this, SlotGuard::slot(this, &TAppForm::offerWaitingRows));
+}
+
+void TAppForm::closeEvent(QCloseEvent *event)
+{
+    bool close = true;
+    SlotGuard::guarded([&] { close = modelsTab->confirmClosing() && tasksTab->confirmClosing(); });
+    if (close) {
+        QMainWindow::closeEvent(event);
+    } else {
+        event->ignore();
+    }
 }
 
 void TAppForm::saveDraft()

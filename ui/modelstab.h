@@ -45,6 +45,10 @@ public:
     // true when m_serviceModelBox was filled.
     bool ModelListesiAlmayiDene(const QString &MyEndPointURL, bool HataGoster);
 
+    // Before the window closes: asks "Save changes to ...?" about edits not saved yet. False on Cancel
+    // (or a save that failed): the window stays open.
+    bool confirmClosing() { return confirmReplacingEdits(); }
+
 Q_SIGNALS:
     // The editor shows the model at index: the Home tab's model box follows.
     void modelOpened(int index);

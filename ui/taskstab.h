@@ -91,6 +91,10 @@ public:
     // The editor's targets and gates, for a run started with "Run Task".
     AnswerRules editorAnswerRules() const;
 
+    // Before the window closes: asks "Save changes to ...?" about edits not saved yet. False on Cancel
+    // (or a save that failed): the window stays open.
+    bool confirmClosing() { return confirmReplacingEdits(); }
+
 Q_SIGNALS:
     // m_editModelButton "Edit": show this model (an index of the model list, -1 for none) in the model editor.
     void editModelRequested(int index);

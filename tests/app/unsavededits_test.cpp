@@ -212,4 +212,20 @@ TEST_F(UnsavedEditsTest, TaskEditor_KeepsWhatIsTypedWhenAnotherProgramChangesThe
     EXPECT_EQ(child<QPlainTextEdit>(form, "Memo2")->toPlainText(), QStringLiteral("typed"));
 }
 
+TEST_F(UnsavedEditsTest, ClosingTheWindow_AsksAboutTheEditorsEditsAndCancelKeepsItOpen)
+{
+    auto form = startOn("TabSheetModels");
+    clickRow(child<QTreeView>(form, "ListView1"), 0);
+    child<QLineEdit>(form, "edtAPIURL")->setText(QStringLiteral("http://127.0.0.1:12"));
+
+    Dialogs::setNextAnswer(Dialogs::mrCancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(questions(), QStringList{QStringLiteral("Save changes to \"Up\"?")});
+
+    Dialogs::setNextAnswer(Dialogs::mrYes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(savedModelUrl(0), QStringLiteral("http://127.0.0.1:12"));
+}
+
 } // namespace
