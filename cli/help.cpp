@@ -89,7 +89,7 @@ const HelpText Texts[] = {
      "                             [--schedule TEXT] [--minutes N] [--enabled|--disabled]\n"
      "                             [--only-when-changed|--always] [-s TEXT]\n"
      "                             [--deliver ADDRESS]...|[--no-deliver] [--skip-if REGEX]\n"
-     "                             [--skip-unchanged-answer] [-d DIR]",
+     "                             [--skip-unchanged-answer|--every-answer] [-d DIR]",
      "Changes the given fields of the task NAME in tasks.json; the others, and its last run, stay.\n"
      "\"-i ''\" removes the input file, \"-s ''\" the system instructions.",
      "Exit status: 0 changed; 2 a usage error, input the tab would refuse, an unknown task or model,\n"

@@ -196,6 +196,8 @@ const QList<OptionSpec> &optionTable()
          "\"Skipped (nothing new)\"; (?i) ignores case, (?m) lets ^ and $ match at every line"},
         {"skip-unchanged-answer", 0, nullptr, "run tasks.add tasks.edit", nullptr, &A::skipUnchangedAnswer,
          "an answer equal to the task's previous one (trailing blanks aside) is neither written nor delivered"},
+        {"every-answer", 0, nullptr, "tasks.edit", nullptr, &A::everyAnswer,
+         "write and deliver every answer, also one equal to the previous one (--skip-unchanged-answer off)"},
         {"ignore-budget", 0, nullptr, "run", nullptr, &A::ignoreBudget,
          "send the prompt even when settings.ini's BudgetPerDay or BudgetPerMonth is spent"},
         {"once", 0, nullptr, "serve", nullptr, &A::once, "run every due task once, then exit (1 when any run failed)"},

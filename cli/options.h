@@ -43,6 +43,7 @@ struct Arguments
     bool noDeliver = false;    // --no-deliver: none of the task's targets (run), or none kept (tasks edit)
     QString skipIf;            // --skip-if REGEX (run, tasks add and edit)
     bool skipUnchangedAnswer = false; // --skip-unchanged-answer (run, tasks add and edit)
+    bool everyAnswer = false;         // --every-answer: --skip-unchanged-answer switched off (tasks edit)
     bool ignoreBudget = false; // --ignore-budget: run even when a budget is spent
 
     // serve

@@ -166,8 +166,12 @@ void applyAnswerOptions(const Arguments &arguments, AnswerRules &rules)
     if (arguments.has("skip-if")) {
         rules.skipIf = arguments.skipIf;
     }
-    if (arguments.skipUnchangedAnswer) {
-        rules.skipUnchangedAnswer = true;
+    if (arguments.skipUnchangedAnswer && arguments.everyAnswer) {
+        throw UsageError{QStringLiteral("--%1 and --%2 cannot be given together")
+                             .arg(QStringLiteral("skip-unchanged-answer"), QStringLiteral("every-answer"))};
+    }
+    if (arguments.skipUnchangedAnswer || arguments.everyAnswer) {
+        rules.skipUnchangedAnswer = arguments.skipUnchangedAnswer;
     }
     try {
         checkAnswerGates(rules);

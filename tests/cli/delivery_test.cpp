@@ -330,6 +330,15 @@ TEST_F(DeliveryTest, Task_TheSameAnswerAsLastTimeIsSkippedAndItsTargetsComeFromT
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].answer, std::optional<QString>(QStringLiteral("Hello there")));
 
+    // The gate goes off again with --every-answer.
+    ASSERT_EQ(promptwright({QStringLiteral("tasks"), QStringLiteral("edit"), QStringLiteral("Digest"),
+                            QStringLiteral("--data"), data(), QStringLiteral("--every-answer")})
+                  .exitCode,
+              0);
+    tasks.LoadTasks();
+    EXPECT_FALSE(tasks.TaskList().at(0).Rules.skipUnchangedAnswer);
+    EXPECT_EQ(tasks.TaskList().at(0).Rules.deliver.size(), 1);
+
     // A target of no known form is refused by name.
     const CommandResult bad = promptwright({QStringLiteral("tasks"), QStringLiteral("edit"), QStringLiteral("Digest"),
                                             QStringLiteral("--data"), data(), QStringLiteral("--deliver"),
