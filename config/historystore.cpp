@@ -279,7 +279,10 @@ bool HistoryStore::open(QString *reason)
         if (code == SQLITE_OK) {
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, OpenWaitMs);
-            code = execute(m_db, "PRAGMA synchronous=NORMAL", &message);
+            // The write-ahead log is folded back every 4 MB and kept no larger, so that it adds little to
+            // the store's size on disk.
+            code = execute(m_db, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=256; "
+                                 "PRAGMA journal_size_limit=4194304", &message);
             if (code == SQLITE_OK && !schemaMade(m_db, &code, &message) && code == SQLITE_OK) {
                 // A new store, before its first table: pages that hold several answers of a few KB
                 // each (a 4 KB page holds one and wastes half), rows dropped by the bounds giving their
@@ -370,7 +373,7 @@ void HistoryStore::createSchema()
                    "CREATE INDEX IF NOT EXISTS runs_model ON runs(model);"
                    "CREATE INDEX IF NOT EXISTS runs_start ON runs(startUtc);"
                    "CREATE VIRTUAL TABLE IF NOT EXISTS runs_text USING fts5(prompt, answer, content='runs', "
-                   "content_rowid='id', tokenize='unicode61 remove_diacritics 2', detail=none, prefix='2 3 4');"
+                   "content_rowid='id', tokenize='unicode61 remove_diacritics 2', detail=none, prefix='2 3');"
                    "CREATE TRIGGER IF NOT EXISTS runs_text_add AFTER INSERT ON runs "
                    "WHEN new.prompt IS NOT NULL OR new.answer IS NOT NULL BEGIN "
                    "INSERT INTO runs_text(rowid, prompt, answer) VALUES (new.id, new.prompt, new.answer); END;"
@@ -746,8 +749,8 @@ QJsonObject historyEntryJson(const HistoryEntry &entry)
 
 QString historySearchQuery(const QString &text)
 {
-    // The index keeps which rows hold a word, not where (a third of the size), and the words' first two,
-    // three and four letters, so that a short beginning is found at once: each word of the box is cut
+    // The index keeps which rows hold a word, not where (a third of the size), and the words' first two
+    // and three letters, so that a short beginning is found at once: each word of the box is cut
     // into the index's own words, every one of which a row must hold as a word's beginning.
     QStringList words;
     QString word;
