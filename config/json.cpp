@@ -690,6 +690,54 @@ const Value &Value::keep(quint32 node) const
     return m_kept->back();
 }
 
+namespace {
+
+constexpr quint64 NamesKnown = 1; // the lowest bit says the others were set
+
+// The bit of a member name of that length and first and last character (all below 0x80).
+quint64 nameBit(qsizetype length, char16_t first, char16_t last)
+{
+    return quint64(1) << (1 + (quint64(length) * 7 + first * 3 + last) % 63);
+}
+
+// The bits of every member name of the parsed object at node; all bits when a name is escaped or not
+// ASCII, so that nothing is told from them.
+quint64 nameBits(const Value::Document &doc, quint32 node)
+{
+    quint64 bits = NamesKnown;
+    const char *text = doc.text.constData();
+    const char *end = text + doc.text.size();
+    const quint32 stop = doc.next(node);
+    for (quint32 key = Value::Document::firstPart(node); key < stop; key = doc.next(key + 1)) {
+        const char *start = text + doc.payload(key) + 1;
+        const char *p = start;
+        while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+        }
+        if (p >= end || *p != '"') {
+            return ~quint64(0);
+        }
+        const qsizetype length = p - start;
+        bits |= length == 0 ? nameBit(0, 0, 0) : nameBit(length, char16_t(start[0]), char16_t(p[-1]));
+    }
+    return bits;
+}
+
+// Whether bits allow an object to have this name.
+bool mayHaveName(quint64 bits, QStringView name)
+{
+    if (name.isEmpty()) {
+        return bits & nameBit(0, 0, 0);
+    }
+    const char16_t first = name.front().unicode(), last = name.back().unicode();
+    if (first >= 0x80 || last >= 0x80) {
+        return true;
+    }
+    return bits & nameBit(name.size(), first, last);
+}
+
+} // namespace
+
 const Value *Value::member(QStringView name) const
 {
     if (m_type != Type::Object) {
@@ -704,6 +752,12 @@ const Value *Value::member(QStringView name) const
         return nullptr;
     }
     const Document &doc = *m_document;
+    if (m_names == 0) {
+        m_names = nameBits(doc, m_node);
+    }
+    if (!mayHaveName(m_names, name)) {
+        return nullptr;
+    }
     const char *text = doc.text.constData();
     const char *end = text + doc.text.size();
     const quint32 stop = doc.next(m_node);

@@ -80,6 +80,9 @@ private:
     std::shared_ptr<const Document> m_document;
     quint32 m_node = 0;
     mutable std::shared_ptr<std::deque<Value>> m_kept;
+    // For a parsed object, once a member was looked for: a bit for each of its names, so that a name
+    // it does not have is mostly told at once (0 before the first look).
+    mutable quint64 m_names = 0;
 };
 
 // The elements of an array, in order. Iterating gives each element by value; first(), at() and []

@@ -167,6 +167,38 @@ TEST(JsonReader, Values_KeepTheirTextAndMembersAreFoundByExactName)
     EXPECT_TRUE(doc->elements().isEmpty());
 }
 
+TEST(JsonReader, MemberNames_AreFoundWhateverTheirLengthEscapesAndLetters)
+{
+    // Names that share a length and their first and last letters with others, an empty one, escaped
+    // ones and ones beyond ASCII; each looked for among the object's names and as names it lacks.
+    const auto doc = json::parse(QByteArrayView(
+        R"({"name": 1, "nane": 2, "": 3, "lastRun": 4, "na\u006De2": 5, "gr\u00fc\u00dfe": 6, "größe": 7, "\"q\"": 8})"));
+    ASSERT_TRUE(doc);
+    const struct
+    {
+        const char16_t *name;
+        const char *value; // nullptr: absent
+    } cases[] = {{u"name", "1"},  {u"nane", "2"},     {u"", "3"},          {u"lastRun", "4"}, {u"name2", "5"},
+                 {u"grüße", "6"}, {u"größe", "7"},    {u"\"q\"", "8"},     {u"nae", nullptr}, {u"lastrun", nullptr},
+                 {u"n", nullptr}, {u"nume", nullptr}, {u"grüsse", nullptr}};
+    for (const auto &c : cases) {
+        const json::Value *found = doc->member(c.name);
+        if (c.value == nullptr) {
+            EXPECT_EQ(found, nullptr) << QString::fromUtf16(c.name).toStdString();
+        } else {
+            ASSERT_NE(found, nullptr) << QString::fromUtf16(c.name).toStdString();
+            EXPECT_EQ(found->text(), QString::fromLatin1(c.value));
+        }
+    }
+    // An object of plain names only: a name it lacks is told from the ones it has.
+    const auto plain = json::parse(QByteArrayView(R"({"model": "m", "minutes": 5})"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->member(u"schedule"), nullptr);
+    EXPECT_EQ(plain->member(u"modes"), nullptr);
+    ASSERT_NE(plain->member(u"minutes"), nullptr);
+    EXPECT_EQ(plain->member(u"minutes")->text(), QStringLiteral("5"));
+}
+
 TEST(JsonReader, TextInput_IsReadLikeItsUtf8Form)
 {
     const auto doc = json::parse(QStringView(u"[\"\u00e4\"]"));
