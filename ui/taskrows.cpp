@@ -72,15 +72,16 @@ QString lastResultText(const TTaskConfig &task)
 
 } // namespace
 
-// A task as shown, with the texts reckoned for it when it was loaded or last refreshed.
+// A task as shown, with the texts reckoned for it when it was first shown or last refreshed.
 struct TaskRows::Row
 {
     TTaskConfig task;
-    QString schedule;
-    QString scheduleHint; // the rule as written, or the schedule's text for an interval
-    QString nextRun;
-    QString lastResult;
-    QString picture;
+    bool reckoned = false;
+    QString schedule = {};
+    QString scheduleHint = {}; // the rule as written, or the schedule's text for an interval
+    QString nextRun = {};
+    QString lastResult = {};
+    QString picture = {};
 };
 
 TaskRows::TaskRows(const TaskStore &store, QObject *parent)
@@ -105,7 +106,7 @@ QVariant TaskRows::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size()) {
         return {};
     }
-    const Row &row = m_rows.at(index.row());
+    const Row &row = shownRow(index.row());
     const int column = index.column();
     if (role == Qt::DisplayRole) {
         const QString *texts[ColumnCount] = {&row.task.Name, &row.schedule, &row.nextRun, &row.task.LastRun,
@@ -143,7 +144,7 @@ void TaskRows::setScheduleContext(SchedulerMemory *memory, std::function<QDateTi
     m_clock = std::move(clock);
 }
 
-SchedulerMemory &TaskRows::memory()
+SchedulerMemory &TaskRows::memory() const
 {
     if (m_memory == nullptr) {
         m_ownMemory = std::make_unique<SchedulerMemory>();
@@ -152,26 +153,35 @@ SchedulerMemory &TaskRows::memory()
     return *m_memory;
 }
 
-TaskRows::Row TaskRows::rowFor(const TTaskConfig &task)
+void TaskRows::reckon(Row &row) const
 {
     // The schedule's words ("every 30 min", "after Run Task") are made in English, as the command line
     // lists them, and shown in the interface's language.
-    Row row{task,
-            shownSchedule(task, scheduleText(task, memory())),
-            {},
-            shownNextRun(task, m_clock(), memory()),
-            lastResultText(task),
-            pictureFor(task)};
+    const TTaskConfig &task = row.task;
+    row.schedule = shownSchedule(task, scheduleText(task, memory()));
     row.scheduleHint = task.Schedule.isEmpty() ? row.schedule : task.Schedule;
-    return row;
+    row.nextRun = shownNextRun(task, m_clock(), memory());
+    row.lastResult = lastResultText(task);
+    row.picture = pictureFor(task);
+    row.reckoned = true;
+}
+
+const TaskRows::Row &TaskRows::shownRow(int row) const
+{
+    Row &shown = m_rows[row];
+    if (!shown.reckoned) {
+        reckon(shown);
+    }
+    return shown;
 }
 
 void TaskRows::reload()
 {
     beginResetModel();
     m_rows.clear();
+    m_rows.reserve(m_store.TaskList().size());
     for (const TTaskConfig &task : m_store.TaskList()) {
-        m_rows.append(rowFor(task));
+        m_rows.append(Row{task});
     }
     endResetModel();
 }
@@ -191,8 +201,10 @@ void TaskRows::refreshLastResult(int row)
     shown.task.LastResult = stored.LastResult;
     shown.task.FailuresInRow = stored.FailuresInRow;
     shown.task.Paused = stored.Paused;
-    shown.lastResult = lastResultText(shown.task);
-    shown.picture = pictureFor(shown.task);
+    if (shown.reckoned) {
+        shown.lastResult = lastResultText(shown.task);
+        shown.picture = pictureFor(shown.task);
+    }
     Q_EMIT dataChanged(index(row, NameColumn), index(row, LastResultColumn));
 }
 
@@ -204,6 +216,9 @@ void TaskRows::refreshNextRuns()
     const QDateTime now = m_clock();
     const QList<TTaskConfig> &tasks = m_store.TaskList();
     for (int row = 0; row < m_rows.size() && row < tasks.size(); ++row) {
+        if (!m_rows.at(row).reckoned) {
+            continue; // reckoned when it is first shown
+        }
         const QString text = shownNextRun(tasks.at(row), now, *m_memory);
         if (m_rows.at(row).nextRun != text) {
             m_rows[row].nextRun = text;

@@ -56,12 +56,15 @@ public:
 
 private:
     struct Row;
-    Row rowFor(const TTaskConfig &task);
-    SchedulerMemory &memory();
+    // The row with its texts, reckoned when it is first asked for: a list of thousands of tasks shows
+    // a screenful of them, so loading it reckons no schedule it does not show.
+    const Row &shownRow(int row) const;
+    void reckon(Row &row) const;
+    SchedulerMemory &memory() const;
 
     const TaskStore &m_store;
-    QList<Row> m_rows;
-    SchedulerMemory *m_memory = nullptr;
-    std::unique_ptr<SchedulerMemory> m_ownMemory;
+    mutable QList<Row> m_rows;
+    mutable SchedulerMemory *m_memory = nullptr;
+    mutable std::unique_ptr<SchedulerMemory> m_ownMemory;
     std::function<QDateTime()> m_clock;
 };
