@@ -98,9 +98,8 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
     const QString scheme = server.scheme().toLower();
     if (!server.isValid() || server.host().isEmpty() ||
         (scheme != QLatin1StringView("smtp") && scheme != QLatin1StringView("smtps"))) {
-        outcome.error = smtp.url.isEmpty()
-                            ? QStringLiteral("No mail server is set (SmtpUrl in settings.ini)")
-                            : QStringLiteral("SmtpUrl must be smtp://host:587 or smtps://host:465");
+        outcome.error = smtp.url.isEmpty() ? QStringLiteral("No mail server is set (SmtpUrl in settings.ini)")
+                                           : QStringLiteral("SmtpUrl must be smtp://host:587 or smtps://host:465");
         return outcome;
     }
     if (smtp.from.isEmpty() || smtp.from.contains(QLatin1Char('\n')) || smtp.from.contains(QLatin1Char('\r')) ||
@@ -149,8 +148,8 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
     api.easy_setopt(easy, CURLOPT_TIMEOUT_MS, 120000L);
     // STARTTLS is required off this machine: a password never crosses a network in the clear.
     const bool loopback = isLoopbackHost(server.host());
-    api.easy_setopt(easy, CURLOPT_USE_SSL, long(scheme == QLatin1StringView("smtps") || !loopback ? CURLUSESSL_ALL
-                                                                                                 : CURLUSESSL_TRY));
+    api.easy_setopt(easy, CURLOPT_USE_SSL,
+                    long(scheme == QLatin1StringView("smtps") || !loopback ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!user.isEmpty()) {
         api.easy_setopt(easy, CURLOPT_USERNAME, user.constData());
         api.easy_setopt(easy, CURLOPT_PASSWORD, passwordText.data());

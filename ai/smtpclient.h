@@ -22,9 +22,9 @@ struct MailMessage
 struct SendOutcome
 {
     bool ok = false;
-    bool mayPass = false;  // a failure that may pass when tried again (no connection, a time-out, 4xx)
-    QString error;         // why it failed, with the server's own answer where there was one
-    QString retryAfter{};  // an HTTP target's Retry-After
+    bool mayPass = false; // a failure that may pass when tried again (no connection, a time-out, 4xx)
+    QString error;        // why it failed, with the server's own answer where there was one
+    QString retryAfter{}; // an HTTP target's Retry-After
 };
 
 // Blocks until the server took the message or refused it; a set *stop ends the transfer early. The

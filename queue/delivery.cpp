@@ -1,11 +1,11 @@
 #include "queue/delivery.h"
 
 #include "ai/httpclient.h"
+#include "ai/smtpclient.h"
 #include "base/error.h"
 #include "jobs/outputwriter.h"
 #include "jobs/retry.h"
 #include "jobs/runjournal.h"
-#include "ai/smtpclient.h"
 #include "queue/deliverytarget.h"
 
 #include <QCoreApplication>
@@ -32,12 +32,9 @@ QString titleOf(const DeliveryJob &job)
 QByteArray jsonBody(const DeliveryJob &job)
 {
     const QJsonObject object{
-        {QStringLiteral("text"), job.answer},
-        {QStringLiteral("task"), job.task},
-        {QStringLiteral("model"), job.model},
-        {QStringLiteral("status"), runStatusWord(RunStatus::Finished)},
-        {QStringLiteral("output"), job.output},
-        {QStringLiteral("start"), isoWithOffset(job.start)},
+        {QStringLiteral("text"), job.answer},   {QStringLiteral("task"), job.task},
+        {QStringLiteral("model"), job.model},   {QStringLiteral("status"), runStatusWord(RunStatus::Finished)},
+        {QStringLiteral("output"), job.output}, {QStringLiteral("start"), isoWithOffset(job.start)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -145,9 +142,9 @@ SendOutcome deliverTo(const QString &address, const DeliveryJob &job, const std:
         if (outcome.ok || !outcome.mayPass) {
             return outcome;
         }
-        const RetryDecision decision = decideRetry(attempt, attempts, outcome.retryAfter,
-                                                   job.backoffMs ? job.backoffMs : exponentialBackoffMs,
-                                                   QDateTime::currentDateTimeUtc());
+        const RetryDecision decision =
+            decideRetry(attempt, attempts, outcome.retryAfter, job.backoffMs ? job.backoffMs : exponentialBackoffMs,
+                        QDateTime::currentDateTimeUtc());
         if (!decision.retry) {
             if (attempt > 1) {
                 outcome.error += QStringLiteral(" (after %1 attempts)").arg(attempt);

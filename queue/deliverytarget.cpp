@@ -102,7 +102,7 @@ QString shownTarget(const QString &given)
     if (scheme < 0) {
         return ellipsis; // no form that says where its secret parts begin
     }
-    const QString host = hostOf(address.startsWith(NtfyPrefix, Qt::CaseInsensitive) ? address.mid(NtfyPrefix.size())
-                                                                                    : address);
+    const QString host =
+        hostOf(address.startsWith(NtfyPrefix, Qt::CaseInsensitive) ? address.mid(NtfyPrefix.size()) : address);
     return address.left(scheme + 3) + host + QLatin1Char('/') + ellipsis;
 }

@@ -65,8 +65,8 @@ void TasksTab::addAnswerRows(QGridLayout *grid, int &row, QWidget *side)
     grid->addWidget(new QLabel(Tr("Skip if it matches:"), side), row, 0);
     grid->addWidget(m_skipIfEdit, row, 1, 1, 2);
     ++row;
-    grid->addWidget(hint(Tr("A regular expression: an answer it matches is neither written nor delivered"), side),
-                    row, 1, 1, 2);
+    grid->addWidget(hint(Tr("A regular expression: an answer it matches is neither written nor delivered"), side), row,
+                    1, 1, 2);
     ++row;
 
     m_skipUnchangedBox =
@@ -78,8 +78,7 @@ void TasksTab::addAnswerRows(QGridLayout *grid, int &row, QWidget *side)
 
     showTargetsFocus();
     connect(m_addTargetButton, &QPushButton::clicked, this, SlotGuard::slot(this, &TasksTab::addDeliveryTarget));
-    connect(m_removeTargetButton, &QPushButton::clicked, this,
-            SlotGuard::slot(this, &TasksTab::removeDeliveryTarget));
+    connect(m_removeTargetButton, &QPushButton::clicked, this, SlotGuard::slot(this, &TasksTab::removeDeliveryTarget));
 }
 
 void TasksTab::addDeliveryTarget()

@@ -55,7 +55,8 @@ SettingsWindow::SettingsWindow(Settings &settings, QWidget *parent) : QDialog(pa
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(named(new QPushButton(Tr("OK"), this), "ButtonSaveSettings"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(named(new QPushButton(Tr("Cancel"), this), "ButtonCancelSettings"), QDialogButtonBox::RejectRole);
+    buttons->addButton(named(new QPushButton(Tr("Cancel"), this), "ButtonCancelSettings"),
+                       QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, SlotGuard::slot(this, &SettingsWindow::accept));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -141,11 +142,11 @@ bool SettingsWindow::saveMail()
     const KeyReference reference = keyReference(password);
     if (m_smtpKeyringBox->isChecked() && reference.kind != KeyReference::Kind::Environment) {
         if (!password.isEmpty()) {
-            const KeyringOutcome outcome = writeKeyringEntry(QString::fromLatin1(SmtpKeyringService), user,
-                                                             SecretBytes(password));
+            const KeyringOutcome outcome =
+                writeKeyringEntry(QString::fromLatin1(SmtpKeyringService), user, SecretBytes(password));
             if (!outcome.ok) {
-                Dialogs::warning(QString::fromUtf8(TrNoop("The system keyring did not keep the password: %1"))
-                                     .arg(outcome.error));
+                Dialogs::warning(
+                    QString::fromUtf8(TrNoop("The system keyring did not keep the password: %1")).arg(outcome.error));
                 return false;
             }
         } else if (!m_passwordInKeyring) {
@@ -156,8 +157,8 @@ bool SettingsWindow::saveMail()
         stored = QString::fromLatin1(KeyringKeyPrefix);
     } else if (!password.isEmpty() && reference.kind != KeyReference::Kind::Environment) {
         // settings.ini is an ordinary file: a password goes to the keyring or stays in the environment.
-        Dialogs::warning(QString::fromUtf8(
-            TrNoop("Keep the password in the system keyring, or write env:NAME and set the environment variable NAME.")));
+        Dialogs::warning(QString::fromUtf8(TrNoop(
+            "Keep the password in the system keyring, or write env:NAME and set the environment variable NAME.")));
         m_smtpPasswordEdit->setFocus();
         return false;
     }
@@ -203,9 +204,9 @@ void SettingsWindow::sendTestMessage()
                 if (!self) {
                     return;
                 }
-                self->m_testMessageStatus->setText(outcome.ok
-                                                       ? Tr("The test message went to %1.").arg(to)
-                                                       : Tr("The test message failed: %1").arg(TranslateMessage(outcome.error)));
+                self->m_testMessageStatus->setText(
+                    outcome.ok ? Tr("The test message went to %1.").arg(to)
+                               : Tr("The test message failed: %1").arg(TranslateMessage(outcome.error)));
                 self->m_testMessageButton->setEnabled(true);
                 Q_EMIT self->testMessageEnded();
             },

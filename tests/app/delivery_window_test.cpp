@@ -67,8 +67,13 @@ TEST_F(DeliveryWindowTest, TaskEditorKeepsTargetsAndGatesAndRunTaskDeliversAndTe
 {
     writeSettings("Retries=0\r\nShowErrors=OFF\r\n");
     TaskStore tasks(dataFile("tasks.json"));
-    tasks.AddTask({QStringLiteral("News"), QStringLiteral("Local"), QStringLiteral("news?"), {},
-                   m_folder.file(QStringLiteral("news.txt")), 60, {}});
+    tasks.AddTask({QStringLiteral("News"),
+                   QStringLiteral("Local"),
+                   QStringLiteral("news?"),
+                   {},
+                   m_folder.file(QStringLiteral("news.txt")),
+                   60,
+                   {}});
     tasks.SaveTasks();
     m_receiver.reply(CannedReply{200, "ok"});
     auto form = start();
@@ -122,7 +127,8 @@ TEST_F(DeliveryWindowTest, TaskEditorKeepsTargetsAndGatesAndRunTaskDeliversAndTe
         << rowTip(*form, 1).toStdString();
     EXPECT_EQ(form->runQueue().rows().entry(1).Status, RunStatus::Finished);
     ASSERT_EQ(m_notifications.size(), 1);
-    EXPECT_TRUE(m_notifications.constFirst().contains(QStringLiteral("News"))) << m_notifications.constFirst().toStdString();
+    EXPECT_TRUE(m_notifications.constFirst().contains(QStringLiteral("News")))
+        << m_notifications.constFirst().toStdString();
     EXPECT_TRUE(m_notifications.constFirst().contains(QStringLiteral("HTTP 404")));
 }
 
@@ -145,10 +151,12 @@ TEST_F(DeliveryWindowTest, AnAnswerWithNothingNewIsSkippedLikeAnUnchangedSourceA
 
     child<QPushButton>(form, "ButtonRunTask")->click();
     form->Timer1Timer();
-    ASSERT_TRUE(waitUntil([&] { return form->runQueue().rows().entry(0).Status == RunStatus::SkippedNothingNew; }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return form->runQueue().rows().entry(0).Status == RunStatus::SkippedNothingNew; }, 15000));
     EXPECT_EQ(form->runQueue().rows().entry(0).ImageName, QueueImage::Check);
     EXPECT_TRUE(rowTip(*form, 0).contains(QStringLiteral("skipIf matched"))) << rowTip(*form, 0).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return form->tasks().TaskList().at(0).LastResult == QStringLiteral("Skipped (nothing new)"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return form->tasks().TaskList().at(0).LastResult == QStringLiteral("Skipped (nothing new)"); }));
     EXPECT_EQ(form->tasks().TaskList().at(0).FailuresInRow, 0);
     EXPECT_FALSE(QFile::exists(output));
     EXPECT_TRUE(m_receiver.requests().empty());

@@ -138,9 +138,9 @@ TEST_F(DeliveryTest, Run_DeliveryThatFailsKeepsTheAnswerRetriesWhatMayPassAndTel
     EXPECT_EQ(facts[2], output.toUtf8());
 
     // A target that is down.
-    const CommandResult unreachable = promptwright(run({QStringLiteral("--deliver"), closedPort(),
-                                                        QStringLiteral("--retries"), QStringLiteral("0"),
-                                                        QStringLiteral("--output"), output, QStringLiteral("hi")}));
+    const CommandResult unreachable =
+        promptwright(run({QStringLiteral("--deliver"), closedPort(), QStringLiteral("--retries"), QStringLiteral("0"),
+                          QStringLiteral("--output"), output, QStringLiteral("hi")}));
     EXPECT_EQ(unreachable.exitCode, 0) << unreachable.err.toStdString();
     lines = records();
     ASSERT_EQ(lines.size(), 2);
@@ -170,7 +170,8 @@ TEST_F(DeliveryTest, Run_SuccessCommandReadsTheAnswerFromAPrivateFileThatIsGoneA
     // A failed run does not start it.
     QFile::remove(file(QStringLiteral("success.txt")));
     m_service.reply(CannedReply{400, R"({"error": "bad"})"});
-    promptwright(run({QStringLiteral("--on-success"), script, QStringLiteral("--output"), output, QStringLiteral("hi")}));
+    promptwright(
+        run({QStringLiteral("--on-success"), script, QStringLiteral("--output"), output, QStringLiteral("hi")}));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("success.txt"))));
 }
 
@@ -203,25 +204,28 @@ TEST_F(DeliveryTest, Run_MailsTheAnswerWithItsPageAsAnAlternativeAndSaysWhyAServ
     // A wrong password is refused with the server's own words; the answer stays written.
     m_environment.insert(QStringLiteral("PW_TEST_SMTP_PASSWORD"), QStringLiteral("wrong"));
     const QString text = file(QStringLiteral("second.txt"));
-    const CommandResult refused = promptwright(run(
-        {QStringLiteral("--deliver"), QStringLiteral("mailto:ann@example.org"), QStringLiteral("--output"), text,
-         QStringLiteral("hi")}));
+    const CommandResult refused =
+        promptwright(run({QStringLiteral("--deliver"), QStringLiteral("mailto:ann@example.org"),
+                          QStringLiteral("--output"), text, QStringLiteral("hi")}));
     EXPECT_EQ(refused.exitCode, 0) << refused.err.toStdString();
     EXPECT_EQ(readFile(text), "Hello there\r\n");
     EXPECT_EQ(smtp.mails().size(), 1);
     const QString note = records().constLast().value(QStringLiteral("note")).toString();
-    EXPECT_TRUE(note.startsWith(QStringLiteral("delivered to 0 of 1: mailto:…@example.org failed: 535"))) << note.toStdString();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("delivered to 0 of 1: mailto:…@example.org failed: 535")))
+        << note.toStdString();
     EXPECT_FALSE(readFile(file(QStringLiteral("runs.jsonl"))).contains("wrong"));
     EXPECT_FALSE(refused.err.contains("wrong"));
     EXPECT_FALSE(refused.err.contains("ann@"));
 
     // A recipient the server refuses for good is not asked again, and the refusal names only its domain.
     m_environment.insert(QStringLiteral("PW_TEST_SMTP_PASSWORD"), QStringLiteral("right"));
-    const CommandResult unknown = promptwright(run({QStringLiteral("--deliver"), QStringLiteral("mailto:nobody@example.org"),
-                                                    QStringLiteral("--output"), text, QStringLiteral("hi")}));
+    const CommandResult unknown =
+        promptwright(run({QStringLiteral("--deliver"), QStringLiteral("mailto:nobody@example.org"),
+                          QStringLiteral("--output"), text, QStringLiteral("hi")}));
     EXPECT_EQ(unknown.exitCode, 0) << unknown.err.toStdString();
     const QString refusal = records().constLast().value(QStringLiteral("note")).toString();
-    EXPECT_TRUE(refusal.startsWith(QStringLiteral("delivered to 0 of 1: mailto:…@example.org failed: 550"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("delivered to 0 of 1: mailto:…@example.org failed: 550")))
+        << refusal.toStdString();
     EXPECT_FALSE(refusal.contains(QStringLiteral("nobody"))) << refusal.toStdString();
     EXPECT_FALSE(refusal.contains(QStringLiteral("attempts"))) << refusal.toStdString();
 }
@@ -231,12 +235,14 @@ TEST_F(DeliveryTest, Run_MailToAServerThatIsDownFailsTheDeliveryOnly)
     writeSettings("SmtpUrl=smtp://127.0.0.1:" + QByteArray::number(testsupport::closedLoopbackPort()) +
                   "\r\nSmtpFrom=robot@example.org\r\nRetries=0\r\n");
     const QString output = file(QStringLiteral("answer.txt"));
-    const CommandResult result = promptwright(run({QStringLiteral("--deliver"), QStringLiteral("mailto:ann@example.org"),
-                                                   QStringLiteral("--output"), output, QStringLiteral("hi")}));
+    const CommandResult result =
+        promptwright(run({QStringLiteral("--deliver"), QStringLiteral("mailto:ann@example.org"),
+                          QStringLiteral("--output"), output, QStringLiteral("hi")}));
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(readFile(output), "Hello there\r\n");
     const QString note = records().constFirst().value(QStringLiteral("note")).toString();
-    EXPECT_TRUE(note.startsWith(QStringLiteral("delivered to 0 of 1: mailto:…@example.org failed: "))) << note.toStdString();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("delivered to 0 of 1: mailto:…@example.org failed: ")))
+        << note.toStdString();
 }
 
 TEST_F(DeliveryTest, Run_AnswerAGateFindsNothingNewInIsNeitherWrittenNorDelivered)
@@ -258,9 +264,9 @@ TEST_F(DeliveryTest, Run_AnswerAGateFindsNothingNewInIsNeitherWrittenNorDelivere
         QFile::remove(output);
         QFile::remove(file(QStringLiteral("runs.jsonl")));
         const std::size_t before = m_receiver.requests().size();
-        const CommandResult result = promptwright(
-            run({QStringLiteral("--skip-if"), QString::fromUtf8(c.pattern), QStringLiteral("--deliver"),
-                 m_receiver.url() + QStringLiteral("/hook"), QStringLiteral("--output"), output, QStringLiteral("hi")}));
+        const CommandResult result = promptwright(run(
+            {QStringLiteral("--skip-if"), QString::fromUtf8(c.pattern), QStringLiteral("--deliver"),
+             m_receiver.url() + QStringLiteral("/hook"), QStringLiteral("--output"), output, QStringLiteral("hi")}));
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         EXPECT_EQ(QFile::exists(output), !c.skipped);
         EXPECT_EQ(m_receiver.requests().size() - before, c.skipped ? 0u : 1u);
@@ -277,7 +283,8 @@ TEST_F(DeliveryTest, Run_AnswerAGateFindsNothingNewInIsNeitherWrittenNorDelivere
 
     // A pattern that is no regular expression is refused before anything is sent.
     const std::size_t asked = m_service.requests().size();
-    const CommandResult refused = promptwright(run({QStringLiteral("--skip-if"), QStringLiteral("(unclosed"), QStringLiteral("hi")}));
+    const CommandResult refused =
+        promptwright(run({QStringLiteral("--skip-if"), QStringLiteral("(unclosed"), QStringLiteral("hi")}));
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.err.contains("skip-if")) << refused.err.toStdString();
     EXPECT_EQ(m_service.requests().size(), asked);
@@ -289,9 +296,9 @@ TEST_F(DeliveryTest, Task_TheSameAnswerAsLastTimeIsSkippedAndItsTargetsComeFromT
     const QString output = file(QStringLiteral("digest.txt"));
     ASSERT_EQ(promptwright({QStringLiteral("tasks"), QStringLiteral("add"), QStringLiteral("Digest"),
                             QStringLiteral("--data"), data(), QStringLiteral("-m"), QStringLiteral("Local"),
-                            QStringLiteral("-p"), QStringLiteral("news?"), QStringLiteral("-o"), QStringLiteral("!") + output,
-                            QStringLiteral("--deliver"), m_receiver.url() + QStringLiteral("/hook"),
-                            QStringLiteral("--skip-unchanged-answer")})
+                            QStringLiteral("-p"), QStringLiteral("news?"), QStringLiteral("-o"),
+                            QStringLiteral("!") + output, QStringLiteral("--deliver"),
+                            m_receiver.url() + QStringLiteral("/hook"), QStringLiteral("--skip-unchanged-answer")})
                   .exitCode,
               0);
     TaskStore tasks(file(QStringLiteral("tasks.json")));
@@ -308,7 +315,8 @@ TEST_F(DeliveryTest, Task_TheSameAnswerAsLastTimeIsSkippedAndItsTargetsComeFromT
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(m_receiver.requests().size(), 1u);
     // --no-deliver keeps this run's answer to its file.
-    m_service.reply(CannedReply{200, R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "News!"}]}]})"});
+    m_service.reply(CannedReply{
+        200, R"({"output": [{"type": "message", "content": [{"type": "output_text", "text": "News!"}]}]})"});
     ASSERT_EQ(promptwright(QStringList(runTask) << QStringLiteral("--no-deliver")).exitCode, 0);
     EXPECT_EQ(m_receiver.requests().size(), 1u);
     EXPECT_EQ(readFile(output), "News!\r\n");
@@ -353,14 +361,20 @@ TEST_F(DeliveryTest, ServeOnce_DeliversADueTasksAnswerBeforeItEnds)
     slow.delay = std::chrono::milliseconds(500); // the delivery outlasts the run
     m_receiver.reply(slow);
     TaskStore tasks(file(QStringLiteral("tasks.json")));
-    TTaskConfig task{QStringLiteral("Digest"), QStringLiteral("Local"), QStringLiteral("news?"), {},
-                     QStringLiteral("!") + file(QStringLiteral("digest.txt")), 60, QStringLiteral("2020-01-01 00:00")};
+    TTaskConfig task{QStringLiteral("Digest"),
+                     QStringLiteral("Local"),
+                     QStringLiteral("news?"),
+                     {},
+                     QStringLiteral("!") + file(QStringLiteral("digest.txt")),
+                     60,
+                     QStringLiteral("2020-01-01 00:00")};
     task.Enabled = true;
     task.Rules.deliver = {m_receiver.url() + QStringLiteral("/hook/secret")};
     tasks.AddTask(task);
     tasks.SaveTasks();
 
-    const CommandResult result = promptwright({QStringLiteral("serve"), QStringLiteral("--once"), QStringLiteral("-d"), data()});
+    const CommandResult result =
+        promptwright({QStringLiteral("serve"), QStringLiteral("--once"), QStringLiteral("-d"), data()});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(m_receiver.requests().size(), 1u);
     EXPECT_TRUE(result.err.contains("run 1: delivered to 1 of 1")) << result.err.toStdString();
@@ -380,8 +394,13 @@ TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextSt
     slow.delay = std::chrono::milliseconds(3000);
     m_receiver.reply(slow);
     TaskStore tasks(file(QStringLiteral("tasks.json")));
-    TTaskConfig task{QStringLiteral("Digest"), QStringLiteral("Local"), QStringLiteral("news?"), {},
-                     QStringLiteral("!") + file(QStringLiteral("digest.txt")), 60, QStringLiteral("2020-01-01 00:00")};
+    TTaskConfig task{QStringLiteral("Digest"),
+                     QStringLiteral("Local"),
+                     QStringLiteral("news?"),
+                     {},
+                     QStringLiteral("!") + file(QStringLiteral("digest.txt")),
+                     60,
+                     QStringLiteral("2020-01-01 00:00")};
     task.Enabled = true;
     task.Rules.deliver = {m_receiver.url() + QStringLiteral("/hook")};
     tasks.AddTask(task);
@@ -394,7 +413,8 @@ TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextSt
     const auto journal = [&] {
         QByteArray all;
         // The entries themselves, not the temporary file of one being replaced.
-        for (const QString &name : QDir(data() + QStringLiteral("/running")).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        for (const QString &name :
+             QDir(data() + QStringLiteral("/running")).entryList({QStringLiteral("*.json")}, QDir::Files)) {
             all += readFile(data() + QStringLiteral("/running/") + name);
         }
         return all;
@@ -407,14 +427,17 @@ TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextSt
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("runs.jsonl"))));
 
     // The next start records it as it was: finished, its answer written, the delivery unfinished.
-    const CommandResult next = promptwright({QStringLiteral("serve"), QStringLiteral("--once"), QStringLiteral("-d"), data()});
+    const CommandResult next =
+        promptwright({QStringLiteral("serve"), QStringLiteral("--once"), QStringLiteral("-d"), data()});
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
     const QList<QJsonObject> lines = records();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
     EXPECT_EQ(lines[0].value(QStringLiteral("output")).toString(), file(QStringLiteral("digest.txt")));
-    EXPECT_TRUE(lines[0].value(QStringLiteral("note")).toString().endsWith(
-        QStringLiteral("the delivery did not end: the program ended first")))
+    EXPECT_TRUE(lines[0]
+                    .value(QStringLiteral("note"))
+                    .toString()
+                    .endsWith(QStringLiteral("the delivery did not end: the program ended first")))
         << lines[0].value(QStringLiteral("note")).toString().toStdString();
 }
 
@@ -422,9 +445,13 @@ TEST_F(DeliveryTest, Task_ASourceWhoseAnswerHadNothingNewIsNotAskedAboutAgain)
 {
     testsupport::writeFile(file(QStringLiteral("source.txt")), "the page");
     TaskStore tasks(file(QStringLiteral("tasks.json")));
-    TTaskConfig task{QStringLiteral("Watch"), QStringLiteral("Local"),
-                     QStringLiteral("[FILE=") + file(QStringLiteral("source.txt")) + QLatin1Char(']'), {},
-                     QStringLiteral("!") + file(QStringLiteral("watch.txt")), 60, {}};
+    TTaskConfig task{QStringLiteral("Watch"),
+                     QStringLiteral("Local"),
+                     QStringLiteral("[FILE=") + file(QStringLiteral("source.txt")) + QLatin1Char(']'),
+                     {},
+                     QStringLiteral("!") + file(QStringLiteral("watch.txt")),
+                     60,
+                     {}};
     task.OnlyWhenChanged = true;
     task.Rules.skipIf = QStringLiteral("Hello");
     tasks.AddTask(task);

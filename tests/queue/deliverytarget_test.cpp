@@ -17,10 +17,15 @@ TEST(DeliveryTarget, EachFormIsReadAndAnythingElseIsRefusedByName)
         const char *url;
         QStringList recipients;
     } good[] = {
-        {"https://hooks.slack.com/services/T0/B0/x", DeliveryTarget::Kind::Json, "https://hooks.slack.com/services/T0/B0/x", {}},
+        {"https://hooks.slack.com/services/T0/B0/x",
+         DeliveryTarget::Kind::Json,
+         "https://hooks.slack.com/services/T0/B0/x",
+         {}},
         {"  http://127.0.0.1:8080/hook ", DeliveryTarget::Kind::Json, "http://127.0.0.1:8080/hook", {}},
         {"ntfy+https://ntfy.sh/topic", DeliveryTarget::Kind::Ntfy, "https://ntfy.sh/topic", {}},
-        {"mailto:a@example.org,b%40example.net", DeliveryTarget::Kind::Mail, "",
+        {"mailto:a@example.org,b%40example.net",
+         DeliveryTarget::Kind::Mail,
+         "",
          {QStringLiteral("a@example.org"), QStringLiteral("b@example.net")}},
     };
     for (const auto &c : good) {
@@ -31,8 +36,9 @@ TEST(DeliveryTarget, EachFormIsReadAndAnythingElseIsRefusedByName)
         EXPECT_EQ(target.recipients, c.recipients);
     }
     // A mail address that could end an SMTP command or a header, a query, no host, another scheme.
-    for (const char *bad : {"mailto:", "mailto:a@example.org?subject=x", "mailto:a@b@c", "mailto:a@example.org\r\nRCPT TO:<x@y>",
-                            "mailto:<a@example.org>", "https://", "ftp://example.org/x", "ntfy+ftp://x/y", "example.org/hook"}) {
+    for (const char *bad :
+         {"mailto:", "mailto:a@example.org?subject=x", "mailto:a@b@c", "mailto:a@example.org\r\nRCPT TO:<x@y>",
+          "mailto:<a@example.org>", "https://", "ftp://example.org/x", "ntfy+ftp://x/y", "example.org/hook"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(deliveryTargetProblem(QString::fromUtf8(bad)).isEmpty());
     }
@@ -60,7 +66,8 @@ TEST(DeliveryTarget, HeaderTextIsEncodedWordsOnlyWhenItHoldsMoreThanAscii)
 {
     EXPECT_EQ(encodedHeaderText(QStringLiteral("Promptwright: News")), "Promptwright: News");
     EXPECT_EQ(encodedHeaderText(QStringLiteral("a\r\nBcc: x")), "a  Bcc: x");
-    const QByteArray encoded = encodedHeaderText(QStringLiteral("Nachrichten für Müller ") + QString(40, QChar(0x00e4)));
+    const QByteArray encoded =
+        encodedHeaderText(QStringLiteral("Nachrichten für Müller ") + QString(40, QChar(0x00e4)));
     for (const QByteArray &word : encoded.split(' ')) {
         EXPECT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.toStdString();
         EXPECT_LE(word.size(), 75);
