@@ -4,6 +4,7 @@
 
 #include "config/apichoice.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Every member has an initializer, so that a designated initializer names only the members it sets.
@@ -17,6 +18,8 @@ struct PromptRequest
     QString prompt{};
     QString input{};                      // a local file path, a web address or empty
     QString system{};                     // the run's system instructions; empty for none
+    QByteArray schema{};                  // a JSON Schema the answer must follow, compact JSON; empty for none
+    bool schemaStrict = false;            // the schema keeps to OpenAI's strict subset
     ApiChoice api = ApiChoice::Automatic; // the model's choice of protocol
     bool stream = false;                  // ask for the answer as server-sent events
     int connectionTimeout = 0;            // seconds to connect; zero or less: the client's default

@@ -193,6 +193,28 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
     out.append(responses ? R"("}]})" : R"("}}]})");
 }
 
+// How each protocol asks for an answer that follows a JSON Schema: Responses "text.format", the chat form
+// (Chat Completions, the Gemini route) "response_format", Anthropic "output_config.format".
+void appendAnswerFormat(QByteArray &out, ApiDialect dialect, const QByteArray &schema, bool strict)
+{
+    const QByteArray strictness = strict ? QByteArray(R"(, "strict": true)") : QByteArray(R"(, "strict": false)");
+    if (dialect == ApiDialect::OpenAIResponses) {
+        out.append(R"(, "text": {"format": {"type": "json_schema", "name": "answer", "schema": )");
+        out.append(schema);
+        out.append(strictness);
+        out.append("}}");
+    } else if (dialect == ApiDialect::AnthropicMessages) {
+        out.append(R"(, "output_config": {"format": {"type": "json_schema", "schema": )");
+        out.append(schema);
+        out.append("}}");
+    } else {
+        out.append(R"(, "response_format": {"type": "json_schema", "json_schema": {"name": "answer", "schema": )");
+        out.append(schema);
+        out.append(strictness);
+        out.append("}}");
+    }
+}
+
 } // namespace
 
 QString FileToBase64(const QString &path)
@@ -287,7 +309,7 @@ QByteArray composeRequestBody(const PromptRequest &request)
     QByteArray body;
     body.reserve(qsizetype(encodedSize) +
                  3 * (model.size() + request.tokenLimit.size() + request.temperature.size() + request.prompt.size() +
-                      system.size()) +
+                      system.size()) + request.schema.size() +
                  (input.kind == PromptInput::Kind::WebAddress ? 3 * input.value.size() : 0) + 256);
     body.append(R"({"model": ")");
     appendJsonString(body, model);
@@ -314,6 +336,9 @@ QByteArray composeRequestBody(const PromptRequest &request)
     }
     appendUserMessage(body, dialect, request.prompt, input, &file, label);
     body.append("]");
+    if (!request.schema.isEmpty()) {
+        appendAnswerFormat(body, dialect, request.schema, request.schemaStrict);
+    }
     if (request.stream) {
         // The chat form reports usage in a stream only when asked to (the Gemini route too).
         body.append(isChatForm(dialect)

@@ -64,5 +64,7 @@ InputLabel labelInputFile(ApiDialect dialect, QByteArrayView leadingBytes, const
 // with a member after the message array. Non-empty system instructions go where the dialect takes them:
 // "instructions" (Responses), "system" (Anthropic) or a first message with the role "system" (chat
 // completions).
-// A local file is labelled by labelInputFile.
+// A local file is labelled by labelInputFile. A schema (request.schema) goes where the dialect asks for
+// structured answers: "text.format" (Responses), "output_config.format" (Anthropic) or "response_format"
+// (the chat form).
 QByteArray composeRequestBody(const PromptRequest &request);

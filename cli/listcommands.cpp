@@ -65,6 +65,7 @@ QJsonObject taskObject(const TTaskConfig &task, const QDateTime &now, SchedulerM
         {QStringLiteral("enabled"), scheduledByItself(task)},
         {QStringLiteral("onlyWhenChanged"), task.OnlyWhenChanged},
         {QStringLiteral("system"), orNull(task.System)},
+        {QStringLiteral("schema"), orNull(task.Schema)},
         {QStringLiteral("nextRun"), next ? QJsonValue(isoWithOffset(fromWallSeconds(*next, now))) : QJsonValue()},
         {QStringLiteral("due"), next && *next <= WallSeconds(now)},
         {QStringLiteral("lastExecuted"), orNull(task.LastRun)},
@@ -140,7 +141,7 @@ int showTask(const Arguments &arguments)
              field("Only when changed", yesNo(task.OnlyWhenChanged)) +
              field("Next run", nextRunText(task, now, memory)) + field("Last executed", task.LastRun) +
              field("Last result", task.LastResult) + field("Paused", yesNo(task.Paused)) +
-             field("Input", task.Vision) + field("Output", task.Destination) + field("System", task.System) +
+             field("Input", task.Vision) + field("Output", task.Destination) + field("System", task.System) + field("Schema", task.Schema) +
              field("Prompt", task.Prompt));
     return ExitOk;
 }

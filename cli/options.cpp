@@ -146,6 +146,10 @@ const QList<OptionSpec> &optionTable()
          "{weekday} {task} {model} are filled in and \"~/\" is the home folder; \"-\" is standard output"},
         {"system", 's', "TEXT", "run tasks.add tasks.edit", &A::system, nullptr,
          "system instructions sent with the prompt"},
+        {"schema", 0, "FILE|JSON", "run tasks.add tasks.edit", &A::schema, nullptr,
+         "a JSON Schema the answer must follow, as a file or inline JSON: the answer is written as JSON "
+         "(pretty-printed for a \".json\" output); one that breaks the schema fails the run and is kept "
+         "beside the output as NAME.invalid.json; \"\" removes it from a task"},
         {"temperature", 0, "NUMBER", "run", &A::temperature, nullptr, "the model's temperature for this run"},
         {"max-tokens", 0, "N", "run", &A::maxTokens, nullptr, "the model's token limit for this run"},
         {"timeout", 0, "SECONDS", "run", &A::timeout, nullptr,

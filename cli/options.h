@@ -26,6 +26,7 @@ struct Arguments
     QString data;                  // empty: the program's own rule picks the data folder
     std::optional<QString> prompt; // the prompt argument; absent or "-": standard input only
     QString system;
+    QString schema; // --schema FILE|JSON (run, tasks add and edit)
     QString temperature;
     QString maxTokens;
     QString timeout;

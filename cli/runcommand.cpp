@@ -1,6 +1,7 @@
 // "promptwright run": one prompt through a queue of one row, on the same runner, stores and output
 // rules as a row of the window's queue. Every argument is checked before standard input is read, so
 // a mistyped model name never waits for a prompt.
+#include "ai/answerschema.h"
 #include "base/error.h"
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
@@ -197,6 +198,7 @@ RunPlan prepareRun(const Arguments &arguments)
     plan.stream = arguments.stream;
     plan.errorsBeside = arguments.errorsBeside;
     plan.system = arguments.system;
+    plan.schema = schemaSetting(arguments.schema);
     plan.origin = RunOrigin::Cli;
     plan.core = std::make_unique<RunCore>(plan.folder);
     plan.retries = plan.core->settings().retries();
@@ -227,6 +229,9 @@ RunPlan prepareRun(const Arguments &arguments)
         plan.prompt = task.Prompt;
         if (!arguments.has("system")) {
             plan.system = task.System;
+        }
+        if (!arguments.has("schema")) {
+            plan.schema = task.Schema;
         }
         // The task's own paths are taken as the window takes them; options given here replace them.
         if (!arguments.has("model")) {
@@ -362,6 +367,7 @@ int runCommand(RunPlan &plan)
         queue.AddQueueEntry(plan.model.Name, plan.prompt, plan.input, plan.output, plan.origin, plan.taskName);
     QueueEntry entry = rows.entry(row);
     entry.System = plan.system;
+    entry.Schema = plan.schema;
     entry.Fallback = plan.fallback;
     entry.Rules = plan.rules;
     entry.OnlyWhenChanged = plan.onlyWhenChanged;

@@ -25,6 +25,7 @@ struct RunPlan
     TModelConfig model;                      // with --temperature, --max-tokens and --timeout applied
     QString prompt;
     QString system;
+    QString schema; // the JSON Schema the answer must follow, inline or "@file"; empty for none
     QString input;  // an absolute path, an address, or empty
     QString output; // as queued ("!" kept); empty: the answer goes to standard output
     QString origin; // "cli", or "task" for run --task

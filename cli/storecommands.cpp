@@ -1,5 +1,6 @@
 // "promptwright tasks add|edit|remove", "models add|remove" and "models --default": scripted set-up
 // through the stores' own operations, the ones the window's Save and Delete buttons use.
+#include "ai/answerschema.h"
 #include "base/error.h"
 #include "base/translation.h"
 #include "cli/commandline.h"
@@ -207,6 +208,9 @@ int changeTasks(const Arguments &arguments)
     }
     if (arguments.has("system")) {
         task.System = trimControls(arguments.system);
+    }
+    if (arguments.has("schema")) {
+        task.Schema = schemaSetting(arguments.schema);
     }
     // Paths are taken from the current folder, as a shell user means them; addresses stay as they are.
     if (arguments.has("input")) {

@@ -70,7 +70,7 @@ _promptwright()
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         return
         ;;
-    -i | --input | -o | --output)
+    -i | --input | -o | --output | --schema)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;

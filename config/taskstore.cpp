@@ -191,6 +191,9 @@ bool readOptionalKeys(const json::Value &element, TTaskConfig &t)
     if (element.member(u"system") && !datafile::readText(element, u"system", t.System)) {
         return false;
     }
+    if (element.member(u"schema") && !datafile::readText(element, u"schema", t.Schema)) {
+        return false;
+    }
     std::optional<bool> onlyWhenChanged;
     if (!readOptionalSwitch(element, u"enabled", t.Enabled) ||
         !readOptionalSwitch(element, u"onlyWhenChanged", onlyWhenChanged)) {
@@ -259,6 +262,9 @@ json::Value taskObject(const TTaskConfig &t)
     writeTaskPolicy(object, t);
     if (!t.System.isEmpty()) {
         object.insert(QStringLiteral("system"), json::Value::string(t.System));
+    }
+    if (!t.Schema.isEmpty()) {
+        object.insert(QStringLiteral("schema"), json::Value::string(t.Schema));
     }
     writeAnswerRules(object, t.Rules);
     writeOutcome(object, t);

@@ -57,6 +57,8 @@ struct TTaskConfig
     qint32 StaleAfter = 0;
     // System instructions sent with the prompt; empty for none.
     QString System = {};
+    // The JSON Schema the answer must follow, inline or "@path/to/schema.json"; empty for a free answer.
+    QString Schema = {};
     // Where the answer is delivered, and the gates of "nothing new" (keys deliver, skipIf,
     // skipUnchangedAnswer).
     AnswerRules Rules = {};

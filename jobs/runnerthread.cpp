@@ -6,6 +6,7 @@
 #include "ai/sendprompt.h"
 #include "base/atomicfile.h"
 #include "base/error.h"
+#include "base/translation.h"
 #include "config/formatcount.h"
 #include "config/modelprice.h"
 #include "config/textdiff.h"
@@ -44,6 +45,7 @@ void TRunnerThread::setRequest(const RunRequest &request)
     ThreadQueueID = request.queueId;
     ThreadPrompt = request.prompt;
     ThreadSystem = request.system;
+    ThreadSchema = request.schema;
     ThreadImageAudio = request.inputImageAudio;
     ThreadOrigin = request.origin;
     ThreadTaskName = request.taskName;
@@ -287,6 +289,9 @@ void TRunnerThread::Execute()
         return;
     }
     checkAnswerGates(ThreadRules);
+    if (!ThreadSchema.trimmed().isEmpty()) {
+        m_schema = AnswerSchema::parse(schemaText(ThreadSchema)); // refused before anything is sent
+    }
 
     ThreadPrompt = preparePrompt(ThreadPrompt);
     m_promptPrepared = true;
@@ -337,6 +342,9 @@ void TRunnerThread::Execute()
 
     if (!sendPrompt()) {
         return;
+    }
+    if (m_schema && m_response->FStatus != RunStatus::Failed && !followsSchema()) {
+        return; // tried once more
     }
 
     if (m_response->FStatus != RunStatus::Failed) {
@@ -519,6 +527,10 @@ bool TRunnerThread::sendPrompt()
     request.prompt = ThreadPrompt;
     request.input = ThreadImageAudio;
     request.system = ThreadSystem;
+    if (m_schema) {
+        request.schema = m_schema->json();
+        request.schemaStrict = m_schema->strict();
+    }
     request.api = ThreadApi;
     request.stream = ThreadStream;
     request.connectionTimeout = ThreadConnTime;
@@ -579,6 +591,47 @@ bool TRunnerThread::sendPrompt()
     m_retryReason = serviceFailureLine(*m_response, keyText());
     m_response.reset(); // the answer of an attempt that is tried again is neither written nor reported
     return false;
+}
+
+bool TRunnerThread::followsSchema()
+{
+    QJsonValue document;
+    const QStringList reasons = m_schema->check(m_response->FResponse, &document);
+    std::optional<QString> output;
+    uiStep([this, &output] { output = m_host->answerFile(ThreadQueueID); });
+    const QString outputPath = output ? plainOutputPath(*output) : QString();
+    if (reasons.isEmpty()) {
+        m_response->FResponse = structuredAnswerText(document, outputPath);
+        return true;
+    }
+    const QString why = reasons.join(QStringLiteral("; "));
+    QString failure = QString::fromUtf8(TrNoop("The answer does not follow the schema: %1")).arg(why);
+    // Kept for a look, never in the output file.
+    if (!outputPath.isEmpty()) {
+        const PathValues values{QDateTime::currentDateTime(), ThreadTaskName, ThreadModelName};
+        const QFileInfo target(expandPlaceholders(expandHome(outputPath), values));
+        try {
+            const QString kept = reserveOutputFile(target.path() + QLatin1Char('/') + target.completeBaseName() +
+                                                   QStringLiteral(".invalid.json"));
+            writeOutputFile(kept, m_response->FResponse);
+            failure = QString::fromUtf8(TrNoop("The answer does not follow the schema: %1 (the answer is in %2)")).arg(why, kept);
+        } catch (const AppError &error) {
+            failure = QString::fromUtf8(TrNoop("The answer does not follow the schema: %1 (the answer could not be kept: %2)"))
+                          .arg(why, error.message());
+        }
+    }
+    // An answer that breaks the schema is tried once more, when the retries allow another attempt.
+    if (ThreadAttempt <= 1) {
+        const RetryDecision decision = decideRetry(ThreadAttempt, ThreadAttempts, m_response->RetryAfter, ThreadBackoff,
+                                                   QDateTime::currentDateTimeUtc());
+        if (decision.retry) {
+            m_retryWaitMs = decision.waitMs;
+            m_retryReason = failure;
+            m_response.reset();
+            return false;
+        }
+    }
+    throw AppError(failure);
 }
 
 void TRunnerThread::keepPartialAndRethrow(const QString &partial, const AppError &error)

@@ -3,6 +3,7 @@
 // through its RunHost in UI steps, while the worker waits.
 #pragma once
 
+#include "ai/answerschema.h"
 #include "ai/response.h"
 #include "config/answerrules.h"
 #include "config/apichoice.h"
@@ -126,6 +127,7 @@ private:
     QString ThreadTemp;
     QString ThreadPrompt;
     QString ThreadSystem; // system instructions; empty for none
+    QString ThreadSchema; // the JSON Schema the answer must follow, inline or "@file"; empty for none
     QString ThreadImageAudio;
     qint32 ThreadConnTime = 0;
     qint32 ThreadRespTime = 0;
@@ -181,6 +183,9 @@ private:
     // Sends the prompt; false when the attempt failed in a way that may pass and is to be tried again, or
     // is left to the next model.
     bool sendPrompt();
+    // Checks a structured answer against the schema and writes it as JSON; false when it is tried once
+    // more. Throws AppError, with the first reasons, when it does not follow the schema.
+    bool followsSchema();
     // After a failed answer that is not tried again: true (with the reason kept) when the next model
     // takes the run over.
     bool fallBackFromAnswer();
@@ -202,6 +207,7 @@ private:
     QString m_fatal;
     bool m_failed = false;
     std::optional<TOpenAIResponse> m_response;
+    std::optional<AnswerSchema> m_schema; // compiled before the request is sent
     std::optional<qint64> m_retryWaitMs;
     QString m_retryReason;
     QString m_retryRefusal; // why a failure that may pass was not tried again

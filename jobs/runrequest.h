@@ -12,6 +12,7 @@ struct RunRequest
     QString queueId;
     QString prompt;
     QString system; // system instructions; empty for none
+    QString schema; // a JSON Schema the answer must follow, inline or "@file"; empty for none
     QString inputImageAudio;
     QString origin;     // "window", "task" or "cli"
     QString taskName;   // empty for a run that is no task's

@@ -6,6 +6,7 @@ RunRequest runRequestFor(const QueueEntry &row, const TModelConfig &model)
     request.queueId = row.ID;
     request.prompt = row.Prompt;
     request.system = row.System;
+    request.schema = row.Schema;
     request.inputImageAudio = row.InputImageAudio;
     request.origin = row.Origin;
     request.taskName = row.TaskName;

@@ -32,6 +32,7 @@ struct QueueEntry
     QString TaskName; // the task's name for a task's run
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
     QString System;   // system instructions sent with the prompt; empty for none
+    QString Schema;   // the JSON Schema the answer must follow, inline or "@file"; empty for none
     // What the run did differently from what was asked, or where its error answer went; the scheduler
     // starts it with "late by 12 min" for a run queued late.
     QString Note = {};

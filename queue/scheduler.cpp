@@ -92,6 +92,7 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
         entry.OnlyWhenChanged = task.OnlyWhenChanged;
         entry.Fallback = task.Fallback;
         entry.System = task.System;
+        entry.Schema = task.Schema;
         entry.Rules = task.Rules;
         entry.Note = lateNote(lateSeconds);
         queue.rows().setEntry(row, entry);

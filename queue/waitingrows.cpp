@@ -24,6 +24,9 @@ json::Value rowObject(const QueueEntry &entry)
     object.insert(QStringLiteral("origin"), json::Value::string(entry.Origin));
     object.insert(QStringLiteral("task"), json::Value::string(entry.TaskName));
     object.insert(QStringLiteral("system"), json::Value::string(entry.System));
+    if (!entry.Schema.isEmpty()) {
+        object.insert(QStringLiteral("schema"), json::Value::string(entry.Schema));
+    }
     object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(entry.OnlyWhenChanged));
     json::Value fallback = json::Value::array();
     for (const QString &model : entry.Fallback) {
@@ -45,6 +48,7 @@ std::optional<QueueEntry> rowOf(const json::Value &object)
     datafile::readText(object, u"origin", entry.Origin);
     datafile::readText(object, u"task", entry.TaskName);
     datafile::readText(object, u"system", entry.System);
+    datafile::readText(object, u"schema", entry.Schema);
     if (const json::Value *only = object.member(u"onlyWhenChanged")) {
         entry.OnlyWhenChanged = only->type() == json::Value::Type::True;
     }

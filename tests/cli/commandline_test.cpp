@@ -595,6 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Input: -\n"
                     "Output: d.txt\n"
                     "System: -\n"
+                    "Schema: -\n"
                     "Prompt: Summarise the day\n",
                     "",
                     [](CommandLineTest &t) { t.writeTask(QStringLiteral("d.txt")); }},

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"OptionsOfRun", words({"run", "--ma"}), words({"--max-tokens"})},
         CompletionCase{"ShortOptionsOfRun", words({"run", "-"}),
                        words({"-m",       "--model",       "-i",           "--input",   "-o",     "--output", "-s",
-                              "--system", "--temperature", "--max-tokens", "--timeout", "--task", "-q",       "--quiet",
+                              "--system", "--schema", "--temperature", "--max-tokens", "--timeout", "--task", "-q",       "--quiet",
                               "--json",   "--stream",      "--errors-beside", "--retries", "--on-failure", "--on-success",
                               "--deliver", "--no-deliver", "--skip-if", "--skip-unchanged-answer", "--fallback", "--ignore-budget",
                               "--verbose",

@@ -91,6 +91,7 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     EXPECT_EQ(store.TaskList().at(0).Enabled, std::nullopt);
     EXPECT_FALSE(store.TaskList().at(0).OnlyWhenChanged);
     EXPECT_EQ(store.TaskList().at(0).System, QString());
+    EXPECT_EQ(store.TaskList().at(0).Schema, QString());
     store.SaveTasks();
     EXPECT_EQ(readFile(file), old);
 
@@ -100,12 +101,14 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     calendar.Enabled = false;
     calendar.OnlyWhenChanged = true;
     calendar.System = QStringLiteral("Answer in \"French\".\r\nBe brief.");
+    calendar.Schema = QStringLiteral("@/schemas/weather.json");
     TTaskConfig on = calendar;
     on.Name = QStringLiteral("On");
     on.Schedule = QStringLiteral("at 07:30 sat,sun");
     on.Enabled = true;
     on.OnlyWhenChanged = false;
     on.System.clear();
+    on.Schema = QStringLiteral(R"({"type": "object"})");
     store.AddTask(calendar);
     store.AddTask(on);
     store.SaveTasks();
@@ -114,7 +117,8 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
                                  "    \"schedule\": \"0 9 * * 1-5\",\r\n"
                                  "    \"enabled\": false,\r\n"
                                  "    \"onlyWhenChanged\": true,\r\n"
-                                 "    \"system\": \"Answer in \\\"French\\\".\\r\\nBe brief.\"\r\n"));
+                                 "    \"system\": \"Answer in \\\"French\\\".\\r\\nBe brief.\",\r\n"
+                                 "    \"schema\": \"@/schemas/weather.json\"\r\n"));
     TaskStore again(file);
     again.LoadTasks();
     EXPECT_EQ(again.TaskList(), store.TaskList());
@@ -129,7 +133,7 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
 TEST(TaskStore, ScheduleKeyOfTheWrongKind_MakesTheFileUnusableAndKeepsIt)
 {
     for (const char *member :
-         {R"("enabled": "yes")", R"("onlyWhenChanged": 1)", R"("schedule": [])", R"("system": null)"}) {
+         {R"("enabled": "yes")", R"("onlyWhenChanged": 1)", R"("schedule": [])", R"("system": null)", R"("schema": {})"}) {
         TempFolder folder;
         const QString file = folder.file(QStringLiteral("tasks.json"));
         const QByteArray text = QByteArray(R"([{"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",
