@@ -24,6 +24,12 @@ void TAppForm::buildBudgetReports()
     connect(&m_core, &RunCore::budgetSpent, this, [this](const QString &reason) {
         SlotGuard::guarded([&] { m_notifier->tell(TranslateMessage(reason)); });
     });
+    // Tasks that fell silent: told once, marked in the task list while they stay so.
+    connect(&m_core, &RunCore::taskStale, this, [this](int, const QString &message) {
+        SlotGuard::guarded([&] { m_notifier->tell(TranslateMessage(message)); });
+    });
+    connect(&m_core, &RunCore::staleMarkChanged, this,
+            [this](int index) { SlotGuard::guarded([&] { tasksTab->showLastResult(index); }); });
     // Other programs of the data folder spend too: their runs show within a few seconds.
     auto *refresh = new QTimer(this);
     refresh->setObjectName(QStringLiteral("TimerCost"));

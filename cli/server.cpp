@@ -49,6 +49,8 @@ Server::Server(RunCore &core, bool once, std::optional<QString> onFailure, std::
     connect(&m_core, &RunCore::deliveryEnded, this, [](const DeliveryReport &report) {
         reportError(Serve, Tr("run %1: %2").arg(report.queueId, TranslateMessage(report.note)));
     });
+    connect(&m_core, &RunCore::taskStale, this,
+            [](int, const QString &message) { reportError(Serve, TranslateMessage(message)); });
     connect(&m_core, &RunCore::budgetSpent, this,
             [](const QString &reason) { reportError(Serve, TranslateMessage(reason)); });
     m_runner.outcome = [this](const RunOutcome &outcome) {

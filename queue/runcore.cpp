@@ -6,6 +6,7 @@
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "queue/scheduler.h"
+#include "queue/staletasks.h"
 
 #include <QCoreApplication>
 
@@ -183,8 +184,29 @@ bool RunCore::dispatch(const std::function<void(int row, const QString &model)> 
 
 int RunCore::queueDueTasks(const QDateTime &now, const std::function<void()> &tasksChanged)
 {
+    watchStaleTasks(now);
     return runSchedulerPhase(
         m_tasks, m_queue, now, tasksChanged ? tasksChanged : [] {}, &m_schedulerMemory);
+}
+
+void RunCore::watchStaleTasks(const QDateTime &now)
+{
+    const StaleLook look = lookForStaleTasks(m_tasks.TaskList(), now, m_ledger, m_schedulerMemory);
+    for (const StaleNotice &notice : look.newlyStale) {
+        RunOutcome facts;
+        facts.origin = RunOrigin::Task;
+        facts.task = notice.task;
+        facts.model = notice.model;
+        facts.status = RunStatus::Failed;
+        facts.hookStatus = QStringLiteral("Stale");
+        facts.error = notice.message;
+        facts.attempt = 0;
+        m_failureHook.run(facts);
+        Q_EMIT taskStale(notice.index, notice.message);
+    }
+    for (const int index : look.changed) {
+        Q_EMIT staleMarkChanged(index);
+    }
 }
 
 void RunCore::stampTaskRunByHand(int index, const QDateTime &now)

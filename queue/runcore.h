@@ -87,6 +87,9 @@ public:
     // were queued; a failed save of tasks.json throws AppError after the runs were queued.
     int queueDueTasks(const QDateTime &now, const std::function<void()> &tasksChanged = {});
 
+    // Looks for tasks that went stale (at most once a minute); queueDueTasks does it first.
+    void watchStaleTasks(const QDateTime &now);
+
     // A task run by hand ("Run Task", "run --task"): stamped with now, and resumed when its failures had
     // paused it. Saves tasks.json (throws AppError when that fails).
     void stampTaskRunByHand(int index, const QDateTime &now);
@@ -105,6 +108,11 @@ signals:
     // The first run of the day that a spent budget kept from being sent: the reason, for a notification.
     // The failure command has been started with PROMPTWRIGHT_STATUS=Budget.
     void budgetSpent(const QString &reason);
+    // A task has gone without a good answer for its "staleAfter" periods: told once, with the reason (in
+    // English); the failure command has been started with PROMPTWRIGHT_STATUS=Stale.
+    void taskStale(int index, const QString &message);
+    // The stale mark of the task at index came or went (SchedulerMemory::stale).
+    void staleMarkChanged(int index);
 
 private:
     // Writes the attempt into the answer history; a store that cannot be used never stops a run.

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "config/taskstore.h"
+#include "queue/missedruns.h"
 #include "queue/runqueue.h"
 
 #include <optional>
@@ -66,8 +67,24 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
                       const std::function<void()> &refreshTaskList, SchedulerMemory *memory)
 {
     SchedulerMemory callMemory;
-    const QList<DueTask> due = findDueTasks(tasks.TaskList(), now, memory ? *memory : callMemory);
+    SchedulerMemory &remembered = memory ? *memory : callMemory;
+    noteSchedulerLook(remembered, now);
+    QList<DueTask> due = findDueTasks(tasks.TaskList(), now, remembered);
+    // A task that skips the times it missed waits for its next one.
+    const qsizetype dueCount = due.size();
+    due.removeIf([&](const DueTask &task) {
+        const TTaskConfig &config = tasks.TaskList().at(task.index);
+        if (!skipsThisMissedTime(config, task.lateSeconds, now, remembered)) {
+            return false;
+        }
+        tasks.StampTask(task.index, skippedStamp(config, now));
+        return true;
+    });
     if (due.isEmpty()) {
+        if (due.size() != dueCount) {
+            tasks.SaveTasks();
+            refreshTaskList();
+        }
         return 0;
     }
     // One save for all of them writes the same file as a save per task would.

@@ -19,6 +19,9 @@ struct SchedulerMemory
 {
     QHash<QString, qint64> firstSeen;                        // by taskKey
     QHash<QString, std::optional<CalendarRule>> rules;       // by rule text
+    std::optional<qint64> firstLookWall;                     // the first scheduler phase, in wall seconds
+    QHash<QString, int> stale;                               // tasks gone stale, by name: their staleAfter
+    qint64 lastStaleLookMinute = -1;
     const std::optional<CalendarRule> &rule(const QString &text);
 };
 

@@ -3,6 +3,7 @@
 #include "ai/runstatus.h"
 #include "base/translation.h"
 #include "config/taskstore.h"
+#include "queue/staletasks.h"
 #include "queue/taskschedule.h"
 #include "ui/icons.h"
 
@@ -163,6 +164,7 @@ void TaskRows::reckon(Row &row) const
     row.nextRun = shownNextRun(task, m_clock(), memory());
     row.lastResult = lastResultText(task);
     row.picture = pictureFor(task);
+    markStale(row);
     row.reckoned = true;
 }
 
@@ -173,6 +175,15 @@ const TaskRows::Row &TaskRows::shownRow(int row) const
         reckon(shown);
     }
     return shown;
+}
+
+void TaskRows::markStale(Row &row) const
+{
+    // A task that fell silent says so first, with an exclamation mark.
+    if (const QString mark = staleMark(row.task, memory()); !mark.isEmpty()) {
+        row.lastResult = row.lastResult.isEmpty() ? mark : mark + QStringLiteral(". ") + row.lastResult;
+        row.picture = QStringLiteral("exclamation");
+    }
 }
 
 void TaskRows::reload()
@@ -204,6 +215,7 @@ void TaskRows::refreshLastResult(int row)
     if (shown.reckoned) {
         shown.lastResult = lastResultText(shown.task);
         shown.picture = pictureFor(shown.task);
+        markStale(shown);
     }
     Q_EMIT dataChanged(index(row, NameColumn), index(row, LastResultColumn));
 }

@@ -61,6 +61,7 @@ private:
     const Row &shownRow(int row) const;
     void reckon(Row &row) const;
     SchedulerMemory &memory() const;
+    void markStale(Row &row) const;
 
     const TaskStore &m_store;
     mutable QList<Row> m_rows;

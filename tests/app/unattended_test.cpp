@@ -214,3 +214,37 @@ TEST_F(UnattendedTest, ASpentBudgetSkipsScheduledRunsTellsOnceAndTheStatusBarSho
     runAll(*form);
     EXPECT_EQ(form->runQueue().rows().entry(2).Status, RunStatus::Finished);
 }
+
+TEST_F(UnattendedTest, AStaleTaskIsToldOnceAndMarkedInTheTaskListUntilItAnswers)
+{
+    writeSettings("Retries=0\r\nShowErrors=OFF\r\n");
+    QDateTime now = QDateTime::currentDateTime();
+    TTaskConfig daily = task(QStringLiteral("Daily"), QStringLiteral("Local"));
+    daily.LastRun = FormatLastRun(now.addSecs(-600)); // not due for fifty minutes
+    daily.StaleAfter = 2;
+    addTask(daily);
+    auto form = startStopped();
+    form->setClock([&now] { return now; });
+    QTreeView *list = child<QTreeView>(form, "ListViewS");
+    const auto lastResult = [&] { return list->model()->index(0, 4).data().toString(); };
+
+    // Watching starts now: two hours and a half without an answer make it stale, once.
+    form->Timer1Timer();
+    EXPECT_TRUE(m_notifications.isEmpty());
+    now = now.addSecs(2 * 3600 + 1800 + 60);
+    form->tasks().task(0).LastRun = FormatLastRun(now.addSecs(-600));
+    form->Timer1Timer();
+    EXPECT_EQ(m_notifications, QStringList{QStringLiteral("Task \"Daily\" has given no answer for 2 runs")});
+    EXPECT_TRUE(lastResult().startsWith(QStringLiteral("Stale: no answer for 2 runs"))) << lastResult().toStdString();
+    now = now.addSecs(120);
+    form->Timer1Timer();
+    EXPECT_EQ(m_notifications.size(), 1);
+
+    // A good answer takes the mark away.
+    form->tasks().task(0).LastRun = QStringLiteral("2001-01-01 00:00");
+    runAll(*form);
+    now = QDateTime::currentDateTime().addSecs(60); // the answer is a minute old
+    form->Timer1Timer();
+    EXPECT_FALSE(lastResult().startsWith(QStringLiteral("Stale"))) << lastResult().toStdString();
+    EXPECT_EQ(m_notifications.size(), 1);
+}
