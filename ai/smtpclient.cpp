@@ -1,6 +1,7 @@
 #include "ai/smtpclient.h"
 
 #include "ai/curlapi.h"
+#include "base/translation.h"
 #include "base/error.h"
 #include "platform/secretmemory.h"
 
@@ -209,7 +210,7 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
     const QString reason = QString::fromUtf8(api.easy_strerror(result));
     const QString answer = QString::fromUtf8(transcript.lastLine);
     if (result == CURLE_ABORTED_BY_CALLBACK) {
-        outcome.error = QStringLiteral("stopped: the program ended");
+        outcome.error = QString::fromUtf8(TrNoop("stopped: the program ended"));
     } else if (code >= 400 && !answer.isEmpty()) {
         outcome.error = answer.size() > 200 ? answer.left(199) + QChar(0x2026) : answer;
     } else {

@@ -3,6 +3,7 @@
 #include "ai/httpclient.h"
 #include "ai/smtpclient.h"
 #include "base/error.h"
+#include "base/translation.h"
 #include "jobs/outputwriter.h"
 #include "jobs/retry.h"
 #include "jobs/runjournal.h"
@@ -62,25 +63,25 @@ SendOutcome post(const DeliveryTarget &target, const DeliveryJob &job)
             outcome.ok = true;
             return outcome;
         }
-        outcome.error = QStringLiteral("HTTP %1").arg(response.status);
+        outcome.error = QString::fromUtf8(TrNoop("HTTP %1")).arg(response.status);
         outcome.mayPass = isTransientStatus(response.status);
         outcome.retryAfter = QString::fromLatin1(response.retryAfter);
     } catch (const TransportError &error) {
         // The client's message may hold the address: only what happened is told.
         switch (error.failure()) {
         case TransportFailure::NoConnection:
-            outcome.error = QStringLiteral("no connection");
+            outcome.error = QString::fromUtf8(TrNoop("no connection"));
             break;
         case TransportFailure::TimedOut:
-            outcome.error = QStringLiteral("timed out");
+            outcome.error = QString::fromUtf8(TrNoop("timed out"));
             break;
         case TransportFailure::Other:
-            outcome.error = QStringLiteral("the transfer failed");
+            outcome.error = QString::fromUtf8(TrNoop("the transfer failed"));
             break;
         }
         outcome.mayPass = error.mayPass();
     } catch (const AppError &) {
-        outcome.error = QStringLiteral("the request could not be made");
+        outcome.error = QString::fromUtf8(TrNoop("the request could not be made"));
     }
     return outcome;
 }
@@ -135,7 +136,7 @@ SendOutcome deliverTo(const QString &address, const DeliveryJob &job, const std:
     for (int attempt = 1;; ++attempt) {
         if (stop.load()) {
             SendOutcome stopped;
-            stopped.error = QStringLiteral("stopped: the program ended");
+            stopped.error = QString::fromUtf8(TrNoop("stopped: the program ended"));
             return stopped;
         }
         SendOutcome outcome = sendOnce(target, job, stop);
@@ -172,13 +173,16 @@ DeliveryReport deliverAll(const DeliveryJob &job, const std::atomic<bool> &stop)
         if (outcome.ok) {
             ++report.delivered;
         } else {
-            failures.append(QStringLiteral("%1 failed: %2").arg(shownTarget(address), outcome.error));
+            failures.append(QString::fromUtf8(TrNoop("%1 failed: %2")).arg(shownTarget(address), outcome.error));
         }
     }
-    report.note = QStringLiteral("delivered to %1 of %2").arg(report.delivered).arg(report.total);
-    if (!failures.isEmpty()) {
-        report.note += QStringLiteral(": ") + failures.join(QStringLiteral("; "));
-    }
+    // In English, as runs.jsonl keeps it; whoever shows it translates it.
+    report.note = failures.isEmpty()
+                      ? QString::fromUtf8(TrNoop("delivered to %1 of %2")).arg(report.delivered).arg(report.total)
+                      : QString::fromUtf8(TrNoop("delivered to %1 of %2: %3"))
+                            .arg(report.delivered)
+                            .arg(report.total)
+                            .arg(failures.join(QStringLiteral("; ")));
     return report;
 }
 

@@ -137,14 +137,25 @@ TEST_F(DeliveryTest, Run_DeliveryThatFailsKeepsTheAnswerRetriesWhatMayPassAndTel
     EXPECT_EQ(facts[1], note.toUtf8());
     EXPECT_EQ(facts[2], output.toUtf8());
 
+    // Standard error says it in the user's language; runs.jsonl keeps English.
+    m_environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("de_DE.UTF-8"));
+    const CommandResult german = promptwright(
+        run({QStringLiteral("--deliver"), m_receiver.url() + QStringLiteral("/gone"), QStringLiteral("--retries"),
+             QStringLiteral("0"), QStringLiteral("--output"), output, QStringLiteral("hi")}));
+    EXPECT_TRUE(german.err.contains("zugestellt an 0 von 1: http://127.0.0.1/… fehlgeschlagen: HTTP 404"))
+        << german.err.toStdString();
+    EXPECT_EQ(records().constLast().value(QStringLiteral("note")).toString(),
+              QStringLiteral("delivered to 0 of 1: http://127.0.0.1/… failed: HTTP 404"));
+    m_environment.remove(QStringLiteral("LC_MESSAGES"));
+
     // A target that is down.
     const CommandResult unreachable =
         promptwright(run({QStringLiteral("--deliver"), closedPort(), QStringLiteral("--retries"), QStringLiteral("0"),
                           QStringLiteral("--output"), output, QStringLiteral("hi")}));
     EXPECT_EQ(unreachable.exitCode, 0) << unreachable.err.toStdString();
     lines = records();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[1].value(QStringLiteral("note")).toString(),
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2].value(QStringLiteral("note")).toString(),
               QStringLiteral("delivered to 0 of 1: http://127.0.0.1/… failed: no connection"));
 }
 
