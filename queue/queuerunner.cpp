@@ -171,6 +171,10 @@ void QueueRunner::start(int row, const TModelConfig &model)
             // whoever hears of the end finds everything about the run in place.
             if (facts && outcome) {
                 outcome(*facts);
+            } else if (!facts && unreportedRun) {
+                if (const std::optional<HistoryEntry> entry = runner->historyEntry()) {
+                    unreportedRun(*entry);
+                }
             }
             if (runEnded) {
                 runEnded(*runner);
@@ -327,10 +331,10 @@ void QueueRunner::abandon(const QString &reason, int waitMs)
     disconnect(runner, &QThread::finished, this, nullptr);
     m_runner = nullptr;
     // Recorded now: the process may end before the request does.
-    if (runner->recordAbandoned(reason) && abandonedRun) {
+    if (runner->recordAbandoned(reason) && unreportedRun) {
         // The worker may still be busy with the prompt and the answer: only the record's facts.
         if (const std::optional<HistoryEntry> entry = runner->historyEntry(false)) {
-            abandonedRun(*entry);
+            unreportedRun(*entry);
         }
     }
     QDeadlineTimer deadline(waitMs);

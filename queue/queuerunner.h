@@ -72,8 +72,9 @@ public:
     // once the row shows the outcome (and after runEnded).
     std::function<void(const RunOutcome &outcome)> outcome;
 
-    // Called with a run given up while in progress (abandon), as the answer history keeps it.
-    std::function<void(const HistoryEntry &entry)> abandonedRun;
+    // Called with an attempt that no outcome reports, as the answer history keeps it: a run given up
+    // while in progress (abandon), or one whose row was removed while it ran.
+    std::function<void(const HistoryEntry &entry)> unreportedRun;
 
     // How often and after what waits a run that failed in a way that may pass is tried again; read
     // when a row starts its first attempt.

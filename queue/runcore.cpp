@@ -44,7 +44,7 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
     Q_ASSERT(!m_runner);
     m_runner =
         std::make_unique<QueueRunner>(m_queue, host, hostObject, m_dataFolder, QCoreApplication::applicationDirPath());
-    m_runner->abandonedRun = [this](const HistoryEntry &entry) { recordHistory(entry); };
+    m_runner->unreportedRun = [this](const HistoryEntry &entry) { recordHistory(entry); };
     // Opened before the first run, so that a first use imports runs.jsonl before this face's runs add to it.
     QString reason;
     if (!m_history.open(&reason) && !m_historyProblemSaid) {

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QThread>
+#include <csignal>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -342,6 +344,31 @@ TEST_F(HistoryTest, ServeOnce_RecordsEachRunOnceAndASkippedRunToo)
     EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("origin")).toString(), QStringLiteral("task"));
     EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("answer")).toString(), QStringLiteral("served"));
     EXPECT_EQ(rows.size(), records().size()) << "one row for each line of runs.jsonl";
+}
+
+TEST_F(HistoryTest, RunStoppedAtOnce_IsKeptAsAbandoned)
+{
+    LoopbackServer server;
+    server.reply(CannedReply{200, answerOf("late"), "application/json", std::chrono::milliseconds(6000)});
+    writeModel(QStringLiteral("Local"), server.url());
+    testsupport::writeFile(file(QStringLiteral("tasks.json")),
+                           QStringLiteral(R"([{"name": "Slow", "model": "Local", "prompt": "take your time",
+                               "inputImageAudio": "", "outputFile": "!%1", "minutes": 5, "lastRun": "2020-01-01 00:00"}])")
+                               .arg(file(QStringLiteral("slow.txt")))
+                               .toUtf8());
+    QProcess serve;
+    startProgram(serve, {QStringLiteral("serve"), QStringLiteral("-d"), data()});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server.requests().empty(); }, 30000));
+    ::kill(pid_t(serve.processId()), SIGTERM);
+    QThread::msleep(300); // two signals, not one
+    ::kill(pid_t(serve.processId()), SIGTERM); // the second one ends the run at once
+    ASSERT_TRUE(serve.waitForFinished(30000));
+    const QJsonArray rows = history();
+    ASSERT_EQ(rows.size(), 1) << QJsonDocument(rows).toJson().constData();
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("Abandoned"));
+    EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("task")).toString(), QStringLiteral("Slow"));
+    ASSERT_EQ(records().size(), 1);
+    EXPECT_EQ(records().at(0).value(QStringLiteral("status")).toString(), QStringLiteral("Abandoned"));
 }
 
 } // namespace
