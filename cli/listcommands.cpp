@@ -6,6 +6,7 @@
 #include "jobs/apikey.h"
 #include "config/keyreference.h"
 #include "config/modelstore.h"
+#include "config/taskpolicy.h"
 #include "config/taskstore.h"
 #include "jobs/runrecord.h"
 #include "queue/deliverytarget.h"
@@ -85,6 +86,9 @@ QJsonObject taskObject(const TTaskConfig &task, const QDateTime &now, SchedulerM
         object.insert(QStringLiteral("deliver"), targets);
         object.insert(QStringLiteral("skipIf"), orNull(task.Rules.skipIf));
         object.insert(QStringLiteral("skipUnchangedAnswer"), task.Rules.skipUnchangedAnswer);
+        object.insert(QStringLiteral("fallback"), QJsonArray::fromStringList(task.Fallback));
+        object.insert(QStringLiteral("missed"), task.Missed.isEmpty() ? MissedRuns::Once : task.Missed);
+        object.insert(QStringLiteral("staleAfter"), task.StaleAfter);
     }
     return object;
 }
@@ -141,6 +145,9 @@ int showTask(const Arguments &arguments)
              field("Only when changed", yesNo(task.OnlyWhenChanged)) +
              field("Next run", nextRunText(task, now, memory)) + field("Last executed", task.LastRun) +
              field("Last result", task.LastResult) + field("Paused", yesNo(task.Paused)) +
+             field("Fallback", task.Fallback.join(QStringLiteral(", "))) +
+             field("Missed times", task.Missed.isEmpty() ? MissedRuns::Once : task.Missed) +
+             field("Stale after", task.StaleAfter > 0 ? QString::number(task.StaleAfter) : QString()) +
              field("Input", task.Vision) + field("Output", task.Destination) + field("System", task.System) + field("Schema", task.Schema) +
              field("Prompt", task.Prompt));
     return ExitOk;

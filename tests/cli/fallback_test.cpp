@@ -5,6 +5,7 @@
 #include "config/taskstore.h"
 #include "tests/cli/clifixture.h"
 
+#include <QJsonArray>
 #include <sys/stat.h>
 
 using testsupport::CannedReply;
@@ -146,6 +147,11 @@ TEST_F(FallbackTest, Tasks_FallbackIsSavedUsedByRunTaskAndChecked)
     EXPECT_TRUE(readFile(file(QStringLiteral("tasks.json"))).contains("\"fallback\": [\r\n      \"B\",\r\n      \"C\"\r\n    ]"))
         << readFile(file(QStringLiteral("tasks.json"))).toStdString();
 
+    const CommandResult shown = promptwright({QStringLiteral("tasks"), QStringLiteral("show"), QStringLiteral("Digest"),
+                                              QStringLiteral("--data"), data(), QStringLiteral("--json")});
+    EXPECT_EQ(QJsonDocument::fromJson(shown.out).object().value(QStringLiteral("fallback")).toArray(),
+              (QJsonArray{QStringLiteral("B"), QStringLiteral("C")}))
+        << shown.out.toStdString();
     const CommandResult ran = promptwright({QStringLiteral("run"), QStringLiteral("--data"), data(), QStringLiteral("--task"),
                                             QStringLiteral("Digest"), QStringLiteral("--retries"), QStringLiteral("0")});
     ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
