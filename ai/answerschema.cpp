@@ -130,21 +130,25 @@ QString schemaText(const QString &setting)
     return QString::fromUtf8(file.readAll());
 }
 
-QString schemaSetting(const QString &value)
+QString schemaSettingText(const QString &value)
 {
     const QString trimmed = value.trimmed();
-    if (trimmed.isEmpty()) {
-        return {};
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('@'))) {
+        return trimmed;
     }
-    QString setting = trimmed;
-    if (!trimmed.startsWith(QLatin1Char('{')) && !trimmed.startsWith(QLatin1Char('@'))) {
-        QString path = trimmed;
-        if (path.startsWith(QLatin1StringView("~/"))) {
-            path = QDir::homePath() + path.mid(1);
-        }
-        setting = QLatin1Char('@') + QFileInfo(path).absoluteFilePath();
+    QString path = trimmed;
+    if (path.startsWith(QLatin1StringView("~/"))) {
+        path = QDir::homePath() + path.mid(1);
     }
-    (void)AnswerSchema::parse(schemaText(setting));
+    return QLatin1Char('@') + QFileInfo(path).absoluteFilePath();
+}
+
+QString schemaSetting(const QString &value)
+{
+    const QString setting = schemaSettingText(value);
+    if (!setting.isEmpty()) {
+        (void)AnswerSchema::parse(schemaText(setting));
+    }
     return setting;
 }
 

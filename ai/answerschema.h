@@ -23,6 +23,8 @@ QString schemaText(const QString &setting);
 // as it is, "@path" as it is, and any other text as the file "@/absolute/path". Throws AppError for a
 // schema that is not valid (the file's or the text's), so it is refused before anything is saved or sent.
 QString schemaSetting(const QString &value);
+// The same setting without the check: the run refuses a schema that is not valid before it sends.
+QString schemaSettingText(const QString &value);
 
 class AnswerSchema
 {

@@ -2,6 +2,7 @@
 // next waiting row or else runs the scheduler (unless serve or another window schedules the data folder), and
 // the report of a run that ended with an error.
 #include "app/appform.h"
+#include "ai/answerschema.h"
 #include "app/windowrunhost.h"
 #include "base/translation.h"
 #include "config/blanktext.h"
@@ -117,6 +118,7 @@ void TAppForm::ButtonAddToQClick()
     const int row = m_core.queue().AddQueueEntry(draft.model, draft.prompt, draft.input, draft.output);
     QueueEntry entry = m_core.queue().rows().entry(row);
     entry.System = trimControls(draft.system);
+    entry.Schema = schemaSettingText(draft.schema);
     m_core.queue().rows().setEntry(row, entry);
     selectQueueRow(row);
 }
@@ -135,6 +137,7 @@ void TAppForm::ButtonRunTaskClick(int task)
     QueueEntry entry = m_core.queue().rows().entry(row);
     entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
     entry.System = trimControls(draft.system);
+    entry.Schema = schemaSettingText(draft.schema);
     entry.Fallback = tasksTab->editorFallback();
     entry.Rules = tasksTab->editorAnswerRules();
     m_core.queue().rows().setEntry(row, entry);

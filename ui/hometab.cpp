@@ -8,6 +8,7 @@
 #include "ui/filefilters.h"
 #include "ui/icons.h"
 #include "ui/memotext.h"
+#include "ui/schemabox.h"
 #include "ui/modelnames.h"
 #include "ui/outputpathcheck.h"
 #include "ui/reportlist.h"
@@ -74,6 +75,8 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
 
     m_inputEdit = named(new QLineEdit(this), "EditVision");
     m_browseInputButton = pictureTextButton(QStringLiteral("folder"), "ButtonBrowseImageAudio", Tr("Browse..."), this);
+    m_schemaEdit = SchemaBox::makeEdit(this, QStringLiteral("EditSchema"));
+    m_browseSchemaButton = SchemaBox::makeFileButton(m_schemaEdit, this, QStringLiteral("ButtonBrowseSchema"));
     m_outputEdit = named(new QLineEdit(this), "EditDest");
     m_overwriteBox = named(new QCheckBox(Tr("Overwrite"), this), "CheckBoxOverwrite");
     m_browseOutputButton = pictureTextButton(QStringLiteral("folder"), "ButtonBrowseOutputFile", Tr("Browse..."), this);
@@ -88,7 +91,7 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
     // the input, the output and the two actions.
     const QList<QWidget *> order{
         m_modelBox,   m_editModelButton,    m_systemEdit,         m_readFileButton, m_readAddressButton,
-        m_readBrowserPageButton, m_promptEdit, m_inputEdit,    m_browseInputButton, m_outputEdit,
+        m_readBrowserPageButton, m_promptEdit, m_inputEdit,    m_browseInputButton, m_schemaEdit, m_browseSchemaButton, m_outputEdit,
         m_overwriteBox, m_appendBox, m_browseOutputButton, m_runButton, m_scheduleButton};
     ReportList::chainTabOrder(order);
     connectHandlers();
@@ -130,6 +133,12 @@ void HomeTab::buildLayout()
     grid->addWidget(new QLabel(Tr("Image/Audio:"), this), row, 0);
     grid->addWidget(m_inputEdit, row, 1);
     grid->addWidget(m_browseInputButton, row++, 2);
+
+    auto *schemaLabel = new QLabel(Tr("Schema:"), this);
+    schemaLabel->setBuddy(m_schemaEdit);
+    grid->addWidget(schemaLabel, row, 0);
+    grid->addWidget(m_schemaEdit, row, 1);
+    grid->addWidget(m_browseSchemaButton, row++, 2);
 
     auto *outputRow = new QHBoxLayout;
     outputRow->addWidget(m_outputEdit, 1);
@@ -176,7 +185,7 @@ QString HomeTab::promptText() const
 PromptDraft HomeTab::draft() const
 {
     return PromptDraft{m_modelBox->currentIndex(), m_modelBox->currentText(), promptText(), m_inputEdit->text(),
-                       m_outputEdit->text(), systemText()};
+                       m_outputEdit->text(), systemText(), m_schemaEdit->text().trimmed()};
 }
 
 QString HomeTab::systemText() const
@@ -310,7 +319,7 @@ bool HomeTab::checkInputs()
         m_outputEdit->setFocus();
         return false;
     }
-    return true;
+    return SchemaBox::check(m_schemaEdit);
 }
 
 void HomeTab::ButtonAddToQClick()

@@ -53,6 +53,8 @@ private:
     QPushButton *m_readBrowserPageButton; // Button2
     QLineEdit *m_inputEdit;               // EditVision
     QPushButton *m_browseInputButton;     // ButtonBrowseImageAudio
+    QLineEdit *m_schemaEdit;              // EditSchema: the JSON Schema the answer must follow
+    QPushButton *m_browseSchemaButton;    // ButtonBrowseSchema
     QLineEdit *m_outputEdit;              // EditDest
     QCheckBox *m_overwriteBox;            // CheckBoxOverwrite
     QCheckBox *m_appendBox;               // CheckBoxAppend: a leading "+": the answer is added to the end of the file

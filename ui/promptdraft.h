@@ -12,4 +12,5 @@ struct PromptDraft
     QString input;       // the image or audio file, or empty
     QString output;      // as typed, with its leading "!" or "+"
     QString system = {}; // system instructions sent with the prompt; empty for none
+    QString schema = {}; // the JSON Schema the answer must follow, inline or "@file"; empty for none
 };

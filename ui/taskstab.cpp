@@ -11,6 +11,7 @@
 #include "ui/numberfield.h"
 #include "ui/reorderablelist.h"
 #include "ui/reportlist.h"
+#include "ui/schemabox.h"
 #include "ui/slotguard.h"
 #include "ui/taskrows.h"
 
@@ -104,6 +105,8 @@ void TasksTab::buildEditorSide(QWidget *side)
     m_promptEdit->setTabChangesFocus(true); // Tab moves on, as in every other field
     m_inputEdit = named(new QLineEdit(side), QStringLiteral("EditVision2"));
     m_browseInputButton = textButton(Tr("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
+    m_schemaEdit = SchemaBox::makeEdit(side, QStringLiteral("EditSchema2"));
+    m_browseSchemaButton = SchemaBox::makeFileButton(m_schemaEdit, side, QStringLiteral("ButtonSchemaFile2"));
     m_outputEdit = named(new QLineEdit(side), QStringLiteral("EditDest2"));
     m_browseOutputButton = textButton(Tr("Browse..."), QStringLiteral("ButtonOutputFile2"), side);
     m_saveTaskButton = textButton(Tr("Save Task"), QStringLiteral("ButtonSaveTask"), side);
@@ -115,6 +118,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     const int promptRow = row;
     addRow(Tr("Prompt:"), m_promptEdit, nullptr, Qt::AlignTop);
     addRow(Tr("Input Image/Audio:"), m_inputEdit, m_browseInputButton);
+    addRow(Tr("Schema:"), m_schemaEdit, m_browseSchemaButton);
     addRow(Tr("Output File:"), m_outputEdit, m_browseOutputButton);
     addOptionRow(grid, row, side);
     addUnattendedRows(grid, row, side);
@@ -129,7 +133,7 @@ void TasksTab::buildEditorSide(QWidget *side)
         order.append(day);
     }
     order << m_cronEdit << m_modelBox << m_editModelButton << m_systemEdit << m_promptEdit << m_inputEdit << m_browseInputButton
-          << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_fallbackEdit
+          << m_schemaEdit << m_browseSchemaButton << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_fallbackEdit
           << m_missedBox << m_staleAfterBox << m_deliverList << m_addTargetButton << m_removeTargetButton
           << m_skipIfEdit << m_skipUnchangedBox << m_saveTaskButton;
     ReportList::chainTabOrder(order);
@@ -193,6 +197,7 @@ void TasksTab::scheduleFrom(const PromptDraft &draft)
     m_promptEdit->setPlainText(draft.prompt);
     m_systemEdit->setPlainText(draft.system);
     m_inputEdit->setText(draft.input);
+    m_schemaEdit->setText(draft.schema);
     m_outputEdit->setText(draft.output);
     m_saveTaskButton->click();
 }
@@ -200,7 +205,8 @@ void TasksTab::scheduleFrom(const PromptDraft &draft)
 PromptDraft TasksTab::editorDraft() const
 {
     return PromptDraft{m_modelBox->currentIndex(), m_modelBox->currentText(), memoText(m_promptEdit),
-                       m_inputEdit->text(), m_outputEdit->text(), memoText(m_systemEdit)};
+                       m_inputEdit->text(), m_outputEdit->text(), memoText(m_systemEdit),
+                       m_schemaEdit->text().trimmed()};
 }
 
 QString TasksTab::editorTaskName() const
@@ -306,6 +312,7 @@ void TasksTab::NewTaskOlustur()
     m_promptEdit->clear();
     m_systemEdit->clear();
     m_inputEdit->clear();
+    m_schemaEdit->clear();
     m_outputEdit->setText(home.output);
     resetSchedule();
     markEditorClean();
@@ -381,6 +388,7 @@ QStringList TasksTab::editorState() const
                       memoText(m_promptEdit),
                       memoText(m_systemEdit),
                       m_inputEdit->text(),
+                      m_schemaEdit->text(),
                       m_outputEdit->text(),
                       QString::number(m_scheduleKindBox->currentIndex()),
                       m_atTimeEdit->time().toString(QStringLiteral("HH:mm")),
@@ -435,8 +443,9 @@ void TasksTab::loadTask(int index)
     m_promptEdit->setPlainText(task.Prompt);
     m_systemEdit->setPlainText(task.System);
     m_inputEdit->setText(task.Vision);
+    m_schemaEdit->setText(task.Schema);
     m_outputEdit->setText(task.Destination);
-    for (QLineEdit *field : {m_nameEdit, m_inputEdit, m_outputEdit}) {
+    for (QLineEdit *field : {m_nameEdit, m_inputEdit, m_schemaEdit, m_outputEdit}) {
         ReportList::showStart(field);
     }
     const int model = m_modelBox->findText(task.Model, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -120,6 +120,8 @@ private:
     QPlainTextEdit *m_promptEdit;      // Memo2
     QLineEdit *m_inputEdit;            // EditVision2
     QPushButton *m_browseInputButton;  // ButtonInputImageAudio
+    QLineEdit *m_schemaEdit;           // EditSchema2: the JSON Schema the answer must follow
+    QPushButton *m_browseSchemaButton; // ButtonSchemaFile2
     QLineEdit *m_outputEdit;           // EditDest2
     QPushButton *m_browseOutputButton; // ButtonOutputFile2
     QPushButton *m_saveTaskButton;     // ButtonSaveTask

@@ -11,6 +11,7 @@
 #include "ui/numberfield.h"
 #include "ui/outputpathcheck.h"
 #include "ui/reportlist.h"
+#include "ui/schemabox.h"
 #include "ui/taskrows.h"
 #include "ui/taskstab.h"
 
@@ -65,6 +66,10 @@ bool TasksTab::saveTask()
     if (!checkOutputPath()) {
         return false;
     }
+    QString schema;
+    if (!SchemaBox::check(m_schemaEdit, &schema)) {
+        return false;
+    }
 
     TTaskConfig task;
     task.Name = trimControls(m_nameEdit->text());
@@ -72,6 +77,7 @@ bool TasksTab::saveTask()
     task.Prompt = trimControls(prompt);
     task.System = trimControls(memoText(m_systemEdit));
     task.Vision = trimControls(m_inputEdit->text());
+    task.Schema = schema;
     task.Destination = trimControls(m_outputEdit->text());
     task.Minutes = m_intervalField->valueOr(1);
 

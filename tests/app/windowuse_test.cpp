@@ -288,10 +288,11 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
         }
         return stops;
     };
-    EXPECT_EQ(tabStops(14),
+    EXPECT_EQ(tabStops(16),
               (QStringList{QStringLiteral("ButtonEditModel"), QStringLiteral("MemoSystem"), QStringLiteral("ButtonReadFile"),
                            QStringLiteral("ButtonReadURL"), QStringLiteral("Button2"), QStringLiteral("Memo1"),
                            QStringLiteral("EditVision"), QStringLiteral("ButtonBrowseImageAudio"),
+                           QStringLiteral("EditSchema"), QStringLiteral("ButtonBrowseSchema"),
                            QStringLiteral("EditDest"), QStringLiteral("CheckBoxOverwrite"),
                            QStringLiteral("CheckBoxAppend"), QStringLiteral("ButtonBrowseOutputFile"),
                            QStringLiteral("ButtonAddToQ"), QStringLiteral("ButtonSchedule")}));
@@ -302,10 +303,11 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
     // editor from the name down to Save Task.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
     child<QPushButton>(form, "ButtonRunTask")->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(tabStops(21).join(QLatin1Char(' ')),
+    EXPECT_EQ(tabStops(23).join(QLatin1Char(' ')),
               QStringLiteral("ButtonEditTasksJson ButtonRefreshTasks ButtonNewTask ButtonDeleteTask ButtonUpTask "
                              "ButtonDownTask ButtonTopTask ButtonBottomTask EditTaskName ComboScheduleKind SpinEdit1 "
-                             "ComboBox2 Button1 MemoSystem2 Memo2 EditVision2 ButtonInputImageAudio EditDest2 "
+                             "ComboBox2 Button1 MemoSystem2 Memo2 EditVision2 ButtonInputImageAudio EditSchema2 "
+                             "ButtonSchemaFile2 EditDest2 "
                              "ButtonOutputFile2 CheckBoxEnabled CheckBoxOnlyWhenChanged"));
     // The Models tab's editor, likewise.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<ModelsTab>(form, "TabSheetModels"));
