@@ -6,6 +6,7 @@
 #include "config/identity.h"
 #include "i18n/language.h"
 #include "jobs/promptsource.h"
+#include "jobs/promptvariables.h"
 #include "jobs/windowmoduleinterface.h"
 #include "platform/programfile.h"
 
@@ -79,6 +80,13 @@ void quietEngineOutput()
             }
         }
     });
+}
+
+// A prompt that is a [BROWSER= marker, or begins with one on its own first line.
+bool readsBrowserPage(const QString &prompt)
+{
+    const std::optional<QPair<QString, QString>> split = splitSourceLine(prompt);
+    return parsePromptMarker(split ? split->first : prompt).kind == PromptMarker::Kind::Browser;
 }
 
 } // namespace
@@ -221,7 +229,7 @@ std::optional<int> runCommandLine(int argc, char **argv, const WindowModule &(*l
         // browser prompt need widgets at all; the rest starts without them.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         const bool widgets = command == QLatin1StringView("serve") ||
-                             (plan && parsePromptMarker(plan->prompt).kind == PromptMarker::Kind::Browser);
+                             (plan && readsBrowserPage(plan->prompt));
         std::unique_ptr<QCoreApplication> application;
         const WindowModule *loadedWidgets = nullptr;
         if (widgets) {

@@ -179,10 +179,15 @@ TEST_F(RunCommandTest, Run_CapturesABrowserMarkerWithoutADisplay)
     m_server.reply(
         "/page",
         CannedReply{200, "<html><head><title>t</title></head><body>Opening hours 9 to 5</body></html>", "text/html"});
-    const CommandResult result = promptwright(run({QStringLiteral("[BROWSER=%1/page]").arg(m_server.url())}));
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(result.out, "Hello there\n");
-    EXPECT_NE(sentPrompt().find("Opening hours 9 to 5"), std::string::npos) << sentPrompt();
+    // The marker as the whole prompt, and on a first line of its own with the text to send after it.
+    for (const QString &prompt : {QStringLiteral("[BROWSER=%1/page]").arg(m_server.url()),
+                                  QStringLiteral("[BROWSER=%1/page]\nWhen is it open?\n{{source}}").arg(m_server.url())}) {
+        const CommandResult result = promptwright(run({prompt}));
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.out, "Hello there\n");
+        EXPECT_NE(sentPrompt().find("Opening hours 9 to 5"), std::string::npos) << sentPrompt();
+    }
+    EXPECT_NE(sentPrompt().find("When is it open?"), std::string::npos) << sentPrompt();
 }
 
 TEST_F(RunCommandTest, Help_DescribesEverySubcommand)
