@@ -381,8 +381,10 @@ QByteArray TaskStore::fileText(const QList<TTaskConfig> &tasks, QList<TTaskConfi
         if (!reread) {
             exact = false; // then the next save reads the file again
         }
-        if (!(known.at(i) == (reread ? *reread : tasks.at(i)))) {
-            known[i] = reread ? *reread : tasks.at(i);
+        // Equal to the task, the task itself is kept: its texts are shared, not held twice.
+        const TTaskConfig &loaded = reread && !(*reread == tasks.at(i)) ? *reread : tasks.at(i);
+        if (!sameTask(known.at(i), loaded)) {
+            known[i] = loaded;
         }
     }
     text.append("\r\n]");

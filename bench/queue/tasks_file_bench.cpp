@@ -4,8 +4,9 @@
 // someone else changed it. The two sizes take turns, round after round, so that a change in the
 // machine's load falls on both alike. Prints processor time per run (medians over the rounds with
 // their spread, and the ratio of the two sizes in each round) and the peak resident memory during
-// the runs above the loaded list, as a multiple of the file's size. "--only N RUNS" does nothing but
-// load N tasks and make RUNS runs, for a heap profiler. It judges nothing.
+// the runs above the loaded list, as a multiple of the file's size. For a heap profiler,
+// "--write FILE N" writes a list of N tasks and "--runs FILE RUNS" loads it and makes RUNS runs.
+// It judges nothing.
 #include "config/taskstore.h"
 #include "queue/queuerunner.h"
 #include "queue/taskoutcome.h"
@@ -108,14 +109,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
-    if (argc == 4 && std::string(argv[1]) == "--only") {
-        const QString file = folder.filePath(QStringLiteral("tasks.json"));
-        writeTasks(file, std::atoi(argv[2]));
-        Serve serve(file);
+    if (argc == 4 && std::string(argv[1]) == "--write") {
+        writeTasks(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--runs") {
+        Serve serve(QString::fromLocal8Bit(argv[2]));
         for (int r = 0; r < std::atoi(argv[3]); ++r) {
             serve.run(serve.next);
         }
-        std::printf("file %.2f MB\n", double(QFileInfo(file).size()) / 1048576.0);
         return 0;
     }
 
