@@ -84,11 +84,6 @@ void WindowRunHost::setLength(const QString &queueId, const QString &length)
     changeRow(queueId, [&](QueueEntry &entry) { entry.Length = length; });
 }
 
-bool WindowRunHost::convertAudioFiles()
-{
-    return m_form.menu.ConvertAudioFiles1->isChecked();
-}
-
 ConsoleLog WindowRunHost::consoleLog()
 {
     return m_form.queueTab->consoleLog();
@@ -107,11 +102,6 @@ std::optional<QString> WindowRunHost::answerFile(const QString &queueId)
 void WindowRunHost::setOutputFile(const QString &queueId, const QString &path)
 {
     changeRow(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
-}
-
-bool WindowRunHost::writeServiceErrors()
-{
-    return m_form.menu.WriteServiceErrors1->isChecked();
 }
 
 void WindowRunHost::noteRun(const QString &queueId, const QString &note)

@@ -52,12 +52,6 @@ void CliRunHost::setLength(const QString &queueId, const QString &length)
     }
 }
 
-bool CliRunHost::convertAudioFiles()
-{
-    // Read at every run, so that a change made in the window applies to the next one.
-    return Settings(m_dataFolder + QStringLiteral("settings.ini")).convertAudioFiles();
-}
-
 ConsoleLog CliRunHost::consoleLog()
 {
     // ffmpeg's chatter has no place among the answer and the run lines; its failure still reaches the run.
@@ -85,12 +79,6 @@ void CliRunHost::setOutputFile(const QString &queueId, const QString &path)
         entry.OutputFile = path;
         m_queue.rows().setEntry(row, entry);
     }
-}
-
-bool CliRunHost::writeServiceErrors()
-{
-    // Read at every run, like the other switch.
-    return !m_errorsBeside && Settings(m_dataFolder + QStringLiteral("settings.ini")).writeServiceErrors();
 }
 
 void CliRunHost::noteRun(const QString &queueId, const QString &note)

@@ -1,5 +1,5 @@
-// The command line's side of a run: the queue row (kept in memory only), the "Convert Audio Files"
-// switch read from settings.ini at each run, and a hidden browser made only for a "[BROWSER=" prompt.
+// The command line's side of a run: the queue row (kept in memory only), and a hidden browser made
+// only for a "[BROWSER=" prompt.
 #pragma once
 
 #include "jobs/runhost.h"
@@ -30,15 +30,11 @@ public:
     void showBrowserAddress(const QString &address) override;
     BrowserCaptureSteps browserCapture() override;
     void setLength(const QString &queueId, const QString &length) override;
-    bool convertAudioFiles() override;
     ConsoleLog consoleLog() override;
     std::optional<QString> answerFile(const QString &queueId) override;
     void setOutputFile(const QString &queueId, const QString &path) override;
-    bool writeServiceErrors() override;
     void noteRun(const QString &queueId, const QString &note) override;
 
-    // "run --errors-beside": a service's error answer goes beside the output whatever settings.ini says.
-    void setErrorsBeside(bool beside) { m_errorsBeside = beside; }
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
     StreamProgress streamProgress(const QString &queueId) override;
 
@@ -53,7 +49,6 @@ private:
     RunQueue &m_queue;
     QString m_dataFolder;
     bool m_answerToStdout;
-    bool m_errorsBeside = false;
     bool m_streamToStdout;
     std::shared_ptr<std::atomic<bool>> m_streamedToStdout = std::make_shared<std::atomic<bool>>(false);
     QElapsedTimer m_started;

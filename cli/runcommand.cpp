@@ -6,6 +6,7 @@
 #include "cli/clirunhost.h"
 #include "cli/commandline.h"
 #include "cli/runplan.h"
+#include "config/runlimits.h"
 #include "config/modelprice.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
@@ -375,8 +376,15 @@ int runCommand(RunPlan &plan)
     rows.setEntry(row, entry);
     CliRunHost host(queue, plan.folder, true, plan.stream && !plan.json);
     host.setWindowModule(plan.widgets);
-    host.setErrorsBeside(plan.errorsBeside);
     QueueRunner &runner = core.attachHost(&host, &host);
+    if (plan.errorsBeside) {
+        // A service's error answer goes beside the output whatever settings.ini says.
+        runner.switches = [settingsSwitches = runner.switches] {
+            RunSwitches switches = settingsSwitches();
+            switches.writeServiceErrors = false;
+            return switches;
+        };
+    }
     ignoreBrokenPipe(); // a closed standard output is a failed run, not a silent end
     core.applyRunSettings(core.settings(), plan.onFailure, plan.onSuccess);
     runner.retryPolicy.retries = plan.retries;

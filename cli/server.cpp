@@ -64,9 +64,11 @@ Server::Server(RunCore &core, bool once, std::optional<QString> onFailure, std::
 
 void Server::readRunSettings()
 {
-    // Read again for every run: the window or a hand edit may have changed the file meanwhile.
-    m_core.applyRunSettings(Settings(m_core.dataFolder() + QStringLiteral("settings.ini")), m_onFailure,
-                            m_onSuccess);
+    // Read again for every run: the window or a hand edit may have changed the file meanwhile. The
+    // run takes its switches and limits from the core's settings as they are now.
+    const QString path = m_core.settings().path();
+    m_core.settings() = Settings(path);
+    m_core.applyRunSettings(m_core.settings(), m_onFailure, m_onSuccess);
 }
 
 void Server::runOutcome(const RunOutcome &outcome)

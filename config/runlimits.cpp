@@ -1,24 +1,27 @@
 #include "config/runlimits.h"
 
-#include "base/error.h"
 #include "config/settings.h"
 
-RunLimits runLimits(const QString &dataFolder)
+RunLimits runLimits(const Settings &settings)
 {
     RunLimits limits;
-    try {
-        const IniFile ini(dataFolder + QStringLiteral("settings.ini"));
-        const auto read = [&ini](const QString &key, int &field) {
-            bool ok = false;
-            const int value = ini.ReadString(QStringLiteral("Settings"), key, QString()).trimmed().toInt(&ok);
-            if (ok) {
-                field = value;
-            }
-        };
-        read(SettingsKey::AnswerTimeLimit, limits.answerSeconds);
-        read(SettingsKey::PageTimeLimit, limits.pageSeconds);
-    } catch (const AppError &) {
-        // The window reports an unreadable settings.ini; a run goes on with the defaults.
-    }
+    const auto read = [&settings](const QString &key, int &field) {
+        bool ok = false;
+        const int value = settings.read(key, QString()).trimmed().toInt(&ok);
+        if (ok) {
+            field = value;
+        }
+    };
+    read(SettingsKey::AnswerTimeLimit, limits.answerSeconds);
+    read(SettingsKey::PageTimeLimit, limits.pageSeconds);
     return limits;
+}
+
+RunSwitches runSwitches(const Settings &settings)
+{
+    RunSwitches switches;
+    switches.convertAudioFiles = settings.convertAudioFiles();
+    switches.writeServiceErrors = settings.writeServiceErrors();
+    switches.limits = runLimits(settings);
+    return switches;
 }

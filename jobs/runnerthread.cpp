@@ -11,7 +11,6 @@
 #include "config/modelprice.h"
 #include "config/textdiff.h"
 #include "config/modelstore.h"
-#include "config/runlimits.h"
 #include "jobs/answergates.h"
 #include "jobs/apikey.h"
 #include "jobs/appendoutput.h"
@@ -33,49 +32,21 @@
 #include <QFile>
 #include <QFileInfo>
 
-TRunnerThread::TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder)
-    : m_host(host), m_dataFolder(std::move(dataFolder)), m_programFolder(std::move(programFolder)),
-      m_hostObject(hostObject)
+TRunnerThread::TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder,
+                             RunRequest request)
+    : m_request(std::move(request)), m_prompt(m_request.prompt), m_input(m_request.inputImageAudio), m_host(host),
+      m_dataFolder(std::move(dataFolder)), m_programFolder(std::move(programFolder)), m_hostObject(hostObject)
 {
-}
-
-void TRunnerThread::setRequest(const RunRequest &request)
-{
-    const TModelConfig &model = request.model;
-    ThreadQueueID = request.queueId;
-    ThreadPrompt = request.prompt;
-    ThreadSystem = request.system;
-    ThreadSchema = request.schema;
-    ThreadImageAudio = request.inputImageAudio;
-    ThreadOrigin = request.origin;
-    ThreadTaskName = request.taskName;
-    ThreadModelName = request.modelName;
-    ThreadOutputFile = request.outputFile;
-    ThreadNote = request.note;
-    ThreadOnlyWhenChanged = request.onlyWhenChanged;
-    ThreadHasFallback = request.hasFallback;
-    ThreadRules = request.rules;
-    ThreadURL = model.APIURL;
-    ThreadKey = model.APIKey;
-    ThreadModel = model.Model;
-    ThreadTokens = QString::number(model.MaxTokens);
-    ThreadTemp = model.Temperature;
-    ThreadConnTime = model.ConnectionTimeout;
-    ThreadRespTime = model.ResponseTimeout;
-    ThreadApi = model.Api;
-    ThreadStream = model.Stream;
-    ThreadPriceInput = model.PricePerMillionInput;
-    ThreadPriceOutput = model.PricePerMillionOutput;
 }
 
 RunRecord TRunnerThread::recordOf(const QDateTime &start) const
 {
     RunRecord record;
     record.start = start;
-    record.origin = ThreadOrigin;
-    record.task = ThreadTaskName;
-    record.model = ThreadModelName;
-    record.output = plainOutputPath(ThreadOutputFile);
+    record.origin = m_request.origin;
+    record.task = m_request.taskName;
+    record.model = m_request.modelName;
+    record.output = plainOutputPath(m_request.outputFile);
     record.attempt = ThreadAttempt;
     return record;
 }
@@ -138,7 +109,7 @@ void TRunnerThread::run()
         markStarted();
     }
     const QDateTime start = m_start;
-    m_written = plainOutputPath(ThreadOutputFile);
+    m_written = plainOutputPath(m_request.outputFile);
     try {
         Execute();
     } catch (const AppError &error) {
@@ -153,7 +124,7 @@ void TRunnerThread::run()
     }
     m_elapsedMs = m_clock.elapsed();
     if (m_response) {
-        m_cost = runCost(ThreadPriceInput, ThreadPriceOutput, tokenCount(m_response->FPromptTokens),
+        m_cost = runCost(m_request.model.PricePerMillionInput, m_request.model.PricePerMillionOutput, tokenCount(m_response->FPromptTokens),
                          tokenCount(m_response->FCompletionTokens));
     }
     appendRecord(start, m_elapsedMs);
@@ -186,8 +157,8 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     }
     record.error = m_fatal;
     // The scheduler's note ("late by 12 min") first, then what the run itself did differently.
-    record.note = ThreadNote.isEmpty() || m_note.isEmpty() ? ThreadNote + m_note
-                                                           : ThreadNote + QStringLiteral("; ") + m_note;
+    record.note = m_request.note.isEmpty() || m_note.isEmpty() ? m_request.note + m_note
+                                                           : m_request.note + QStringLiteral("; ") + m_note;
     if (!m_failed && serviceFailed) {
         record.error = serviceFailureLine(*m_response, keyText());
     }
@@ -208,7 +179,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
         waiting = recordOf(QDateTime::currentDateTime());
         waiting->attempt = ThreadAttempt + 1;
     }
-    if (!waiting && record.status == RunStatus::Finished && !ThreadRules.deliver.isEmpty()) {
+    if (!waiting && record.status == RunStatus::Finished && !m_request.rules.deliver.isEmpty()) {
         // Written once the delivery has ended, with how it went; the journal keeps the run till then.
         m_heldRecord = record;
         m_record = record;
@@ -244,15 +215,15 @@ std::optional<HistoryEntry> TRunnerThread::historyEntry(bool withTexts) const
     entry.error = m_record->error;
     entry.note = m_record->note;
     entry.attempt = m_record->attempt;
-    entry.input = ThreadImageAudio;
+    entry.input = m_input;
     if (!withTexts) {
         return entry;
     }
     if (m_promptPrepared) {
-        entry.prompt = maskedKey(ThreadPrompt, keyText());
+        entry.prompt = maskedKey(m_prompt, keyText());
     }
-    if (!ThreadSystem.isEmpty()) {
-        entry.system = ThreadSystem;
+    if (!m_request.system.isEmpty()) {
+        entry.system = m_request.system;
     }
     if (m_response && !m_retryWaitMs) {
         entry.answer = m_response->FResponse; // the key masked already, as in the output file
@@ -280,28 +251,28 @@ void TRunnerThread::Execute()
     // Before anything is fetched or sent: a key that cannot be had ends the run here, or hands it to the
     // next model.
     try {
-        m_key = resolveApiKey(ThreadKey, ThreadModelName);
+        m_key = resolveApiKey(m_request.model.APIKey, m_request.modelName);
     } catch (const AppError &error) {
-        if (!ThreadHasFallback) {
+        if (!m_request.hasFallback) {
             throw;
         }
         m_fallbackReason = error.message();
         return;
     }
-    checkAnswerGates(ThreadRules);
-    if (!ThreadSchema.trimmed().isEmpty()) {
-        m_schema = AnswerSchema::parse(schemaText(ThreadSchema)); // refused before anything is sent
+    checkAnswerGates(m_request.rules);
+    if (!m_request.schema.trimmed().isEmpty()) {
+        m_schema = AnswerSchema::parse(schemaText(m_request.schema)); // refused before anything is sent
     }
 
-    ThreadPrompt = preparePrompt(ThreadPrompt);
+    m_prompt = preparePrompt(m_prompt);
     m_promptPrepared = true;
     if (m_skipped) {
         TOpenAIResponse unchanged;
         unchanged.FStatus = RunStatus::Skipped;
-        uiStep([this, &unchanged] { m_host->finish(ThreadQueueID, unchanged); });
+        uiStep([this, &unchanged] { m_host->finish(m_request.queueId, unchanged); });
         return;
     }
-    const QString LengthStr = FormatCount(ThreadPrompt.size());
+    const QString LengthStr = FormatCount(m_prompt.size());
 
     // A scratch copy of what is about to be sent, readable by its owner only (a prompt may be private);
     // nothing reads it back, so it is replaced without syncing it to the disk.
@@ -311,30 +282,26 @@ void TRunnerThread::Execute()
         options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         options.durable = false;
         QString reason;
-        if (!writeFileAtomically(scratch, crlfFileBytes(ThreadPrompt), options, &reason)) {
+        if (!writeFileAtomically(scratch, crlfFileBytes(m_prompt), options, &reason)) {
             throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(scratch, reason));
         }
     }
 
-    uiStep([this, &LengthStr] { m_host->setLength(ThreadQueueID, LengthStr); });
+    uiStep([this, &LengthStr] { m_host->setLength(m_request.queueId, LengthStr); });
 
-    // The switch is the window's; the conversion itself runs here, so the window keeps responding.
-    bool convert = false;
+    // The conversion runs here, so the window keeps responding; ffmpeg's output goes to the face's log.
     ConsoleLog log;
-    uiStep([this, &convert, &log] {
-        convert = m_host->convertAudioFiles();
-        log = m_host->consoleLog();
-    });
-    if (convert) {
-        const QString uzanti = lowerExtension(ThreadImageAudio);
+    uiStep([this, &log] { log = m_host->consoleLog(); });
+    if (m_request.switches.convertAudioFiles) {
+        const QString uzanti = lowerExtension(m_input);
         if (uzanti == QLatin1StringView(".mp3") || uzanti == QLatin1StringView(".wav")) {
             // A web address goes to the service as it is; only local files are converted.
-            if (!asciiLower(ThreadImageAudio).startsWith(QLatin1StringView("http"))) {
+            if (!asciiLower(m_input).startsWith(QLatin1StringView("http"))) {
                 QString failure;
-                ThreadImageAudio = ConvertToWAV(ThreadImageAudio, m_dataFolder, m_programFolder, log, &failure);
-                if (ThreadImageAudio.isEmpty()) {
+                m_input = ConvertToWAV(m_input, m_dataFolder, m_programFolder, log, &failure);
+                if (m_input.isEmpty()) {
                     m_note = QStringLiteral("sent without the audio: ") + failure;
-                    uiStep([this] { m_host->noteRun(ThreadQueueID, m_note); });
+                    uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
                 }
             }
         }
@@ -353,9 +320,9 @@ void TRunnerThread::Execute()
             m_nothingNew = true;
             m_note = m_note.isEmpty() ? reason : m_note + QStringLiteral("; ") + reason;
             // The source's text was asked about and answered: the same text again need not be.
-            if (!ThreadTaskName.isEmpty() && !m_sourceHash.isEmpty()) {
+            if (!m_request.taskName.isEmpty() && !m_sourceHash.isEmpty()) {
                 try {
-                    updateTaskState(m_dataFolder, ThreadTaskName, {m_sourceHash, QString()});
+                    updateTaskState(m_dataFolder, m_request.taskName, {m_sourceHash, QString()});
                 } catch (const AppError &error) {
                     qWarning("%s", qUtf8Printable(error.message()));
                 }
@@ -363,15 +330,15 @@ void TRunnerThread::Execute()
             TOpenAIResponse nothingNew = *m_response;
             nothingNew.FStatus = RunStatus::SkippedNothingNew;
             uiStep([this, &nothingNew] {
-                m_host->noteRun(ThreadQueueID, m_note);
-                m_host->finish(ThreadQueueID, nothingNew);
+                m_host->noteRun(m_request.queueId, m_note);
+                m_host->finish(m_request.queueId, nothingNew);
             });
             return;
         }
     }
 
     if (writeAnswer(m_response->FResponse)) {
-        uiStep([this] { m_host->finish(ThreadQueueID, *m_response); });
+        uiStep([this] { m_host->finish(m_request.queueId, *m_response); });
         if (m_response->FStatus != RunStatus::Failed) {
             rememberTaskRun();
         }
@@ -384,12 +351,12 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
 {
     PromptValues values;
     values.when = m_start.isValid() ? m_start : QDateTime::currentDateTime();
-    values.task = ThreadTaskName;
-    values.model = ThreadModelName;
+    values.task = m_request.taskName;
+    values.model = m_request.modelName;
     // The task's answers and sources are read from the answer history on this thread's own connection.
     std::optional<HistoryStore> history;
     const auto store = [this, &history]() -> HistoryStore * {
-        if (ThreadTaskName.isEmpty()) {
+        if (m_request.taskName.isEmpty()) {
             return nullptr;
         }
         if (!history) {
@@ -401,12 +368,12 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
         return history->isOpen() ? &*history : nullptr;
     };
     values.lastAnswer = [this, &store]() -> QString {
-        if (ThreadTaskName.isEmpty()) {
+        if (m_request.taskName.isEmpty()) {
             return {};
         }
         try {
             if (HistoryStore *kept = store()) {
-                if (const std::optional<QString> answer = kept->lastAnswer(ThreadTaskName)) {
+                if (const std::optional<QString> answer = kept->lastAnswer(m_request.taskName)) {
                     return *answer;
                 }
             }
@@ -414,7 +381,7 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
             // read from the file below
         }
         // Only when the history holds no text for it: the file the last answer went to.
-        const QString file = readTaskState(m_dataFolder, ThreadTaskName).lastAnswerFile;
+        const QString file = readTaskState(m_dataFolder, m_request.taskName).lastAnswerFile;
         QFile answer(file);
         if (file.isEmpty() || !answer.open(QIODevice::ReadOnly)) {
             return {};
@@ -427,7 +394,7 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
             previousSource.emplace();
             try {
                 if (HistoryStore *kept = store()) {
-                    *previousSource = kept->lastSource(ThreadTaskName);
+                    *previousSource = kept->lastSource(m_request.taskName);
                 }
             } catch (const AppError &) {
                 // no earlier source: empty, as on a first run
@@ -468,8 +435,8 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
     m_sourceText = source;
     // The source's own text is compared, before its variables change with the day.
     m_sourceHash = sourceHash(source);
-    if (ThreadOnlyWhenChanged && !ThreadTaskName.isEmpty() &&
-        readTaskState(m_dataFolder, ThreadTaskName).sourceHash == m_sourceHash) {
+    if (m_request.onlyWhenChanged && !m_request.taskName.isEmpty() &&
+        readTaskState(m_dataFolder, m_request.taskName).sourceHash == m_sourceHash) {
         m_skipped = true;
         return template_.isEmpty() ? source : template_;
     }
@@ -478,15 +445,15 @@ QString TRunnerThread::preparePrompt(const QString &prompt)
 
 QString TRunnerThread::nothingNewIn(const QString &answer) const
 {
-    return nothingNewReason(ThreadRules, answer, [this]() -> std::optional<QString> {
-        if (ThreadTaskName.isEmpty()) {
+    return nothingNewReason(m_request.rules, answer, [this]() -> std::optional<QString> {
+        if (m_request.taskName.isEmpty()) {
             return std::nullopt;
         }
         // The task's previous answer from the answer history, on this thread's own connection.
         try {
             HistoryStore history(m_dataFolder);
             if (history.open()) {
-                if (std::optional<QString> answer = history.lastAnswer(ThreadTaskName)) {
+                if (std::optional<QString> answer = history.lastAnswer(m_request.taskName)) {
                     return answer;
                 }
             }
@@ -494,7 +461,7 @@ QString TRunnerThread::nothingNewIn(const QString &answer) const
             // read from the file below
         }
         // Only when the history holds no text for it: the file the last answer went to.
-        const QString file = readTaskState(m_dataFolder, ThreadTaskName).lastAnswerFile;
+        const QString file = readTaskState(m_dataFolder, m_request.taskName).lastAnswerFile;
         QFile previous(file);
         if (file.isEmpty() || !previous.open(QIODevice::ReadOnly)) {
             return std::nullopt;
@@ -505,11 +472,11 @@ QString TRunnerThread::nothingNewIn(const QString &answer) const
 
 void TRunnerThread::rememberTaskRun()
 {
-    if (ThreadTaskName.isEmpty()) {
+    if (m_request.taskName.isEmpty()) {
         return;
     }
     try {
-        updateTaskState(m_dataFolder, ThreadTaskName, {m_sourceHash, m_written});
+        updateTaskState(m_dataFolder, m_request.taskName, {m_sourceHash, m_written});
     } catch (const AppError &error) {
         // The answer is written; only the next run's comparison and {{last_answer}} miss this one.
         qWarning("%s", qUtf8Printable(error.message()));
@@ -518,29 +485,29 @@ void TRunnerThread::rememberTaskRun()
 
 bool TRunnerThread::sendPrompt()
 {
-    const RunLimits limits = runLimits(m_dataFolder);
+    const RunLimits &limits = m_request.switches.limits;
     PromptRequest request;
-    request.apiUrl = ThreadURL;
-    request.model = ThreadModel;
-    request.tokenLimit = ThreadTokens;
-    request.temperature = ThreadTemp;
-    request.prompt = ThreadPrompt;
-    request.input = ThreadImageAudio;
-    request.system = ThreadSystem;
+    request.apiUrl = m_request.model.APIURL;
+    request.model = m_request.model.Model;
+    request.tokenLimit = QString::number(m_request.model.MaxTokens);
+    request.temperature = m_request.model.Temperature;
+    request.prompt = m_prompt;
+    request.input = m_input;
+    request.system = m_request.system;
     if (m_schema) {
         request.schema = m_schema->json();
         request.schemaStrict = m_schema->strict();
     }
-    request.api = ThreadApi;
-    request.stream = ThreadStream;
-    request.connectionTimeout = ThreadConnTime;
-    request.responseTimeout = ThreadRespTime;
+    request.api = m_request.model.Api;
+    request.stream = m_request.model.Stream;
+    request.connectionTimeout = m_request.model.ConnectionTimeout;
+    request.responseTimeout = m_request.model.ResponseTimeout;
     request.totalTimeout = limits.answerSeconds;
     PromptOptions options;
     QString partial;
     options.partialText = &partial;
-    if (ThreadStream) {
-        uiStep([this, &options] { options.progress = m_host->streamProgress(ThreadQueueID); });
+    if (m_request.model.Stream) {
+        uiStep([this, &options] { options.progress = m_host->streamProgress(m_request.queueId); });
     }
     try {
         // The key's text lives only as long as the call, and is overwritten when it ends.
@@ -561,7 +528,7 @@ bool TRunnerThread::sendPrompt()
                 return false;
             }
         }
-        if (ThreadHasFallback && partial.isEmpty()) {
+        if (m_request.hasFallback && partial.isEmpty()) {
             m_fallbackReason = error.message();
             return false;
         }
@@ -598,7 +565,7 @@ bool TRunnerThread::followsSchema()
     QJsonValue document;
     const QStringList reasons = m_schema->check(m_response->FResponse, &document);
     std::optional<QString> output;
-    uiStep([this, &output] { output = m_host->answerFile(ThreadQueueID); });
+    uiStep([this, &output] { output = m_host->answerFile(m_request.queueId); });
     const QString outputPath = output ? plainOutputPath(*output) : QString();
     if (reasons.isEmpty()) {
         m_response->FResponse = structuredAnswerText(document, outputPath);
@@ -608,7 +575,7 @@ bool TRunnerThread::followsSchema()
     QString failure = QString::fromUtf8(TrNoop("The answer does not follow the schema: %1")).arg(why);
     // Kept for a look, never in the output file.
     if (!outputPath.isEmpty()) {
-        const PathValues values{QDateTime::currentDateTime(), ThreadTaskName, ThreadModelName};
+        const PathValues values{QDateTime::currentDateTime(), m_request.taskName, m_request.modelName};
         const QFileInfo target(expandPlaceholders(expandHome(outputPath), values));
         try {
             const QString kept = reserveOutputFile(target.path() + QLatin1Char('/') + target.completeBaseName() +
@@ -659,7 +626,7 @@ void TRunnerThread::handAnswerTo(std::function<void(const TOpenAIResponse &)> si
 
 QString TRunnerThread::keyText() const
 {
-    return m_key.isEmpty() ? ThreadKey : m_key.toString();
+    return m_key.isEmpty() ? m_request.model.APIKey : m_key.toString();
 }
 
 bool TRunnerThread::fallBackFromAnswer()
@@ -669,7 +636,7 @@ bool TRunnerThread::fallBackFromAnswer()
     const int status = m_response->HttpStatus;
     const bool serviceReason =
         isTransientStatus(status) || status == 400 || status == 401 || status == 403 || status == 404;
-    if (!ThreadHasFallback || !serviceReason) {
+    if (!m_request.hasFallback || !serviceReason) {
         return false;
     }
     m_fallbackReason = serviceFailureLine(*m_response, keyText());
@@ -706,7 +673,7 @@ QString TRunnerThread::resolvePrompt(const QString &prompt)
         return readPromptFile(marker.source).value_or(prompt);
     case PromptMarker::Kind::Url:
         return FetchUrlText(marker.source, std::chrono::seconds(60),
-                            std::chrono::seconds(runLimits(m_dataFolder).pageSeconds));
+                            std::chrono::seconds(m_request.switches.limits.pageSeconds));
     case PromptMarker::Kind::Browser:
         uiStep([this, &marker] { m_host->showBrowserAddress(marker.source); });
         return GetURLEdge(marker.source);
@@ -736,16 +703,14 @@ QString TRunnerThread::GetURLEdge(const QString &address)
 bool TRunnerThread::writeAnswer(const QString &answer)
 {
     std::optional<QString> Filename;
-    bool errorsIntoOutput = true;
-    uiStep([this, &Filename, &errorsIntoOutput] {
-        Filename = m_host->answerFile(ThreadQueueID);
-        errorsIntoOutput = m_host->writeServiceErrors();
-    });
+    // Read as the answer arrives: the row's output may have been changed while the run went on.
+    uiStep([this, &Filename] { Filename = m_host->answerFile(m_request.queueId); });
+    const bool errorsIntoOutput = m_request.switches.writeServiceErrors;
     if (!Filename) {
         return false;
     }
     const OutputPath queued = splitOutputMode(*Filename);
-    const PathValues values{QDateTime::currentDateTime(), ThreadTaskName, ThreadModelName};
+    const PathValues values{QDateTime::currentDateTime(), m_request.taskName, m_request.modelName};
     QString target = expandPlaceholders(expandHome(queued.path), values);
     OutputMode mode = queued.mode;
     // A service's error answer may go beside the output instead, leaving the last good answer alone.
@@ -793,12 +758,12 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     }
     if (beside) {
         m_note = QStringLiteral("the service's error answer is in ") + target;
-        uiStep([this] { m_host->noteRun(ThreadQueueID, m_note); });
+        uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
     } else if (mode == OutputMode::NewFile) {
-        uiStep([this, &target] { m_host->setOutputFile(ThreadQueueID, target); });
+        uiStep([this, &target] { m_host->setOutputFile(m_request.queueId, target); });
     } else if (target != queued.path) {
         // The row keeps its mark and names the file the placeholders gave.
-        uiStep([this, &target, mode] { m_host->setOutputFile(ThreadQueueID, withOutputMode(mode, target)); });
+        uiStep([this, &target, mode] { m_host->setOutputFile(m_request.queueId, withOutputMode(mode, target)); });
     }
     return true;
 }
@@ -826,7 +791,7 @@ void TRunnerThread::keepUnsaved(const QString &fileName, const QString &text, co
 QString TRunnerThread::writePartial(const QString &text)
 {
     std::optional<QString> output;
-    uiStep([this, &output] { output = m_host->answerFile(ThreadQueueID); });
+    uiStep([this, &output] { output = m_host->answerFile(m_request.queueId); });
     if (!output || output->isEmpty()) {
         return {};
     }

@@ -9,6 +9,7 @@
 #include "config/apichoice.h"
 #include "config/historystore.h"
 #include "jobs/runrecord.h"
+#include "jobs/runrequest.h"
 #include "platform/secretmemory.h"
 
 #include <atomic>
@@ -23,7 +24,6 @@
 
 class AppError;
 class RunHost;
-struct RunRequest;
 
 class TRunnerThread final : public QThread
 {
@@ -32,11 +32,8 @@ class TRunnerThread final : public QThread
 public:
     // host lives on the application's thread, where the UI steps run; the runner stops at its next
     // UI step once hostObject (the owner of host) is gone. Scratch files go to dataFolder; ffmpeg is
-    // looked for in programFolder first.
-    TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder);
-
-    // Fills every input from what the run is asked to do.
-    void setRequest(const RunRequest &request);
+    // looked for in programFolder first. request is what the run is asked to do.
+    TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder, RunRequest request);
     // Which attempt of the run this is (from 1), the most there may be, and how long to wait after a
     // failed attempt when the service names no time.
     void setAttempt(int attempt, int attempts, std::function<qint64(int failedAttempt)> backoff);
@@ -46,7 +43,7 @@ public:
     void handAnswerTo(std::function<void(const TOpenAIResponse &)> sink);
 
     // The queue row's ID the run belongs to.
-    const QString &queueId() const { return ThreadQueueID; }
+    const QString &queueId() const { return m_request.queueId; }
 
     // The start of the run, on the starting thread: its clock, and its note in the data folder's journal
     // of runs in progress. run() calls it when nobody did.
@@ -119,35 +116,12 @@ protected:
     void run() override;
 
 private:
-    QString ThreadQueueID;
-    QString ThreadURL;
-    QString ThreadKey;
-    QString ThreadModel;
-    QString ThreadTokens;
-    QString ThreadTemp;
-    QString ThreadPrompt;
-    QString ThreadSystem; // system instructions; empty for none
-    QString ThreadSchema; // the JSON Schema the answer must follow, inline or "@file"; empty for none
-    QString ThreadImageAudio;
-    qint32 ThreadConnTime = 0;
-    qint32 ThreadRespTime = 0;
-    ApiChoice ThreadApi = ApiChoice::Automatic;
-    bool ThreadStream = false;
-    QString ThreadPriceInput; // per million tokens; empty for none
-    QString ThreadPriceOutput;
-
-    // For the run record only: where the run came from and the names it is known by.
-    QString ThreadOrigin;
-    QString ThreadTaskName;
-    QString ThreadModelName;
-    QString ThreadOutputFile; // as queued; the record names the file actually written once it is known
-    QString ThreadNote;       // for the record: "late by 12 min"
-    // A task's run whose prompt names a source: no request when the source's text is the one of the
-    // task's last successful run.
-    bool ThreadOnlyWhenChanged = false;
-    // Another model follows when this one fails for a reason of its service (see fallbackReason()).
-    bool ThreadHasFallback = false;
-    AnswerRules ThreadRules;
+    // What the run is asked to do, as it was made.
+    const RunRequest m_request;
+    // The prompt and the input as the run goes on: the prompt as sent once prepared, the input as
+    // converted.
+    QString m_prompt;
+    QString m_input;
 
     // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
     // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller

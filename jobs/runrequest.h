@@ -4,6 +4,7 @@
 
 #include "config/answerrules.h"
 #include "config/modelstore.h"
+#include "config/runlimits.h"
 
 #include <QString>
 
@@ -28,4 +29,6 @@ struct RunRequest
     // Where the answer goes besides its file, and the gates that find nothing new in it.
     AnswerRules rules = {};
     TModelConfig model; // a copy, with any settings of this run applied
+    // The switches and limits of the settings as they were when the run was made.
+    RunSwitches switches = {};
 };

@@ -7,6 +7,7 @@
 #include "jobs/runnerthread.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
+#include "jobs/runrequest.h"
 #include "queue/fallback.h"
 #include "queue/runqueue.h"
 
@@ -156,9 +157,12 @@ void QueueRunner::start(int row, const TModelConfig &model)
         entry.OutputWritten = false;
         m_queue.rows().setEntry(row, entry);
     }
-    auto *runner = new TRunnerThread(m_host, m_hostObject, m_dataFolder, m_programFolder);
     const QueueEntry &entry = m_queue.rows().entry(row);
-    runner->setRequest(runRequestFor(entry, model));
+    RunRequest request = runRequestFor(entry, model);
+    if (switches) {
+        request.switches = switches();
+    }
+    auto *runner = new TRunnerThread(m_host, m_hostObject, m_dataFolder, m_programFolder, std::move(request));
     runner->setAttempt(entry.Attempt, entry.Attempts, retryPolicy.backoffMs);
     runner->continueJournal(entry.Journal);
     if (prepareRunner) {

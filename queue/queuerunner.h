@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/historystore.h"
+#include "config/runlimits.h"
 #include "jobs/retry.h"
 #include "jobs/runnerthread.h"
 #include "queue/queueentry.h"
@@ -79,6 +80,9 @@ public:
     // How often and after what waits a run that failed in a way that may pass is tried again; read
     // when a row starts its first attempt.
     RetryPolicy retryPolicy;
+
+    // The switches and time limits a run obeys, asked for as each attempt is made; the defaults without one.
+    std::function<RunSwitches()> switches;
 
     // Why no run may be sent now (a budget is spent); nullopt when one may. Asked before each row starts.
     std::function<std::optional<QString>()> budgetRefusal;

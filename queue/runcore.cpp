@@ -3,6 +3,7 @@
 #include "ai/runstatus.h"
 #include "base/error.h"
 #include "config/keyreference.h"
+#include "config/runlimits.h"
 #include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "queue/scheduler.h"
@@ -53,6 +54,7 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
         qWarning("%s", qUtf8Printable(reason));
         emit historyUnavailable(reason);
     }
+    m_runner->switches = [this] { return runSwitches(m_settings); };
     m_runner->budgetRefusal = [this] { return m_budget.refusal(QDateTime::currentDateTime()); };
     return *m_runner;
 }

@@ -10,8 +10,10 @@
 #include "tests/ai/loopbackserver.h"
 #include "tests/support/testsupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
@@ -39,7 +41,6 @@ public:
     {
         change(queueId, [&](QueueEntry &entry) { entry.Length = length; });
     }
-    bool convertAudioFiles() override { return false; }
     ConsoleLog consoleLog() override
     {
         return [](const QString &) {};
@@ -53,7 +54,6 @@ public:
     {
         change(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
     }
-    bool writeServiceErrors() override { return true; }
     void noteRun(const QString &queueId, const QString &note) override
     {
         change(queueId, [&](QueueEntry &entry) { entry.Note = note; });
