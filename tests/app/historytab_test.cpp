@@ -204,4 +204,20 @@ TEST_F(HistoryTabTest, UnusableHistory_NeverStopsAWindowRun)
     EXPECT_TRUE(waitUntil([&] { return child<QLabel>(form, "LabelHistoryProblem")->isVisible(); }));
 }
 
+TEST_F(HistoryTabTest, Tab_NeedsNoMoreRoomThanTheOtherTabs)
+{
+    // The window's smallest size is its largest tab's: the History tab never raises it.
+    auto form = startWithModel();
+    auto *tabs = child<QTabWidget>(form, "PageControl1");
+    QSize others;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->objectName() != QLatin1StringView("TabSheetHistory")) {
+            others = others.expandedTo(tabs->widget(i)->minimumSizeHint());
+        }
+    }
+    const QSize history = child<HistoryTab>(form, "TabSheetHistory")->minimumSizeHint();
+    EXPECT_LE(history.width(), others.width());
+    EXPECT_LE(history.height(), others.height());
+}
+
 } // namespace
