@@ -289,16 +289,12 @@ QString Settings::outputFile() const
                 QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/result.txt"));
 }
 
-namespace {
-
 double budgetOf(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok && value > 0 && std::isfinite(value) ? value : 0;
 }
-
-} // namespace
 
 double Settings::budgetPerDay() const
 {

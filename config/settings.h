@@ -111,6 +111,9 @@ private:
     bool m_writeFailed = false;
 };
 
+// A budget's value as settings.ini holds it: 0 (none) for a text that is no positive number.
+double budgetOf(const QString &text);
+
 inline constexpr int DefaultRetries = 2;
 inline constexpr int MaxRetries = 10;
 

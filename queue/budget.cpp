@@ -1,5 +1,6 @@
 #include "queue/budget.h"
 
+#include "base/error.h"
 #include "base/translation.h"
 #include "config/settings.h"
 #include "jobs/runledger.h"
@@ -7,6 +8,18 @@
 BudgetLimits budgetLimits(const Settings &settings)
 {
     return BudgetLimits{settings.budgetPerDay(), settings.budgetPerMonth()};
+}
+
+BudgetLimits budgetLimitsOnDisk(const QString &iniPath, const BudgetLimits &known)
+{
+    try {
+        const IniFile ini(iniPath); // read only: nothing is moved or written
+        const QString section = QStringLiteral("Settings");
+        return BudgetLimits{budgetOf(ini.ReadString(section, SettingsKey::BudgetPerDay, {})),
+                            budgetOf(ini.ReadString(section, SettingsKey::BudgetPerMonth, {}))};
+    } catch (const AppError &) {
+        return known;
+    }
 }
 
 std::optional<QString> budgetSpentReason(const BudgetLimits &limits, double today, double month)

@@ -19,6 +19,9 @@ struct BudgetLimits
 };
 
 BudgetLimits budgetLimits(const Settings &settings);
+// The budgets as settings.ini holds them now (another program or a hand edit may have changed them);
+// known when the file cannot be read.
+BudgetLimits budgetLimitsOnDisk(const QString &iniPath, const BudgetLimits &known);
 
 // "The daily budget of 5.00 is spent (5.02 so far)", or the monthly one; nullopt while neither is.
 std::optional<QString> budgetSpentReason(const BudgetLimits &limits, double today, double month);

@@ -55,7 +55,11 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
         emit historyUnavailable(reason);
     }
     m_runner->switches = [this] { return runSwitches(m_settings); };
-    m_runner->budgetRefusal = [this] { return m_budget.refusal(QDateTime::currentDateTime()); };
+    m_runner->budgetRefusal = [this] {
+        // Read again before each run: the window, serve or a hand edit may have set a budget meanwhile.
+        m_budget.setLimits(budgetLimitsOnDisk(m_dataFolder + QStringLiteral("settings.ini"), m_budget.limits()));
+        return m_budget.refusal(QDateTime::currentDateTime());
+    };
     return *m_runner;
 }
 

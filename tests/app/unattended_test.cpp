@@ -248,3 +248,29 @@ TEST_F(UnattendedTest, AStaleTaskIsToldOnceAndMarkedInTheTaskListUntilItAnswers)
     EXPECT_FALSE(lastResult().startsWith(QStringLiteral("Stale"))) << lastResult().toStdString();
     EXPECT_EQ(m_notifications.size(), 1);
 }
+
+TEST_F(UnattendedTest, ABudgetSetByAnotherProgramHoldsTheNextRunBack)
+{
+    writeSettings("Retries=0\r\nShowErrors=OFF\r\n");
+    addTask(task(QStringLiteral("Daily"), QStringLiteral("Local")));
+    auto form = startStopped();
+    runAll(*form);
+    ASSERT_EQ(form->runQueue().rows().entry(0).Status, RunStatus::Finished);
+
+    // serve's settings, or a hand edit: a budget that today's runs have spent already.
+    const QDateTime now = QDateTime::currentDateTime();
+    testsupport::writeFile(dataFile("runs.jsonl"),
+                           readFile(dataFile("runs.jsonl")) + "{\"start\":\"" +
+                               now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toUtf8() +
+                               "\",\"origin\":\"cli\",\"task\":null,\"model\":\"Local\",\"status\":\"Finished\","
+                               "\"elapsedMs\":5,\"inputTokens\":1,\"outputTokens\":1,\"cost\":2,\"output\":null,"
+                               "\"error\":null,\"attempt\":1}\n");
+    writeSettings("Retries=0\r\nShowErrors=OFF\r\nBudgetPerMonth=1.5\r\n");
+    form->tasks().task(0).LastRun = QStringLiteral("2001-01-01 00:00");
+    runAll(*form);
+    ASSERT_EQ(form->runQueue().rows().rowCount(), 2);
+    EXPECT_EQ(form->runQueue().rows().entry(1).Status, RunStatus::SkippedBudget);
+    EXPECT_EQ(form->runQueue().rows().entry(1).Reason,
+              QStringLiteral("The monthly budget of 1.50 is spent (2.00 so far)"));
+    EXPECT_EQ(m_server.requests().size(), 1u);
+}
