@@ -9,6 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/runnotifier.h"
 #include "ui/slotguard.h"
+#include "ui/taskstab.h"
 
 #include <QDateTime>
 #include <QLabel>
