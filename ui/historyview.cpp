@@ -34,6 +34,21 @@ QString elapsedText(qint64 ms)
     return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'f', 1);
 }
 
+// Who started the run, as runs.jsonl names it ("window", "task", "cli"), in the interface's language.
+QString originText(const QString &origin)
+{
+    if (origin == QLatin1StringView("window")) {
+        return Tr("this window");
+    }
+    if (origin == QLatin1StringView("task")) {
+        return Tr("its task's schedule or Run Task");
+    }
+    if (origin == QLatin1StringView("cli")) {
+        return Tr("the command line");
+    }
+    return origin;
+}
+
 QString plainPage(const QString &text)
 {
     return QStringLiteral("<pre style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</pre>");
@@ -81,7 +96,7 @@ QString historyFactsHtml(const HistoryEntry &entry)
     fact(TrNoop("Task:"), entry.task);
     fact(TrNoop("Model:"), entry.model);
     fact(TrNoop("Status:"), Translate(entry.status));
-    fact(TrNoop("Started by:"), entry.origin);
+    fact(TrNoop("Started by:"), originText(entry.origin));
     fact(TrNoop("Tokens (input / output):"), tokensText(entry));
     fact(TrNoop("Elapsed:"), elapsedText(entry.elapsedMs));
     fact(TrNoop("Attempt:"), QString::number(entry.attempt));
