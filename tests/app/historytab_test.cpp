@@ -97,6 +97,7 @@ TEST_F(HistoryTabTest, WindowRuns_ShowRenderedSearchedComparedAndCopied)
     list(*form)->setCurrentItem(list(*form)->topLevelItem(0));
     auto *answer = child<QTextBrowser>(tab, "BrowserHistoryAnswer");
     EXPECT_EQ(answer->document()->firstBlock().blockFormat().headingLevel(), 1) << "Markdown rendered";
+    EXPECT_TRUE(answer->toHtml().contains(QStringLiteral("<table"))) << "tables too";
     EXPECT_EQ(child<QPlainTextEdit>(tab, "MemoHistoryPrompt")->toPlainText(), QStringLiteral("Write the report"));
     EXPECT_TRUE(child<QTextBrowser>(tab, "BrowserHistoryFacts")->toPlainText().contains(out("r")));
 
