@@ -43,7 +43,9 @@ const HelpText Texts[] = {
      "Exit status: 0 the answer was written; 1 the service answered with an error status, or the\n"
      "run failed; 2 a usage error, an unknown model or task, an input file that cannot be read, or\n"
      "an unreadable models.json."},
-    {"serve", "promptwright serve [--once] [--on-failure CMD] [--on-success CMD] [-d DIR]",
+    {"serve", "promptwright serve [--once] [--on-failure CMD] [--on-success CMD] [-d DIR]\n"
+              "       promptwright serve --web [ADDRESS:]PORT [--web-tls CERT KEY] [-d DIR]\n"
+              "       promptwright serve --web-new-token [-d DIR]",
      "Runs the scheduled tasks of tasks.json without a window: every second, when no run is in\n"
      "progress, the due tasks are queued in list order (their last run stamped in tasks.json, as the\n"
      "window does) and run one at a time. tasks.json and models.json edited on disk are read again\n"
@@ -60,7 +62,17 @@ const HelpText Texts[] = {
      "\n"
      "A run that fails for a reason that may pass is tried again (settings.ini \"Retries\", default\n"
      "2) while the next runs go on; a task that fails \"PauseAfterFailures\" times in a row is paused\n"
-     "until it is run by hand (Run Task, or promptwright run --task NAME).",
+     "until it is run by hand (Run Task, or promptwright run --task NAME).\n"
+     "\n"
+     "With --web (or settings.ini \"WebAddress\"), serve also shows web pages: the tasks with their\n"
+     "schedule, next run and last result and a Run now button, the history with its filters and\n"
+     "search, each run's answer, prompt and facts, and today's cost. They listen on 127.0.0.1\n"
+     "unless an address is given; any other address needs --web-tls. Every request needs the data\n"
+     "folder's token (the file web-token, made on first use): the header \"Authorization: Bearer\n"
+     "TOKEN\", or the link ADDRESS/?token=TOKEN opened once, which keeps the browser signed in.\n"
+     "Scripts may use the same API: GET /api/tasks, /api/history?task=&search=&limit=,\n"
+     "/api/history/ID, /api/today; POST /api/tasks/NAME/run and /api/tasks/NAME/enabled\n"
+     "with {\"enabled\": true|false} and the header X-Promptwright: 1.",
      "Exit status: 0 stopped when asked (with --once: every run finished); 1 with --once, a run\n"
      "failed; 2 a usage error, an unreadable models.json, or another scheduler already serving the\n"
      "data folder."},

@@ -205,6 +205,14 @@ const QList<OptionSpec> &optionTable()
         {"ignore-budget", 0, nullptr, "run", nullptr, &A::ignoreBudget,
          "send the prompt even when settings.ini's BudgetPerDay or BudgetPerMonth is spent"},
         {"once", 0, nullptr, "serve", nullptr, &A::once, "run every due task once, then exit (1 when any run failed)"},
+        {"web", 0, "[ADDRESS:]PORT", "serve", &A::web, nullptr,
+         "show the tasks, the history and today's cost on web pages at ADDRESS (default 127.0.0.1) and PORT, for "
+         "whoever has the data folder's web-token (default: settings.ini \"WebAddress\"; none: no pages)"},
+        {"web-tls", 0, "CERT KEY", "serve", &A::webTls, nullptr,
+         "serve the pages over HTTPS with this PEM certificate and unencrypted PEM private key; needed for an "
+         "address other than the loopback one"},
+        {"web-new-token", 0, nullptr, "serve", nullptr, &A::webNewToken,
+         "replace the data folder's web-token with a new one, so that old links and cookies open nothing"},
         {"verbose", 0, nullptr, "run serve", nullptr, &A::verbose,
          "let the browser engine's own messages through to standard error"},
         {"prompt", 'p', "TEXT", "tasks.add tasks.edit", &A::promptText, nullptr,
@@ -368,7 +376,9 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
             i = takeOption(arguments, options, i, argc, argv);
             continue;
         }
-        if (first == QLatin1StringView("run") && !arguments.prompt) {
+        if (first == QLatin1StringView("serve") && arguments.has("web-tls") && arguments.webTlsKey.isEmpty()) {
+            arguments.webTlsKey = argument; // --web-tls CERT KEY
+        } else if (first == QLatin1StringView("run") && !arguments.prompt) {
             arguments.prompt = argument;
         } else if (!arguments.action.isEmpty() && arguments.name.isEmpty()) {
             arguments.name = argument;
@@ -388,6 +398,9 @@ std::optional<Arguments> parseArguments(int argc, char **argv)
         }
     } else if (!arguments.action.isEmpty() && arguments.name.trimmed().isEmpty()) {
         throw UsageError{QStringLiteral("%1 %2 needs a NAME (see --help)").arg(first, arguments.action)};
+    }
+    if (arguments.has("web-tls") && arguments.webTlsKey.isEmpty()) {
+        throw UsageError{QStringLiteral("--web-tls needs a certificate and a key file: --web-tls CERT KEY")};
     }
     if (arguments.has("task") && arguments.prompt) {
         throw UsageError{QStringLiteral("--task runs the task's own prompt; give no prompt with it")};

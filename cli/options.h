@@ -49,6 +49,10 @@ struct Arguments
 
     // serve
     bool once = false;
+    QString web;             // --web [ADDRESS:]PORT; not given: settings.ini "WebAddress"
+    QString webTls;          // --web-tls CERT KEY: the certificate...
+    QString webTlsKey;       // ...and the private key, the argument after it
+    bool webNewToken = false; // --web-new-token
 
     // history
     QString otherName; // the second ID of "history diff"

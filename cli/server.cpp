@@ -3,6 +3,7 @@
 #include "ai/runstatus.h"
 #include "base/error.h"
 #include "cli/commandline.h"
+#include "cli/webtoken.h"
 #include "config/settings.h"
 #include "i18n/language.h"
 #include "jobs/runnerthread.h"
@@ -10,6 +11,7 @@
 #include "platform/stopsignals.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -213,8 +215,47 @@ void Server::reloadChangedFiles()
     }
 }
 
+void Server::startWeb(const WebAddress &address, const std::optional<WebTls> &tls)
+{
+    const QString tokenPath = web::tokenFile(m_core.dataFolder());
+    m_web = std::make_unique<WebView>(m_core, web::loadOrCreateToken(m_core.dataFolder()));
+    m_tokenStamp = stampOf(tokenPath);
+    m_web->listen(address, tls);
+    m_web->queued = [this](int row) {
+        m_tasksStamp = stampOf(m_core.tasks().TasksFile()); // our own save is no hand edit
+        printRow(row, QStringLiteral("-"), plainOutputPath(m_core.rows().entry(row).OutputFile));
+        QTimer::singleShot(0, this, [this] {
+            try {
+                tick();
+            } catch (const std::exception &error) {
+                reportError(Serve, QString::fromLocal8Bit(error.what()));
+            }
+        });
+    };
+    // The link holds the token: shown on a terminal only, never left in a log such as the journal.
+    if (::isatty(STDERR_FILENO) == 1) {
+        reportError(Serve, Tr("web pages at %1 (open %2 once in your browser; it keeps you signed in)")
+                               .arg(m_web->address(), m_web->address() + QStringLiteral("?token=") +
+                                                          QString::fromLatin1(web::loadOrCreateToken(m_core.dataFolder()))));
+    } else {
+        reportError(Serve, Tr("web pages at %1 (open %1?token=TOKEN once, TOKEN being the contents of %2)")
+                               .arg(m_web->address(), tokenPath));
+    }
+}
+
 void Server::tick()
 {
+    if (m_web) {
+        // A token replaced by "serve --web-new-token" opens the pages from now on, the old one no more.
+        if (const FileStamp stamp = stampOf(web::tokenFile(m_core.dataFolder())); stamp != m_tokenStamp) {
+            m_tokenStamp = stamp;
+            try {
+                m_web->setToken(web::loadOrCreateToken(m_core.dataFolder()));
+            } catch (const AppError &error) {
+                reportError(Serve, error.message());
+            }
+        }
+    }
     if (m_stopping || m_running) {
         return;
     }
@@ -320,12 +361,38 @@ void Server::printRow(int row, const QString &elapsed, const QString &output)
 
 int serveCommand(const Arguments &arguments, const WindowModule *widgets)
 {
+    if (arguments.webNewToken) {
+        const QString folder = dataFolder(arguments);
+        web::replaceToken(folder);
+        reportError(Serve, Tr("a new web token is in %1; links and cookies made with the old one open nothing now")
+                               .arg(web::tokenFile(folder)));
+        return ExitOk;
+    }
     RunCore core(dataFolder(arguments));
+    const QString webText = arguments.has("web") ? arguments.web
+                                                 : core.settings().read(SettingsKey::WebAddress, QString()).trimmed();
+    std::optional<WebAddress> webAddress;
+    if (!webText.isEmpty()) {
+        if (arguments.once) {
+            throw UsageError{QStringLiteral("--once ends after the due runs; it cannot show web pages (--web)")};
+        }
+        webAddress = parseWebAddress(webText);
+    }
+    std::optional<WebTls> tls;
+    if (arguments.has("web-tls")) {
+        if (!webAddress) {
+            throw UsageError{QStringLiteral("--web-tls needs --web [ADDRESS:]PORT (or settings.ini \"WebAddress\")")};
+        }
+        tls = WebTls{arguments.webTls, arguments.webTlsKey};
+    }
     Server server(core, arguments.once,
                   arguments.has("on-failure") ? std::optional<QString>(arguments.onFailure) : std::nullopt,
                   arguments.has("on-success") ? std::optional<QString>(arguments.onSuccess) : std::nullopt);
     server.setWindowModule(widgets);
     server.open();
+    if (webAddress) {
+        server.startWeb(*webAddress, tls);
+    }
     const int status = server.exec();
     if (arguments.once) {
         // The deliveries of the last runs, and the commands after them, end before serve does.

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "cli/clirunhost.h"
+#include "cli/webview.h"
 #include "platform/schedulerlock.h"
 #include "queue/runcore.h"
 
+#include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
@@ -35,6 +37,9 @@ public:
     void open();
     // Runs until a stop request has been honoured; returns the exit status.
     int exec();
+    // Shows the web view at the address, after open(); standard error says where. Throws UsageError
+    // for an address that cannot be used, AppError for a token that cannot be had.
+    void startWeb(const WebAddress &address, const std::optional<WebTls> &tls);
     // The loaded window module, for tasks whose prompt is a page of the built-in browser.
     void setWindowModule(const WindowModule *widgets) { m_host.setWindowModule(widgets); }
 
@@ -66,6 +71,8 @@ private:
     static constexpr int HandOverWaitMs = 15000;
 
     RunCore &m_core;
+    std::unique_ptr<WebView> m_web;
+    FileStamp m_tokenStamp;
     SchedulerLock m_claim; // held as long as serve runs: no window takes the scheduling back meanwhile
     SchedulerLock m_lock;
     CliRunHost m_host;

@@ -138,6 +138,7 @@ inline const QString HistoryDays = QStringLiteral("HistoryDays");
 inline const QString HistoryMaxMB = QStringLiteral("HistoryMaxMB");
 inline const QString BudgetPerDay = QStringLiteral("BudgetPerDay");
 inline const QString BudgetPerMonth = QStringLiteral("BudgetPerMonth");
+inline const QString WebAddress = QStringLiteral("WebAddress"); // serve's web view: [ADDRESS:]PORT; empty: none
 inline const QString LanguageFile = QStringLiteral("LanguageFile"); // the language picked in the language window
 inline const QString DefaultModel = QStringLiteral("DefaultModel"); // the model of "promptwright run" without --model
 inline const QString WindowGeometry = QStringLiteral("WindowGeometry"); // the window's size and place (base64)

@@ -4,13 +4,13 @@ set -eu
 
 packages="cmake ninja-build g++ pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libqt6webenginecore6-bin
-libcurl4-openssl-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev libdtl-dev qtkeychain-qt6-dev libvalijson-dev ffmpeg libgl1-mesa-dri qt6-translations-l10n"
+libcurl4-openssl-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev libdtl-dev qtkeychain-qt6-dev libvalijson-dev qt6-httpserver-dev qt6-websockets-dev ffmpeg libgl1-mesa-dri qt6-translations-l10n"
 # --tests: what the tests and benchmarks need too; --lint: clang-tidy for scripts/lint.sh.
 for option in "$@"; do
     case $option in
     --tests)
         packages="$packages libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev json-schema-test-suite
-curl python3 python3-aiosmtpd xvfb xauth iproute2 dbus-daemon gnome-keyring libsecret-tools" ;;
+curl python3 python3-aiosmtpd xvfb xauth iproute2 dbus-daemon gnome-keyring libsecret-tools chromium" ;;
     --lint) packages="$packages clang-tidy" ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
