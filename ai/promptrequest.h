@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Every member has an initializer, so that a designated initializer names only the members it sets.
 struct PromptRequest
@@ -17,6 +18,7 @@ struct PromptRequest
     QString temperature{}; // likewise
     QString prompt{};
     QString input{};                      // a local file path, a web address or empty
+    QStringList moreInputs{};             // further inputs of the same kinds, sent after it in order
     QString system{};                     // the run's system instructions; empty for none
     QByteArray schema{};                  // a JSON Schema the answer must follow, compact JSON; empty for none
     bool schemaStrict = false;            // the schema keeps to OpenAI's strict subset

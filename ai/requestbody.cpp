@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 constexpr qint64 ReadChunk = qint64(3) * 1024 * 1024; // a multiple of 3: only the last chunk is padded
@@ -137,24 +140,29 @@ void appendJsonString(QByteArray &out, const QString &text)
     appendText(out, JsonEscape(text));
 }
 
-// The user message of the request; the file, when there is one, is encoded in place.
-void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &prompt, const PromptInput &input,
-                       QFile *file, const InputLabel &label)
+// One input of the request, with its file open when it is a local one.
+struct OpenInput
 {
-    if (input.kind == PromptInput::Kind::None) {
-        out.append(R"({"role": "user", "content": ")");
-        appendJsonString(out, prompt);
-        out.append(R"("})");
-        return;
-    }
+    PromptInput input;
+    std::unique_ptr<QFile> file;
+    InputLabel label;
+};
+
+// One input's part of the user message; a file is encoded in place.
+void appendInputPart(QByteArray &out, ApiDialect dialect, OpenInput &part)
+{
+    const PromptInput &input = part.input;
+    const InputLabel &label = part.label;
     const bool web = input.kind == PromptInput::Kind::WebAddress;
     const bool responses = dialect == ApiDialect::OpenAIResponses;
-    const bool audio = !web && label.kind == InputLabel::Kind::Audio; // only ever on the chat form
-    out.append(responses ? R"({"role":"user", "content":[{"type":"input_text", "text":")"
-                         : R"({"role":"user", "content":[{"type":"text", "text":")");
-    appendJsonString(out, prompt);
-    if (responses) {
-        out.append(R"("}, {"type":"input_image", "image_url":")");
+    const bool audio = !web && label.kind == InputLabel::Kind::Audio;       // only ever on the chat form
+    const bool document = !web && label.kind == InputLabel::Kind::Document; // only on Responses and Anthropic
+    if (responses && document) {
+        out.append(R"({"type":"input_file", "filename":")");
+        appendJsonString(out, QFileInfo(input.value).fileName());
+        out.append(R"(", "file_data":"data:application/pdf;base64,)");
+    } else if (responses) {
+        out.append(R"({"type":"input_image", "image_url":")");
         if (!web) {
             out.append("data:");
             out.append(label.mediaType);
@@ -163,16 +171,17 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
     } else if (dialect == ApiDialect::AnthropicMessages) {
         // Anthropic refuses "image_url" blocks; its own image block carries the URL or the data.
         if (web) {
-            out.append(R"("}, {"type":"image", "source":{"type":"url", "url":")");
+            out.append(R"({"type":"image", "source":{"type":"url", "url":")");
         } else {
-            out.append(R"("}, {"type":"image", "source":{"type":"base64", "media_type":")");
+            out.append(document ? R"({"type":"document", "source":{"type":"base64", "media_type":")"
+                                : R"({"type":"image", "source":{"type":"base64", "media_type":")");
             out.append(label.mediaType);
             out.append(R"(", "data":")");
         }
     } else if (audio) {
-        out.append(R"("}, {"type":"input_audio", "input_audio":{"data":")");
+        out.append(R"({"type":"input_audio", "input_audio":{"data":")");
     } else {
-        out.append(R"("}, {"type":"image_url", "image_url":{"url":")");
+        out.append(R"({"type":"image_url", "image_url":{"url":")");
         if (!web) {
             out.append("data:");
             out.append(label.mediaType);
@@ -182,15 +191,35 @@ void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &promp
     if (web) {
         appendJsonString(out, input.value);
     } else {
-        appendBase64(out, *file, input.value);
+        appendBase64(out, *part.file, input.value);
     }
     if (audio) {
         out.append(R"(", "format":")");
         out.append(label.audioFormat);
-        out.append(R"("}}]})");
+        out.append(R"("}})");
         return;
     }
-    out.append(responses ? R"("}]})" : R"("}}]})");
+    out.append(responses ? R"("})" : R"("}})");
+}
+
+// The user message of the request: the prompt, then each input in order.
+void appendUserMessage(QByteArray &out, ApiDialect dialect, const QString &prompt, std::vector<OpenInput> &inputs)
+{
+    if (inputs.empty()) {
+        out.append(R"({"role": "user", "content": ")");
+        appendJsonString(out, prompt);
+        out.append(R"("})");
+        return;
+    }
+    out.append(dialect == ApiDialect::OpenAIResponses ? R"({"role":"user", "content":[{"type":"input_text", "text":")"
+                                                      : R"({"role":"user", "content":[{"type":"text", "text":")");
+    appendJsonString(out, prompt);
+    out.append(R"("})");
+    for (OpenInput &input : inputs) {
+        out.append(", ");
+        appendInputPart(out, dialect, input);
+    }
+    out.append("]}");
 }
 
 // How each protocol asks for an answer that follows a JSON Schema: Responses "text.format", the chat form
@@ -275,6 +304,16 @@ InputLabel labelInputFile(ApiDialect dialect, QByteArrayView leadingBytes, const
     if (!label.mediaType.isEmpty()) {
         return label;
     }
+    if (leadingBytes.startsWith("%PDF-")) {
+        if (isChatForm(dialect)) {
+            throw AppError(QStringLiteral("%1 takes no PDF: the PDF file \"%2\" can go to a model whose API is OpenAI "
+                                          "Responses or Anthropic Messages")
+                               .arg(dialectName(dialect), path));
+        }
+        label.kind = InputLabel::Kind::Document;
+        label.mediaType = QLatin1StringView("application/pdf");
+        return label;
+    }
     label.audioFormat = audioFormat(leadingBytes);
     if (label.audioFormat.isEmpty()) {
         throw AppError(QStringLiteral("The input file \"%1\" is not an image or audio file the service takes "
@@ -293,24 +332,36 @@ InputLabel labelInputFile(ApiDialect dialect, QByteArrayView leadingBytes, const
 QByteArray composeRequestBody(const PromptRequest &request)
 {
     const ApiDialect dialect = dialectFor(request.api, request.apiUrl);
-    const PromptInput input = resolveInput(request.input);
     const QString &model = request.model;
     const QString &system = request.system;
-    QFile file(input.value);
-    InputLabel label;
-    qint64 encodedSize = 0;
-    if (input.kind == PromptInput::Kind::LocalFile) {
-        openForReading(file, input.value);
-        encodedSize = base64Size(file.size());
-        label = labelInputFile(dialect, file.peek(InputLabelBytes), input.value);
+    // Every input is opened and labelled before anything is written: one that the dialect cannot take
+    // fails the run before it is sent, naming that input.
+    std::vector<OpenInput> inputs;
+    qint64 inputsSize = 0;
+    QStringList given{request.input};
+    given += request.moreInputs;
+    for (const QString &value : std::as_const(given)) {
+        OpenInput open{resolveInput(value), nullptr, {}};
+        if (open.input.kind == PromptInput::Kind::None) {
+            continue;
+        }
+        if (open.input.kind == PromptInput::Kind::LocalFile) {
+            open.file = std::make_unique<QFile>(open.input.value);
+            openForReading(*open.file, open.input.value);
+            inputsSize += base64Size(open.file->size()) + 3 * open.input.value.size();
+            open.label = labelInputFile(dialect, open.file->peek(InputLabelBytes), open.input.value);
+        } else {
+            inputsSize += 3 * open.input.value.size();
+        }
+        inputs.push_back(std::move(open));
     }
 
     const bool withTemperature = !omitsTemperature(dialect, model);
     QByteArray body;
-    body.reserve(qsizetype(encodedSize) +
+    body.reserve(qsizetype(inputsSize) + 64 * qsizetype(inputs.size()) +
                  3 * (model.size() + request.tokenLimit.size() + request.temperature.size() + request.prompt.size() +
                       system.size()) + request.schema.size() +
-                 (input.kind == PromptInput::Kind::WebAddress ? 3 * input.value.size() : 0) + 256);
+                 256);
     body.append(R"({"model": ")");
     appendJsonString(body, model);
     body.append(R"(", ")");
@@ -334,7 +385,7 @@ QByteArray composeRequestBody(const PromptRequest &request)
         appendJsonString(body, system);
         body.append(R"("}, )");
     }
-    appendUserMessage(body, dialect, request.prompt, input, &file, label);
+    appendUserMessage(body, dialect, request.prompt, inputs);
     body.append("]");
     if (!request.schema.isEmpty()) {
         appendAnswerFormat(body, dialect, request.schema, request.schemaStrict);

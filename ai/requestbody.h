@@ -37,18 +37,20 @@ QLatin1StringView audioFormat(QByteArrayView leadingBytes);
 
 // What a local input file is sent as: the one place that decides it, by the file's first bytes and by
 // what the dialect takes. An image (PNG, JPEG, GIF, WebP) goes as its own media type on every dialect;
-// a WAV or MP3 file as an "input_audio" part on the chat form (Chat Completions, the Gemini route).
-// Throws AppError, before anything is sent, for audio on a dialect that takes none (naming the ones that
-// do) and for a file that is neither.
+// a WAV or MP3 file as an "input_audio" part on the chat form (Chat Completions, the Gemini route); a
+// PDF as a document on Responses and Anthropic.
+// Throws AppError, before anything is sent, for audio or a PDF on a dialect that takes none (naming the
+// ones that do) and for a file of any other kind.
 struct InputLabel
 {
     enum class Kind
     {
         Image,
-        Audio
+        Audio,
+        Document // a PDF: an "input_file" on Responses, a "document" block on Anthropic
     };
     Kind kind = Kind::Image;
-    QLatin1StringView mediaType;   // an image's: "image/jpeg"
+    QLatin1StringView mediaType;   // an image's or a document's: "image/jpeg", "application/pdf"
     QLatin1StringView audioFormat; // audio's: "wav" or "mp3"
 };
 inline constexpr qsizetype InputLabelBytes = 12; // how many leading bytes labelInputFile looks at
@@ -64,7 +66,8 @@ InputLabel labelInputFile(ApiDialect dialect, QByteArrayView leadingBytes, const
 // with a member after the message array. Non-empty system instructions go where the dialect takes them:
 // "instructions" (Responses), "system" (Anthropic) or a first message with the role "system" (chat
 // completions).
-// A local file is labelled by labelInputFile. A schema (request.schema) goes where the dialect asks for
+// Every input (request.input, then request.moreInputs in order) is a part of the user message after the
+// prompt; a local file is labelled by labelInputFile. A schema (request.schema) goes where the dialect asks for
 // structured answers: "text.format" (Responses), "output_config.format" (Anthropic) or "response_format"
 // (the chat form).
 QByteArray composeRequestBody(const PromptRequest &request);

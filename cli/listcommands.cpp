@@ -74,6 +74,9 @@ QJsonObject taskObject(const TTaskConfig &task, const QDateTime &now, SchedulerM
     if (whole) {
         object.insert(QStringLiteral("prompt"), task.Prompt);
         object.insert(QStringLiteral("inputImageAudio"), orNull(task.Vision));
+        if (!task.MoreInputs.isEmpty()) {
+            object.insert(QStringLiteral("moreInputs"), QJsonArray::fromStringList(task.MoreInputs));
+        }
         object.insert(QStringLiteral("outputFile"), task.Destination);
         object.insert(QStringLiteral("lastResult"), orNull(task.LastResult));
         object.insert(QStringLiteral("failuresInRow"), task.FailuresInRow);
@@ -140,6 +143,10 @@ int showTask(const Arguments &arguments)
         return ExitOk;
     }
     const auto yesNo = [](bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); };
+    QString moreInputs;
+    for (const QString &input : task.MoreInputs) {
+        moreInputs += field("Input", input);
+    }
     printOut(field("Name", task.Name) + field("Model", task.Model) + field("Schedule", scheduleText(task, memory)) +
              field("Enabled", yesNo(scheduledByItself(task))) +
              field("Only when changed", yesNo(task.OnlyWhenChanged)) +
@@ -148,7 +155,8 @@ int showTask(const Arguments &arguments)
              field("Fallback", task.Fallback.join(QStringLiteral(", "))) +
              field("Missed times", task.Missed.isEmpty() ? MissedRuns::Once : task.Missed) +
              field("Stale after", task.StaleAfter > 0 ? QString::number(task.StaleAfter) : QString()) +
-             field("Input", task.Vision) + field("Output", task.Destination) + field("System", task.System) + field("Schema", task.Schema) +
+             field("Input", task.Vision) + moreInputs + field("Output", task.Destination) +
+             field("System", task.System) + field("Schema", task.Schema) +
              field("Prompt", task.Prompt));
     return ExitOk;
 }

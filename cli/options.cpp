@@ -72,9 +72,11 @@ void store(Arguments &arguments, const OptionSpec &option, const QString &value)
     arguments.given.append(QLatin1StringView(option.longName));
     if (option.list != nullptr) {
         (arguments.*option.list).append(value);
-    } else if (option.text != nullptr) {
+    }
+    // An option with both keeps every value in its list and the first as its text.
+    if (option.text != nullptr && (option.list == nullptr || (arguments.*option.list).size() == 1)) {
         arguments.*option.text = value;
-    } else if (option.flag != nullptr) {
+    } else if (option.list == nullptr && option.flag != nullptr) {
         arguments.*option.flag = true;
     }
 }
@@ -138,8 +140,9 @@ const QList<OptionSpec> &optionTable()
         {"model", 'm', "NAME", "run tasks.add tasks.edit", &A::model, nullptr,
          "the model's name in models.json; run uses the default model (models --default) without it"},
         {"input", 'i', "PATH|URL", "run tasks.add tasks.edit", &A::input, nullptr,
-         "an image or audio file, or an image address, sent with the prompt; \"-\" reads the file from "
-         "standard input"},
+         "an image, audio or PDF file, or an image address, sent with the prompt; give it once per input, "
+         "sent in that order; \"-\" reads the first file from standard input",
+         &A::inputs},
         {"output", 'o', "PATH", "run tasks.add tasks.edit", &A::output, nullptr,
          "where the answer goes: a leading \"!\" overwrites, a leading \"+\" appends, otherwise a free "
          "numbered name is chosen; \".html\" and \".htm\" give an HTML page; {date} {time} {datetime} "

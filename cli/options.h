@@ -21,7 +21,8 @@ struct Arguments
 
     // run
     QString model;
-    QString input;
+    QString input;       // the first --input
+    QStringList inputs;  // every --input, in order
     QString output;
     QString data;                  // empty: the program's own rule picks the data folder
     std::optional<QString> prompt; // the prompt argument; absent or "-": standard input only

@@ -240,6 +240,7 @@ RunPlan prepareRun(const Arguments &arguments)
         }
         if (!arguments.has("input")) {
             input = task.Vision;
+            plan.moreInputs = task.MoreInputs;
         }
         if (!arguments.has("output")) {
             output = task.Destination;
@@ -288,6 +289,19 @@ RunPlan prepareRun(const Arguments &arguments)
         plan.model.ConnectionTimeout = std::min(plan.model.ConnectionTimeout, plan.model.ResponseTimeout);
     }
 
+    for (const QString &more : arguments.inputs.mid(1)) {
+        if (more == QLatin1StringView("-")) {
+            throw UsageError{QStringLiteral("only the first --input can be read from standard input")};
+        }
+        if (more.trimmed().isEmpty()) {
+            continue;
+        }
+        const QString path = absoluteInput(more);
+        if (!isAddress(path) && !path.startsWith(QLatin1StringView("http"), Qt::CaseInsensitive)) {
+            checkInputFile(path);
+        }
+        plan.moreInputs.append(path);
+    }
     const bool inputFromStdin = input == QLatin1StringView("-");
     if (inputFromStdin && !arguments.prompt && !arguments.has("task")) {
         throw UsageError{QStringLiteral("--input - reads the input file from standard input: give the prompt as an "
@@ -369,6 +383,7 @@ int runCommand(RunPlan &plan)
     QueueEntry entry = rows.entry(row);
     entry.System = plan.system;
     entry.Schema = plan.schema;
+    entry.MoreInputs = plan.moreInputs;
     entry.Fallback = plan.fallback;
     entry.Rules = plan.rules;
     entry.OnlyWhenChanged = plan.onlyWhenChanged;

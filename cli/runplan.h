@@ -27,6 +27,7 @@ struct RunPlan
     QString system;
     QString schema; // the JSON Schema the answer must follow, inline or "@file"; empty for none
     QString input;  // an absolute path, an address, or empty
+    QStringList moreInputs; // the inputs after it, absolute paths or addresses
     QString output; // as queued ("!" kept); empty: the answer goes to standard output
     QString origin; // "cli", or "task" for run --task
     QString taskName;

@@ -214,9 +214,18 @@ int changeTasks(const Arguments &arguments)
     }
     // Paths are taken from the current folder, as a shell user means them; addresses stay as they are.
     if (arguments.has("input")) {
-        const QString input = trimControls(arguments.input);
-        task.Vision =
-            input.isEmpty() || input.contains(QLatin1StringView("://")) ? input : QFileInfo(input).absoluteFilePath();
+        const auto absolute = [](const QString &given) {
+            const QString input = trimControls(given);
+            return input.isEmpty() || input.contains(QLatin1StringView("://")) ? input
+                                                                                : QFileInfo(input).absoluteFilePath();
+        };
+        task.Vision = absolute(arguments.input);
+        task.MoreInputs.clear();
+        for (const QString &more : arguments.inputs.mid(1)) {
+            if (!absolute(more).isEmpty()) {
+                task.MoreInputs.append(absolute(more));
+            }
+        }
     }
     if (arguments.has("output")) {
         requireField(arguments.output, TrNoop("No output file entered!"));

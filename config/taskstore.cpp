@@ -194,6 +194,17 @@ bool readOptionalKeys(const json::Value &element, TTaskConfig &t)
     if (element.member(u"schema") && !datafile::readText(element, u"schema", t.Schema)) {
         return false;
     }
+    if (const json::Value *more = element.member(u"moreInputs")) {
+        if (!more->isArray()) {
+            return false;
+        }
+        for (const json::Value &input : more->elements()) {
+            if (!input.isString()) {
+                return false;
+            }
+            t.MoreInputs.append(input.text());
+        }
+    }
     std::optional<bool> onlyWhenChanged;
     if (!readOptionalSwitch(element, u"enabled", t.Enabled) ||
         !readOptionalSwitch(element, u"onlyWhenChanged", onlyWhenChanged)) {
@@ -265,6 +276,13 @@ json::Value taskObject(const TTaskConfig &t)
     }
     if (!t.Schema.isEmpty()) {
         object.insert(QStringLiteral("schema"), json::Value::string(t.Schema));
+    }
+    if (!t.MoreInputs.isEmpty()) {
+        json::Value inputs = json::Value::array();
+        for (const QString &input : t.MoreInputs) {
+            inputs.append(json::Value::string(input));
+        }
+        object.insert(QStringLiteral("moreInputs"), std::move(inputs));
     }
     writeAnswerRules(object, t.Rules);
     writeOutcome(object, t);

@@ -59,6 +59,8 @@ struct TTaskConfig
     QString System = {};
     // The JSON Schema the answer must follow, inline or "@path/to/schema.json"; empty for a free answer.
     QString Schema = {};
+    // The inputs sent after Vision, in order (files or image addresses); empty for none.
+    QStringList MoreInputs = {};
     // Where the answer is delivered, and the gates of "nothing new" (keys deliver, skipIf,
     // skipUnchangedAnswer).
     AnswerRules Rules = {};

@@ -34,7 +34,8 @@
 
 TRunnerThread::TRunnerThread(RunHost *host, QObject *hostObject, QString dataFolder, QString programFolder,
                              RunRequest request)
-    : m_request(std::move(request)), m_prompt(m_request.prompt), m_input(m_request.inputImageAudio), m_host(host),
+    : m_request(std::move(request)), m_prompt(m_request.prompt), m_input(m_request.inputImageAudio),
+      m_moreInputs(m_request.moreInputs), m_host(host),
       m_dataFolder(std::move(dataFolder)), m_programFolder(std::move(programFolder)), m_hostObject(hostObject)
 {
 }
@@ -293,17 +294,26 @@ void TRunnerThread::Execute()
     ConsoleLog log;
     uiStep([this, &log] { log = m_host->consoleLog(); });
     if (m_request.switches.convertAudioFiles) {
-        const QString uzanti = lowerExtension(m_input);
-        if (uzanti == QLatin1StringView(".mp3") || uzanti == QLatin1StringView(".wav")) {
-            // A web address goes to the service as it is; only local files are converted.
-            if (!asciiLower(m_input).startsWith(QLatin1StringView("http"))) {
-                QString failure;
-                m_input = ConvertToWAV(m_input, m_dataFolder, m_programFolder, log, &failure);
-                if (m_input.isEmpty()) {
-                    m_note = QStringLiteral("sent without the audio: ") + failure;
-                    uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
-                }
+        // Each audio input is converted, the first and any further one alike.
+        const auto convertAudio = [&](QString &input) {
+            const QString uzanti = lowerExtension(input);
+            if (uzanti != QLatin1StringView(".mp3") && uzanti != QLatin1StringView(".wav")) {
+                return;
             }
+            // A web address goes to the service as it is; only local files are converted.
+            if (asciiLower(input).startsWith(QLatin1StringView("http"))) {
+                return;
+            }
+            QString failure;
+            input = ConvertToWAV(input, m_dataFolder, m_programFolder, log, &failure);
+            if (input.isEmpty()) {
+                m_note = QStringLiteral("sent without the audio: ") + failure;
+                uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
+            }
+        };
+        convertAudio(m_input);
+        for (QString &input : m_moreInputs) {
+            convertAudio(input);
         }
     }
 
@@ -493,6 +503,7 @@ bool TRunnerThread::sendPrompt()
     request.temperature = m_request.model.Temperature;
     request.prompt = m_prompt;
     request.input = m_input;
+    request.moreInputs = m_moreInputs;
     request.system = m_request.system;
     if (m_schema) {
         request.schema = m_schema->json();

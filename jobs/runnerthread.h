@@ -122,6 +122,7 @@ private:
     // converted.
     QString m_prompt;
     QString m_input;
+    QStringList m_moreInputs; // the inputs after m_input, in order, as converted
 
     // Where an answer goes that its output folder would not take: true (the window, serve) keeps it in
     // the data folder's "unsaved/" and names it in the run's error; false leaves it to the caller

@@ -7,6 +7,7 @@
 #include "config/runlimits.h"
 
 #include <QString>
+#include <QStringList>
 
 struct RunRequest
 {
@@ -15,6 +16,7 @@ struct RunRequest
     QString system; // system instructions; empty for none
     QString schema; // a JSON Schema the answer must follow, inline or "@file"; empty for none
     QString inputImageAudio;
+    QStringList moreInputs; // sent after inputImageAudio, in order
     QString origin;     // "window", "task" or "cli"
     QString taskName;   // empty for a run that is no task's
     QString modelName;  // the model's Name, as the row shows it

@@ -7,6 +7,7 @@ RunRequest runRequestFor(const QueueEntry &row, const TModelConfig &model)
     request.prompt = row.Prompt;
     request.system = row.System;
     request.schema = row.Schema;
+    request.moreInputs = row.MoreInputs;
     request.inputImageAudio = row.InputImageAudio;
     request.origin = row.Origin;
     request.taskName = row.TaskName;

@@ -33,6 +33,7 @@ struct QueueEntry
     QString Tokens;   // "Input tokens: 3, output tokens: 2", empty until known
     QString System;   // system instructions sent with the prompt; empty for none
     QString Schema;   // the JSON Schema the answer must follow, inline or "@file"; empty for none
+    QStringList MoreInputs; // the inputs sent after InputImageAudio, in order
     // What the run did differently from what was asked, or where its error answer went; the scheduler
     // starts it with "late by 12 min" for a run queued late.
     QString Note = {};

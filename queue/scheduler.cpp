@@ -110,6 +110,7 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
         entry.Fallback = task.Fallback;
         entry.System = task.System;
         entry.Schema = task.Schema;
+        entry.MoreInputs = task.MoreInputs;
         entry.Rules = task.Rules;
         entry.Note = lateNote(lateSeconds);
         queue.rows().setEntry(row, entry);

@@ -27,6 +27,13 @@ json::Value rowObject(const QueueEntry &entry)
     if (!entry.Schema.isEmpty()) {
         object.insert(QStringLiteral("schema"), json::Value::string(entry.Schema));
     }
+    if (!entry.MoreInputs.isEmpty()) {
+        json::Value inputs = json::Value::array();
+        for (const QString &input : entry.MoreInputs) {
+            inputs.append(json::Value::string(input));
+        }
+        object.insert(QStringLiteral("moreInputs"), std::move(inputs));
+    }
     object.insert(QStringLiteral("onlyWhenChanged"), json::Value::boolean(entry.OnlyWhenChanged));
     json::Value fallback = json::Value::array();
     for (const QString &model : entry.Fallback) {
@@ -49,6 +56,13 @@ std::optional<QueueEntry> rowOf(const json::Value &object)
     datafile::readText(object, u"task", entry.TaskName);
     datafile::readText(object, u"system", entry.System);
     datafile::readText(object, u"schema", entry.Schema);
+    if (const json::Value *more = object.member(u"moreInputs"); more != nullptr && more->isArray()) {
+        for (const json::Value &input : more->elements()) {
+            if (input.isString()) {
+                entry.MoreInputs.append(input.text());
+            }
+        }
+    }
     if (const json::Value *only = object.member(u"onlyWhenChanged")) {
         entry.OnlyWhenChanged = only->type() == json::Value::Type::True;
     }

@@ -92,6 +92,7 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     EXPECT_FALSE(store.TaskList().at(0).OnlyWhenChanged);
     EXPECT_EQ(store.TaskList().at(0).System, QString());
     EXPECT_EQ(store.TaskList().at(0).Schema, QString());
+    EXPECT_TRUE(store.TaskList().at(0).MoreInputs.isEmpty());
     store.SaveTasks();
     EXPECT_EQ(readFile(file), old);
 
@@ -102,6 +103,7 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     calendar.OnlyWhenChanged = true;
     calendar.System = QStringLiteral("Answer in \"French\".\r\nBe brief.");
     calendar.Schema = QStringLiteral("@/schemas/weather.json");
+    calendar.MoreInputs = {QStringLiteral("/in/second.png"), QStringLiteral("https://example.org/third.jpg")};
     TTaskConfig on = calendar;
     on.Name = QStringLiteral("On");
     on.Schedule = QStringLiteral("at 07:30 sat,sun");
@@ -109,6 +111,7 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
     on.OnlyWhenChanged = false;
     on.System.clear();
     on.Schema = QStringLiteral(R"({"type": "object"})");
+    on.MoreInputs.clear();
     store.AddTask(calendar);
     store.AddTask(on);
     store.SaveTasks();
@@ -118,7 +121,11 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
                                  "    \"enabled\": false,\r\n"
                                  "    \"onlyWhenChanged\": true,\r\n"
                                  "    \"system\": \"Answer in \\\"French\\\".\\r\\nBe brief.\",\r\n"
-                                 "    \"schema\": \"@/schemas/weather.json\"\r\n"));
+                                 "    \"schema\": \"@/schemas/weather.json\",\r\n"
+                                 "    \"moreInputs\": [\r\n"
+                                 "      \"/in/second.png\",\r\n"
+                                 "      \"https://example.org/third.jpg\"\r\n"
+                                 "    ]\r\n"));
     TaskStore again(file);
     again.LoadTasks();
     EXPECT_EQ(again.TaskList(), store.TaskList());
@@ -133,7 +140,8 @@ TEST(TaskStore, ScheduleKeys_AreWrittenOnlyWhenUsedAndSurviveTheRoundTripBothWay
 TEST(TaskStore, ScheduleKeyOfTheWrongKind_MakesTheFileUnusableAndKeepsIt)
 {
     for (const char *member :
-         {R"("enabled": "yes")", R"("onlyWhenChanged": 1)", R"("schedule": [])", R"("system": null)", R"("schema": {})"}) {
+         {R"("enabled": "yes")", R"("onlyWhenChanged": 1)", R"("schedule": [])", R"("system": null)", R"("schema": {})",
+          R"("moreInputs": "a.png")", R"("moreInputs": [1])"}) {
         TempFolder folder;
         const QString file = folder.file(QStringLiteral("tasks.json"));
         const QByteArray text = QByteArray(R"([{"name": "A", "model": "m", "prompt": "p", "inputImageAudio": "",
