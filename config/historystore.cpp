@@ -485,17 +485,23 @@ void HistoryStore::prune(const HistoryLimits &limits)
     const qint64 bound = qint64(limits.maxMB) * 1024 * 1024;
     for (int round = 0; round < 20; ++round) {
         qint64 used = 0;
-        qint64 rows = 0;
         {
             Statement size(m_db, QStringLiteral("SELECT (SELECT page_count FROM pragma_page_count()) - "
                                                 "(SELECT freelist_count FROM pragma_freelist_count()), "
-                                                "(SELECT page_size FROM pragma_page_size()), "
-                                                "(SELECT count(*) FROM runs)"));
+                                                "(SELECT page_size FROM pragma_page_size())"));
             size.step();
             used = size.integer(0) * size.integer(1);
-            rows = size.integer(2);
         }
-        if (used <= bound || rows <= 1) {
+        if (used <= bound) {
+            return; // the common case: no rows are counted
+        }
+        qint64 rows = 0;
+        {
+            Statement count(m_db, QStringLiteral("SELECT count(*) FROM runs"));
+            count.step();
+            rows = count.integer(0);
+        }
+        if (rows <= 1) {
             return;
         }
         // The oldest rows first, about as many as the excess holds, and at least one.

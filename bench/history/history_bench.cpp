@@ -42,6 +42,24 @@ void BM_RecordOneRun(benchmark::State &state)
     }
 }
 
+// The same with HistoryMaxMB set just under the store's size, so that every run drops the oldest rows.
+void BM_RecordOneRunAtTheBound(benchmark::State &state)
+{
+    QTemporaryDir copy;
+    for (const char *name : {"history.db", "history.db-wal"}) {
+        QFile::copy(folder() + QLatin1StringView(name), copy.filePath(QLatin1StringView(name)));
+    }
+    HistoryStore store(copy.path() + QLatin1Char('/'));
+    HistoryLimits bound;
+    bound.maxMB = int(store.sizeOnDisk() / (1024 * 1024)) - 1;
+    QRandomGenerator random(7);
+    int i = Runs;
+    store.record(historybench::runOf(random, i++), bound); // down to the bound once
+    for (auto _ : state) {
+        store.record(historybench::runOf(random, i++), bound);
+    }
+}
+
 void BM_AppendRunsJsonlLine(benchmark::State &state)
 {
     QTemporaryDir data;
@@ -103,6 +121,7 @@ void BM_SearchInOneTask(benchmark::State &state)
 
 BENCHMARK(BM_AppendRunsJsonlLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordOneRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordOneRunAtTheBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchInOneTask)->Unit(benchmark::kMillisecond);
