@@ -21,6 +21,7 @@
 #include "ui/slotguard.h"
 #include "ui/taskstab.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -217,8 +218,9 @@ void TAppForm::buildTabs()
 
 void TAppForm::centreOnScreen()
 {
-    // The first size, or less on a screen (or at a scale) that has less room.
-    ScreenFit::centre(this, QSize(754, 569 + menuBar()->sizeHint().height()));
+    // The first size, or less on a screen (or at a scale) that has less room; taller where the screen
+    // has room for all of the task editor's fields, which otherwise scroll.
+    ScreenFit::centre(this, QSize(754, std::max(569 + menuBar()->sizeHint().height(), sizeHint().height())));
 }
 
 void TAppForm::applySwitches()

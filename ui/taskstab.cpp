@@ -15,21 +15,26 @@
 #include "ui/slotguard.h"
 #include "ui/taskrows.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -37,15 +42,75 @@
 using ReportList::named;
 using ReportList::textButton;
 
+namespace {
+
+// The task editor's fields scroll up and down on a screen too low for them all, never sideways: the
+// area is as wide as the fields need, and asks for their whole height where the screen has it.
+class EditorScrollArea final : public QScrollArea
+{
+public:
+    explicit EditorScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus); // Tab goes from field to field, and the area follows it
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const int width = widget() ? widget()->minimumSizeHint().width() : 0;
+        return {width + verticalScrollBar()->sizeHint().width(), QScrollArea::minimumSizeHint().height()};
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!widget()) {
+            return QScrollArea::sizeHint();
+        }
+        const QSize fields = widget()->minimumSizeHint();
+        return {fields.width() + verticalScrollBar()->sizeHint().width(),
+                std::max(fields.height(), widget()->heightForWidth(fields.width()))};
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry(); // the fields' room changed with their texts
+        }
+        return QScrollArea::event(event);
+    }
+};
+
+// The fields inside it: as tall as their minimum at a width, the prompt box taking what room is left,
+// rather than as tall as every field would like.
+class EditorFields final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalMinimumHeightForWidth(width) : QWidget::heightForWidth(width);
+    }
+};
+
+} // namespace
+
 TasksTab::TasksTab(TaskStore &store, ModelNames &names, QWidget *parent) : QWidget(parent), m_store(store)
 {
     auto *layout = new QHBoxLayout(this);
-    auto *editorSide = new QWidget(this);
+    auto *editorScroll = named(new EditorScrollArea(this), QStringLiteral("ScrollTaskEditor"));
+    auto *editorSide = new EditorFields(editorScroll);
     buildListSide();
-    // Half the page for the list, so that task names have room beside "Last Executed".
+    // Half the page for the list, so that task names have room beside "Last Executed"; at least room for
+    // the names and schedules of the tasks, whatever the editor holds.
+    m_listSide->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     layout->addWidget(m_listSide, 1);
-    layout->addWidget(editorSide, 1);
+    layout->addWidget(editorScroll, 1);
     buildEditorSide(editorSide);
+    editorScroll->setWidget(editorSide);
     names.feed(m_modelBox);
     connectHandlers();
     markEditorClean();

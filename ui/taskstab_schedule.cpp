@@ -27,6 +27,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 using ReportList::named;
 
@@ -169,6 +170,21 @@ void TasksTab::updateNextRuns()
     m_rows->refreshNextRuns();
 }
 
+namespace {
+
+// The schedule's row is as tall as the fields of its kind: the time and weekdays take two lines, the
+// others one; the row keeps the width of the widest kind.
+void fitScheduleFields(QStackedWidget *fields, int kind)
+{
+    for (int i = 0; i < fields->count(); ++i) {
+        fields->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                         i == kind ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    fields->updateGeometry();
+}
+
+} // namespace
+
 void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
 {
     m_scheduleKindBox = named(new QComboBox(side), QStringLiteral("ComboScheduleKind"));
@@ -191,10 +207,18 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
     interval->addWidget(m_intervalField, 1);
     interval->addWidget(new QLabel(Tr("minutes"), m_intervalField->parentWidget()));
 
+    // The time above the weekdays, so that the editor stays narrow.
     QHBoxLayout *at = page();
+    auto *atLines = new QVBoxLayout;
+    auto *time = new QHBoxLayout;
+    auto *days = new QHBoxLayout;
+    at->addLayout(atLines);
+    atLines->addLayout(time);
+    atLines->addLayout(days);
     m_atTimeEdit = named(new QTimeEdit(QTime(9, 0), at->parentWidget()), QStringLiteral("TimeEditAt"));
     m_atTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
-    at->addWidget(m_atTimeEdit);
+    time->addWidget(m_atTimeEdit);
+    time->addStretch();
     for (const char *day : WeekdayLabels) {
         auto *box = named(new QToolButton(at->parentWidget()), QStringLiteral("CheckBox") + QLatin1StringView(day));
         box->setText(Translate(QString::fromUtf8(day)));
@@ -202,9 +226,9 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
         box->setChecked(true);
         box->setAccessibleName(box->text());
         m_weekdayButtons.append(box);
-        at->addWidget(box);
+        days->addWidget(box);
     }
-    at->addStretch();
+    days->addStretch();
 
     QHBoxLayout *cron = page();
     m_cronEdit = named(new QLineEdit(cron->parentWidget()), QStringLiteral("EditCron"));
@@ -212,6 +236,7 @@ void TasksTab::addScheduleRows(QGridLayout *grid, int &row, QWidget *side)
     cron->addWidget(m_cronEdit);
 
     m_scheduleFields->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    fitScheduleFields(m_scheduleFields, 0);
     grid->addWidget(m_scheduleFieldLabel, row, 0);
     grid->addWidget(m_scheduleFields, row, 1, 1, 2);
     ++row;
@@ -259,6 +284,8 @@ void TasksTab::showScheduleKind()
 {
     const int kind = std::max(0, m_scheduleKindBox->currentIndex());
     m_scheduleFields->setCurrentIndex(kind);
+    // The row is as tall as the shown fields: the time and weekdays take two lines, the others one.
+    fitScheduleFields(m_scheduleFields, kind);
     const char *const labels[] = {TrNoop("Execution Interval:"), TrNoop("At:"), TrNoop("Cron:")};
     m_scheduleFieldLabel->setText(Translate(QString::fromUtf8(labels[kind])));
     updatePreview();

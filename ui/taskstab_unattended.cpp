@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -42,12 +43,18 @@ void TasksTab::addUnattendedRows(QGridLayout *grid, int &row, QWidget *side)
     m_staleAfterBox->setSpecialValueText(Tr("never"));
     m_staleAfterBox->setToolTip(Tr("Warn when no answer for N runs: failed, paused, skipped for the budget or not "
                                    "run at all"));
-    auto *fields = new QHBoxLayout;
-    fields->addWidget(m_missedBox);
-    fields->addWidget(new QLabel(Tr("Warn after runs without answer:"), side));
-    fields->addWidget(m_staleAfterBox);
-    fields->addStretch();
-    grid->addWidget(new QLabel(Tr("Missed times:"), side), row, 0);
+    // The warning on a line of its own under the choice, so that the editor stays narrow.
+    auto *fields = new QVBoxLayout;
+    auto *missed = new QHBoxLayout;
+    missed->addWidget(m_missedBox);
+    missed->addStretch();
+    auto *stale = new QHBoxLayout;
+    stale->addWidget(new QLabel(Tr("Warn after runs without answer:"), side));
+    stale->addWidget(m_staleAfterBox);
+    stale->addStretch();
+    fields->addLayout(missed);
+    fields->addLayout(stale);
+    grid->addWidget(new QLabel(Tr("Missed times:"), side), row, 0, Qt::AlignTop);
     grid->addLayout(fields, row, 1, 1, 2);
     ++row;
 }

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -507,6 +508,75 @@ TEST_F(WindowUseTest, QtsOwnTextsFollowTheChosenLanguage)
     EXPECT_FALSE(installQtTranslations());
     QMessageBox english(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("m"), QMessageBox::Cancel);
     EXPECT_EQ(english.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+TEST_F(WindowUseTest, Window_EveryTabFitsAndTheTaskListKeepsItsRoomBesideAFullEditor)
+{
+    // A task that fills every field of the editor, with long texts where a field takes them.
+    writeModels(3, QString(40, QLatin1Char('M')));
+    TTaskConfig full{QString(80, QLatin1Char('T')),
+                     QString(40, QLatin1Char('M')) + QLatin1Char('0'),
+                     QString(400, QLatin1Char('p')),
+                     QStringLiteral("/in/") + QString(120, QLatin1Char('i')) + QStringLiteral(".png"),
+                     QStringLiteral("/out/") + QString(120, QLatin1Char('o')) + QStringLiteral(".html"),
+                     45,
+                     {}};
+    full.Schedule = QStringLiteral("at 09:00 mon-fri");
+    full.Enabled = true;
+    full.Fallback = {QString(40, QLatin1Char('M')) + QLatin1Char('1'),
+                     QString(40, QLatin1Char('M')) + QLatin1Char('2')};
+    full.StaleAfter = 3;
+    full.System = QString(300, QLatin1Char('s'));
+    for (int i = 0; i < 6; ++i) {
+        full.Rules.deliver.append(QStringLiteral("https://hooks.example.org/") + QString(100, QLatin1Char('a' + i)));
+    }
+    full.Rules.skipIf = QString(200, QLatin1Char('x'));
+    full.Rules.skipUnchangedAnswer = true;
+    writeTasks({full,
+                {QStringLiteral("Short"),
+                 QString(40, QLatin1Char('M')) + QLatin1Char('0'),
+                 QStringLiteral("p"),
+                 {},
+                 QStringLiteral("/o.txt"),
+                 30,
+                 {}}});
+
+    auto form = start();
+    child<QTimer>(form, "Timer1")->stop();
+    form->showAtStart(false);
+    auto *pages = child<QTabWidget>(form, "PageControl1");
+    auto *tasksTab = child<TasksTab>(form, "TabSheetTasks");
+    pages->setCurrentWidget(tasksTab);
+    clickRow(child<QTreeView>(form, "ListViewS"), 0);
+    ASSERT_EQ(child<QLineEdit>(form, "EditTaskName")->text(), full.Name);
+    QCoreApplication::processEvents();
+
+    // The list keeps a third of the page at least, however much the editor holds.
+    EXPECT_GE(child<QTreeView>(form, "ListViewS")->width() * 3, tasksTab->width())
+        << "list " << child<QTreeView>(form, "ListViewS")->width() << " of " << tasksTab->width();
+    // The editor is never cut at its sides, and its last field can be scrolled to.
+    auto *editor = child<QScrollArea>(form, "ScrollTaskEditor");
+    EXPECT_GE(editor->widget()->width(), editor->widget()->minimumSizeHint().width());
+    auto *save = child<QPushButton>(form, "ButtonSaveTask");
+    editor->ensureWidgetVisible(save);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(save->visibleRegion().isEmpty());
+
+    // Where the screen has the room of a small laptop's (1024x600) or more, the window and every tab
+    // fit on it, each page at least as large as it needs.
+    const QRect available = form->screen()->availableGeometry();
+    if (available.width() >= 1024 && available.height() >= 600) {
+        EXPECT_TRUE(available.contains(form->frameGeometry()))
+            << form->frameGeometry().width() << "x" << form->frameGeometry().height() << " on " << available.width()
+            << "x" << available.height();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QWidget *page = pages->widget(i);
+            EXPECT_GE(page->width(), page->minimumSizeHint().width()) << page->objectName().toStdString();
+            EXPECT_GE(page->height(), page->minimumSizeHint().height()) << page->objectName().toStdString();
+        }
+    }
 }
 
 TEST(ScreenFit, ThePlaceKeepsTheFrameInsideTheAvailableArea)
