@@ -8,10 +8,12 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
     -DCMAKE_UNITY_BUILD=ON -DPW_WERROR=ON -DPW_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tests
-# The program once more as scripts/run.sh builds it (Release, one compile per source file), so that a
-# source that compiles only inside the unity build's batch cannot break the README's start command.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPW_BUILD_TESTS=OFF -DPW_BUILD_BENCH=OFF >/dev/null
-cmake --build build --target promptwright
+# The program once more with one compile per source file and no precompiled headers, so that a source
+# that compiles only inside the unity build's batch, or only with a precompiled header's includes,
+# cannot break the README's start command.
+cmake -S . -B build-includes -G Ninja -DCMAKE_BUILD_TYPE=Release -DPW_PRECOMPILED_HEADERS=OFF \
+    -DPW_BUILD_TESTS=OFF -DPW_BUILD_BENCH=OFF >/dev/null
+cmake --build build-includes --target promptwright
 
 runtime_dir=$(mktemp -d)
 trap 'rm -rf "$runtime_dir"' EXIT
