@@ -3,6 +3,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
+# The browser test's npm packages, while the network is still reachable (the tests run without it).
+./scripts/web-test-deps.sh
 # A unity build without debug information cuts the compile time of a fresh folder (docs/build.md); a developer's
 # own build folder keeps both choices open, and builds the benchmarks, which no test needs.
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
