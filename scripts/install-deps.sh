@@ -10,7 +10,7 @@ for option in "$@"; do
     case $option in
     --tests)
         packages="$packages libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev json-schema-test-suite
-curl python3 python3-aiosmtpd xvfb xauth iproute2 dbus-daemon gnome-keyring libsecret-tools chromium"
+curl python3 python3-aiosmtpd xvfb xauth iproute2 dbus-daemon gnome-keyring libsecret-tools chromium openssl"
         # The browser test's driver comes from npm (scripts/web-test-deps.sh); a Node.js of another
         # source that brings its own npm is kept.
         command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm" ;;

@@ -6,6 +6,7 @@
 #include "tests/cli/clifixture.h"
 
 #include <QJsonArray>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <memory>
 
@@ -288,6 +289,51 @@ TEST_F(WebViewTest, Web_AddressOffTheLoopbackIsRefusedWithoutTls)
         EXPECT_EQ(result.exitCode, 2) << bad.toStdString();
         EXPECT_TRUE(result.err.contains("[ADDRESS:]PORT")) << result.err.toStdString();
     }
+}
+
+TEST_F(WebViewTest, Web_WithTlsAnswersOnlyOverHttpsAndMarksTheCookieSecure)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(data());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
+                   QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+        GTEST_SKIP() << "openssl cannot make a certificate here";
+    }
+    startProgram(m_serve, {QStringLiteral("serve"), QStringLiteral("--data"), data(), QStringLiteral("--web"),
+                           QStringLiteral("127.0.0.1:0"), QStringLiteral("--web-tls"), file(QStringLiteral("cert.pem")),
+                           file(QStringLiteral("key.pem"))});
+    static const QRegularExpression address(QStringLiteral("web pages at https://127\\.0\\.0\\.1:(\\d+)/"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            m_err += m_serve.readAllStandardError();
+            const QRegularExpressionMatch match = address.match(QString::fromUtf8(m_err));
+            m_port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+            return m_port != 0;
+        },
+        30000))
+        << m_err.toStdString();
+    const QByteArray token = testsupport::readFile(file(QStringLiteral("web-token"))).trimmed();
+
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
+    ASSERT_TRUE(socket.waitForEncrypted(20000)) << socket.errorString().toStdString();
+    socket.write(request("GET", "/?token=" + token));
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(20000)) {
+        answer += socket.readAll();
+    }
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 303")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("HttpOnly; SameSite=Strict; Secure")) << answer.toStdString();
+
+    // Plain HTTP on the same port gets no page.
+    const HttpReply plain = exchange(m_port, request("GET", "/api/tasks", {"Authorization: Bearer " + token}));
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_FALSE(plain.body.contains("Morning"));
 }
 
 TEST_F(WebViewTest, Web_FloodOfConnectionsLeavesTheSchedulerRunning)
