@@ -5,6 +5,7 @@
 #include "app/mainmenu.h"
 #include "config/identity.h"
 #include "jobs/runnerthread.h"
+#include "queue/taskoutcome.h"
 
 #include <functional>
 #include <memory>
@@ -162,7 +163,8 @@ private:
     // After each attempt of a run (app/runreports.cpp): the error box, the notification, the task's
     // last result and pause, the on-failure command.
     void buildRunReports();
-    void runOutcome(const RunOutcome &outcome);
+    void runOutcome(const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &change,
+                    const QString &recordProblem);
     // While the status bar tells of a row waiting for its next attempt: the seconds left, at each tick.
     void showRetryCountdown();
     void showRunError(const QString &message);

@@ -65,7 +65,10 @@ void TAppForm::buildRunReports()
     connect(rows, &QAbstractItemModel::rowsRemoved, this, countLater);
     connect(rows, &QAbstractItemModel::modelReset, this, countLater);
 
-    m_core.runner().outcome = [this](const RunOutcome &outcome) { SlotGuard::guarded([&] { runOutcome(outcome); }); };
+    connect(&m_core, &RunCore::attemptEnded, this,
+            [this](const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &change, const QString &problem) {
+                SlotGuard::guarded([&] { runOutcome(outcome, change, problem); });
+            });
     buildBudgetReports();
 }
 
@@ -110,7 +113,8 @@ void TAppForm::showRunError(const QString &message)
     m_errorBox->report(message);
 }
 
-void TAppForm::runOutcome(const RunOutcome &outcome)
+void TAppForm::runOutcome(const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &change,
+                          const QString &recordProblem)
 {
     if (outcome.status == RunStatus::Retrying) {
         setBusyCursor(false);
@@ -119,12 +123,9 @@ void TAppForm::runOutcome(const RunOutcome &outcome)
                           ? Tr("Retrying in %1 s").arg((outcome.retryWaitMs + 999) / 1000)
                           : Tr("%1 failed; trying %2").arg(outcome.model, outcome.fallbackTo));
     }
-    std::optional<TaskOutcomeChange> change;
-    try {
-        change = m_core.recordOutcome(outcome);
-    } catch (const AppError &error) {
+    if (!recordProblem.isEmpty()) {
         // The outcome still shows in the list; the file is written again with the next change.
-        qWarning("%s", qUtf8Printable(error.message()));
+        qWarning("%s", qUtf8Printable(recordProblem));
     }
     if (change && change->index >= 0) {
         tasksTab->showLastResult(change->index);

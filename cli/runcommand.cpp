@@ -408,14 +408,13 @@ int runCommand(RunPlan &plan)
     core.successHook().failed = hook.failed;
     QObject::connect(&core, &RunCore::deliveryEnded, &core,
                      [&](const DeliveryReport &report) { reportError(command, TranslateMessage(report.note)); });
-    runner.outcome = [&](const RunOutcome &outcome) {
-        // "run --task" leaves the task's last result as "Run Task" does.
-        try {
-            core.recordOutcome(outcome);
-        } catch (const AppError &error) {
-            reportError(command, error.message());
-        }
-    };
+    // The core records each attempt ("run --task" leaves the task's last result as "Run Task" does).
+    QObject::connect(&core, &RunCore::attemptEnded, &core,
+                     [&](const RunOutcome &, const std::optional<TaskOutcomeChange> &, const QString &problem) {
+                         if (!problem.isEmpty()) {
+                             reportError(command, problem);
+                         }
+                     });
     // The model was found and given the run's own settings; the row starts with that copy. A fallback
     // model runs with its own settings.
     bool fellBack = false;

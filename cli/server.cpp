@@ -55,13 +55,14 @@ Server::Server(RunCore &core, bool once, std::optional<QString> onFailure, std::
             [](int, const QString &message) { reportError(Serve, TranslateMessage(message)); });
     connect(&m_core, &RunCore::budgetSpent, this,
             [](const QString &reason) { reportError(Serve, TranslateMessage(reason)); });
-    m_runner.outcome = [this](const RunOutcome &outcome) {
-        try {
-            runOutcome(outcome);
-        } catch (const std::exception &error) {
-            reportError(Serve, QString::fromLocal8Bit(error.what()));
-        }
-    };
+    connect(&m_core, &RunCore::attemptEnded, this,
+            [this](const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &change, const QString &problem) {
+                try {
+                    runOutcome(outcome, change, problem);
+                } catch (const std::exception &error) {
+                    reportError(Serve, QString::fromLocal8Bit(error.what()));
+                }
+            });
 }
 
 void Server::readRunSettings()
@@ -73,13 +74,11 @@ void Server::readRunSettings()
     m_core.applyRunSettings(m_core.settings(), m_onFailure, m_onSuccess);
 }
 
-void Server::runOutcome(const RunOutcome &outcome)
+void Server::runOutcome(const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &change,
+                        const QString &recordProblem)
 {
-    std::optional<TaskOutcomeChange> change;
-    try {
-        change = m_core.recordOutcome(outcome);
-    } catch (const AppError &error) {
-        reportError(Serve, error.message());
+    if (!recordProblem.isEmpty()) {
+        reportError(Serve, recordProblem);
     }
     if (outcome.origin != RunOrigin::Task) {
         return;

@@ -7,6 +7,7 @@
 #include "cli/webview.h"
 #include "platform/schedulerlock.h"
 #include "queue/runcore.h"
+#include "queue/taskoutcome.h"
 
 #include <memory>
 #include <optional>
@@ -61,7 +62,8 @@ private:
     [[noreturn]] void stopAtOnce();
     void runEnded(TRunnerThread &runner);
     // After each attempt: the task's last result and pause, the on-failure command.
-    void runOutcome(const RunOutcome &outcome);
+    void runOutcome(const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &change,
+                    const QString &recordProblem);
     // settings.ini as it is now: the retries and the on-failure command of the next run.
     void readRunSettings();
     // One tab-separated line on standard output: time, ID, task, model, status, elapsed, output.

@@ -55,6 +55,16 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
         emit historyUnavailable(reason);
     }
     m_runner->switches = [this] { return runSwitches(m_settings); };
+    m_runner->outcome = [this](const RunOutcome &outcome) {
+        std::optional<TaskOutcomeChange> change;
+        QString problem;
+        try {
+            change = recordOutcome(outcome);
+        } catch (const AppError &error) {
+            problem = error.message();
+        }
+        Q_EMIT attemptEnded(outcome, change, problem);
+    };
     m_runner->budgetRefusal = [this] {
         // Read again before each run: the window, serve or a hand edit may have set a budget meanwhile.
         m_budget.setLimits(budgetLimitsOnDisk(m_dataFolder + QStringLiteral("settings.ini"), m_budget.limits()));

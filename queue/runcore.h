@@ -72,8 +72,8 @@ public:
     void applyRunSettings(const Settings &settings, const std::optional<QString> &onFailure = std::nullopt,
                           const std::optional<QString> &onSuccess = std::nullopt);
 
-    // After an attempt: a run that finished starts the success command and its delivery (whose end
-    // deliveryEnded tells), a run that failed for the last time starts the failure command, and a task's
+    // After an attempt (the core calls it for every attempt of its runner, before attemptEnded): a run
+    // that finished starts the success command and its delivery (whose end deliveryEnded tells), a run that failed for the last time starts the failure command, and a task's
     // run leaves its last result (and maybe its pause) in tasks.json. Answers the task's change, or
     // nothing for a run of no task. Throws AppError when tasks.json cannot be saved; the command has
     // been started all the same.
@@ -98,6 +98,11 @@ public:
     bool anyRowRetrying() const;
 
 signals:
+    // After every attempt, and after a row that failed for a missing model or was skipped for the
+    // budget, once the core has recorded it (recordOutcome): the task's change, or nothing for a run of
+    // no task; recordProblem says why tasks.json could not be saved (empty when it was).
+    void attemptEnded(const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &change,
+                      const QString &recordProblem);
     // A run's attempt is in the answer history under this id.
     void historyRecorded(qint64 id);
     // The answer history cannot be used; said once (and on standard error), the runs go on.

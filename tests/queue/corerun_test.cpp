@@ -105,10 +105,10 @@ protected:
         QueueRunner &runner = m_core->attachHost(m_host, m_host);
         m_core->applyRunSettings(m_core->settings());
         runner.retryPolicy.backoffMs = [](int) { return qint64(0); };
-        runner.outcome = [this](const RunOutcome &outcome) {
-            m_outcomes.append(outcome);
-            m_core->recordOutcome(outcome);
-        };
+        QObject::connect(m_core.get(), &RunCore::attemptEnded, m_core.get(),
+                         [this](const RunOutcome &outcome, const std::optional<TaskOutcomeChange> &, const QString &) {
+                             m_outcomes.append(outcome);
+                         });
     }
 
     void TearDown() override
