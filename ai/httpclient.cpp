@@ -325,7 +325,8 @@ curl_off_t stepsAndBytes(CURL *easy)
 // connection time-out covers the time before) and is reset by every byte sent or received; with
 // silenceFromStart it runs from the start, and the connection made and the request under way count as
 // activity too. The overall limit runs from the start and is checked at least once a second.
-CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs, bool silenceFromStart)
+CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs, bool silenceFromStart,
+             const std::atomic<bool> *stop)
 {
     const CurlApi &curl = curlApi();
     const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
@@ -341,6 +342,9 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
         }
         if (running == 0) {
             break;
+        }
+        if (stop != nullptr && stop->load()) {
+            throw TransportError(QStringLiteral("The request was stopped"), TransportFailure::Other, false);
         }
         int waitMs = 1000;
         if (totalTimeoutMs > 0) {
@@ -524,7 +528,7 @@ void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpRes
     }
 
     transfer.start();
-    const CURLcode result = run(transfer, m_responseTimeoutMs, m_totalTimeoutMs, m_browser);
+    const CURLcode result = run(transfer, m_responseTimeoutMs, m_totalTimeoutMs, m_browser, m_stop);
     if (sink.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
         throw AnswerTooLargeError(answerTooLarge(m_answerLimit));
     }

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 
+#include <atomic>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -90,6 +91,9 @@ public:
     // The most bytes an answer body may have once unpacked, a stream of events included; a larger
     // answer throws AnswerTooLargeError.
     void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
+    // post, get and getWhatArrives end within about a second once *stop turns true, with a
+    // TransportError that may not pass; the flag must outlive the request.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
     // Asks for pages as a web browser does rather than as a service client: HTTP/1.1, this User-Agent,
     // "Accept: */*" and an "Accept-Encoding" header naming every content coding the client unpacks;
     // redirects followed, at most maxRedirects; the address used as written (one without a scheme is
@@ -138,5 +142,6 @@ private:
     bool m_browser = false;
     QByteArray m_userAgent;
     int m_maxRedirects = 0;
+    const std::atomic<bool> *m_stop = nullptr;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
 };

@@ -558,7 +558,11 @@ int runCommand(RunPlan &plan)
             std::_Exit(ExitFailed); // the request in progress is not waited for
         }
         if (rows.entry(row).Status != RunStatus::Retrying) {
-            return; // the run has ended and the program with it
+            // The run has ended and the program with it; a delivery still under way is stopped.
+            if (core.delivery().busy()) {
+                core.delivery().stopAll();
+            }
+            return;
         }
         runner.abandonRetrying(QStringLiteral("run was stopped while the run waited for its next attempt"));
         reportError(command, Tr("stopped while the run waited for its next attempt"));
@@ -578,8 +582,9 @@ int runCommand(RunPlan &plan)
     }
     startRow();
     QCoreApplication::exec();
-    // The answer's delivery and the commands after it end before the program does.
-    core.delivery().waitForAll();
+    // The answer's delivery and the commands after it end before the program does; a stop request
+    // cuts the delivery short.
+    core.delivery().waitForAll(int(stopNotifier.socket()));
     core.successHook().waitForAll();
     hook.waitForAll();
     core.detachHost();

@@ -395,7 +395,7 @@ int serveCommand(const Arguments &arguments, const WindowModule *widgets)
     const int status = server.exec();
     if (arguments.once) {
         // The deliveries of the last runs, and the commands after them, end before serve does.
-        core.delivery().waitForAll();
+        core.delivery().waitForAll(stopSignalDescriptor());
         core.successHook().waitForAll();
         core.failureHook().waitForAll();
     }

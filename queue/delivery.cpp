@@ -7,6 +7,7 @@
 #include "jobs/outputwriter.h"
 #include "jobs/retry.h"
 #include "jobs/runjournal.h"
+#include "platform/stopsignals.h"
 #include "queue/deliverytarget.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,11 @@ QByteArray jsonBody(const DeliveryJob &job)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-SendOutcome post(const DeliveryTarget &target, const DeliveryJob &job)
+SendOutcome post(const DeliveryTarget &target, const DeliveryJob &job, const std::atomic<bool> &stop)
 {
     SendOutcome outcome;
     HttpClient client;
+    client.setStopFlag(&stop); // a target that never answers does not hold the program's end
     client.setConnectionTimeout(15000);
     client.setResponseTimeout(30000);
     client.setTotalTimeout(60000);
@@ -68,6 +70,10 @@ SendOutcome post(const DeliveryTarget &target, const DeliveryJob &job)
         outcome.retryAfter = QString::fromLatin1(response.retryAfter);
     } catch (const TransportError &error) {
         // The client's message may hold the address: only what happened is told.
+        if (stop.load()) {
+            outcome.error = QString::fromUtf8(TrNoop("stopped: the program ended"));
+            return outcome;
+        }
         switch (error.failure()) {
         case TransportFailure::NoConnection:
             outcome.error = QString::fromUtf8(TrNoop("no connection"));
@@ -89,7 +95,7 @@ SendOutcome post(const DeliveryTarget &target, const DeliveryJob &job)
 SendOutcome sendOnce(const DeliveryTarget &target, const DeliveryJob &job, const std::atomic<bool> &stop)
 {
     if (target.kind != DeliveryTarget::Kind::Mail) {
-        return post(target, job);
+        return post(target, job, stop);
     }
     MailMessage message;
     message.to = target.recipients;
@@ -229,10 +235,19 @@ void Delivery::start(DeliveryJob job)
     worker->start();
 }
 
-void Delivery::waitForAll()
+void Delivery::waitForAll(int stopDescriptor)
 {
-    for (QThread *worker : std::as_const(m_running)) {
-        worker->wait();
+    const QList<QThread *> running = m_running;
+    for (QThread *worker : running) {
+        while (!worker->wait(100)) {
+            if (stopDescriptor >= 0 && drainStopSignals(stopDescriptor) > 0) {
+                stopAll();
+                break;
+            }
+        }
+        if (m_running.isEmpty()) {
+            break; // stopped: each of the others ends on its own
+        }
     }
     m_running.clear();
     // The reports queued by the workers come through before this returns.

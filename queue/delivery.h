@@ -66,7 +66,9 @@ public:
     // Starts the delivery on a worker of its own. The record's note gains how it went.
     void start(DeliveryJob job);
     // Blocks until every delivery started so far has ended; their reports come through before it returns.
-    void waitForAll();
+    // A stop request read from stopDescriptor (the program's stop signals) meanwhile ends them as
+    // stopAll does, so that a target that never answers does not hold the program's end.
+    void waitForAll(int stopDescriptor = -1);
     // For the program's end: the waits between attempts are cut short and transfers stopped; each
     // target not reached counts as failed. Waits up to waitMs; a delivery still in a request after
     // that ends on its own thread, and the journal of runs in progress still holds its line.

@@ -6,7 +6,9 @@
 #include "tests/cli/clifixture.h"
 #include "tests/support/smtpserver.h"
 
+#include <csignal>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 using testsupport::CannedReply;
@@ -450,6 +452,70 @@ TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextSt
                     .toString()
                     .endsWith(QStringLiteral("the delivery did not end: the program ended first")))
         << lines[0].value(QStringLiteral("note")).toString().toStdString();
+}
+
+TEST_F(DeliveryTest, StopRequestWhileATargetNeverAnswers_EndsTheProgramWithTheRunFinished)
+{
+    // Accepts the connection and never says a word: without the stop, each attempt waits out its
+    // 30 s time-out and the retries come on top.
+    testsupport::SilentListener silent;
+    TaskStore tasks(file(QStringLiteral("tasks.json")));
+    TTaskConfig task{QStringLiteral("Digest"),
+                     QStringLiteral("Local"),
+                     QStringLiteral("news?"),
+                     {},
+                     QStringLiteral("!") + file(QStringLiteral("digest.txt")),
+                     60,
+                     QStringLiteral("2020-01-01 00:00")};
+    task.Enabled = true;
+    task.Rules.deliver = {silent.url() + QStringLiteral("/hook")};
+    tasks.AddTask(task);
+    tasks.SaveTasks();
+
+    const struct
+    {
+        const char *label;
+        QStringList arguments;
+    } cases[] = {
+        {"serve --once", {QStringLiteral("serve"), QStringLiteral("--once")}}, // first, while the task is due
+        {"run --task", {QStringLiteral("run"), QStringLiteral("--task"), QStringLiteral("Digest")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(file(QStringLiteral("runs.jsonl")));
+        QProcess program;
+        startProgram(program, c.arguments + QStringList{QStringLiteral("-d"), data()});
+        ASSERT_TRUE(program.waitForStarted());
+        // The answer is written and its delivery under way.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QString &name :
+                     QDir(data() + QStringLiteral("/running")).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+                    if (readFile(data() + QStringLiteral("/running/") + name).contains("the delivery did not end")) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30000));
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(pid_t(program.processId()), SIGTERM);
+        const bool ended = program.waitForFinished(15000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still delivering " << stopping.elapsed() << " ms after the stop request";
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(program.readAllStandardError().contains("failed: stopped: the program ended"));
+        const QList<QJsonObject> lines = records();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
+        EXPECT_TRUE(lines[0].value(QStringLiteral("note")).toString().contains(QStringLiteral("delivered to 0 of 1")))
+            << lines[0].value(QStringLiteral("note")).toString().toStdString();
+        EXPECT_TRUE(QDir(data() + QStringLiteral("/running")).isEmpty());
+    }
 }
 
 TEST_F(DeliveryTest, Task_ASourceWhoseAnswerHadNothingNewIsNotAskedAboutAgain)
