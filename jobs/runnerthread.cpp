@@ -146,6 +146,7 @@ void TRunnerThread::appendRecord(const QDateTime &start, qint64 elapsedMs)
     const bool nothingNew = m_nothingNew && !m_failed;
     if (nothingNew) {
         record.status = RunStatus::SkippedNothingNew;
+        record.output.clear(); // nothing was written
     }
     record.elapsedMs = elapsedMs;
     if (m_response) {

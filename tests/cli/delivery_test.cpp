@@ -339,6 +339,8 @@ TEST_F(DeliveryTest, Task_TheSameAnswerAsLastTimeIsSkippedAndItsTargetsComeFromT
     EXPECT_EQ(lines[0].value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
     EXPECT_EQ(lines[1].value(QStringLiteral("status")).toString(), QStringLiteral("Skipped (nothing new)"));
     EXPECT_EQ(lines[1].value(QStringLiteral("note")).toString(), QStringLiteral("the same answer as the last run"));
+    // The skipped run wrote nothing, so it names no output, though the task's file is there.
+    EXPECT_TRUE(lines[1].value(QStringLiteral("output")).isNull()) << lines[1].value(QStringLiteral("output")).toString().toStdString();
     EXPECT_EQ(lines[2].value(QStringLiteral("status")).toString(), QStringLiteral("Finished"));
     tasks.LoadTasks();
     EXPECT_EQ(tasks.TaskList().at(0).LastResult, QStringLiteral("Finished"));
