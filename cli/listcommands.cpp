@@ -147,6 +147,10 @@ int showTask(const Arguments &arguments)
     for (const QString &input : task.MoreInputs) {
         moreInputs += field("Input", input);
     }
+    QStringList targets; // by scheme and host only, as the JSON names them
+    for (const QString &target : task.Rules.deliver) {
+        targets.append(shownTarget(target));
+    }
     printOut(field("Name", task.Name) + field("Model", task.Model) + field("Schedule", scheduleText(task, memory)) +
              field("Enabled", yesNo(scheduledByItself(task))) +
              field("Only when changed", yesNo(task.OnlyWhenChanged)) +
@@ -155,6 +159,8 @@ int showTask(const Arguments &arguments)
              field("Fallback", task.Fallback.join(QStringLiteral(", "))) +
              field("Missed times", task.Missed.isEmpty() ? MissedRuns::Once : task.Missed) +
              field("Stale after", task.StaleAfter > 0 ? QString::number(task.StaleAfter) : QString()) +
+             field("Deliver to", targets.join(QLatin1Char('\n'))) + field("Skip if", task.Rules.skipIf) +
+             field("Skip an unchanged answer", yesNo(task.Rules.skipUnchangedAnswer)) +
              field("Input", task.Vision) + moreInputs + field("Output", task.Destination) +
              field("System", task.System) + field("Schema", task.Schema) +
              field("Prompt", task.Prompt));

@@ -595,6 +595,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Fallback: -\n"
                     "Missed times: once\n"
                     "Stale after: -\n"
+                    "Deliver to: -\n"
+                    "Skip if: -\n"
+                    "Skip an unchanged answer: no\n"
                     "Input: -\n"
                     "Output: d.txt\n"
                     "System: -\n"
@@ -602,6 +605,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "Prompt: Summarise the day\n",
                     "",
                     [](CommandLineTest &t) { t.writeTask(QStringLiteral("d.txt")); }},
+        CommandCase{"TasksShowNamesTheTargetsByHostAndTheGates",
+                    list({"tasks", "show", "Watch", "-d", "$DATA"}),
+                    {},
+                    0,
+                    nullptr,
+                    "",
+                    [](CommandLineTest &t) {
+                        testsupport::writeFile(t.file(QStringLiteral("tasks.json")),
+                                               R"([{"name": "Watch", "model": "Local", "prompt": "p",
+                                                    "inputImageAudio": "", "outputFile": "d.txt", "minutes": 60,
+                                                    "lastRun": "", "skipIf": "^NOTHING$", "skipUnchangedAnswer": true,
+                                                    "deliver": ["https://hooks.example.org/secret-path",
+                                                                "mailto:me@example.org"]}])");
+                    },
+                    [](CommandLineTest &, const CommandResult &result) {
+                        const QString out = QString::fromUtf8(result.out);
+                        EXPECT_TRUE(out.contains(QStringLiteral("Deliver to: https://hooks.example.org/…\n"
+                                                                "            mailto:…@example.org\n")))
+                            << result.out.toStdString();
+                        EXPECT_TRUE(out.contains(QStringLiteral("Skip if: ^NOTHING$\n")));
+                        EXPECT_TRUE(out.contains(QStringLiteral("Skip an unchanged answer: yes\n")));
+                        EXPECT_FALSE(out.contains(QStringLiteral("secret-path")));
+                        EXPECT_FALSE(out.contains(QStringLiteral("me@")));
+                    }},
         CommandCase{"TasksShowAsJson",
                     list({"tasks", "show", "Digest", "--json", "-d", "$DATA"}),
                     {},
