@@ -80,6 +80,15 @@ struct CurlCleanup
     }
 };
 
+// A text in mail's own line breaks (CR LF), whatever the answer or the page used: the encoder keeps those
+// as the lines of the part, where a lone LF or CR would be sent as an encoded character within one line.
+QByteArray mailLines(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();
+}
+
 curl_mimepart *addTextPart(const CurlApi &api, curl_mime *mime, const QByteArray &bytes, const char *type)
 {
     curl_mimepart *part = api.mime_addpart(mime);
@@ -176,8 +185,8 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
     api.easy_setopt(easy, CURLOPT_HTTPHEADER, handles.headers);
 
     handles.mime = api.mime_init(easy);
-    const QByteArray text = message.text.toUtf8();
-    const QByteArray html = message.html.toUtf8();
+    const QByteArray text = mailLines(message.text);
+    const QByteArray html = mailLines(message.html);
     if (message.html.isEmpty()) {
         addTextPart(api, handles.mime, text, "text/plain; charset=utf-8");
     } else {

@@ -188,6 +188,27 @@ TEST_F(DeliveryTest, Run_SuccessCommandReadsTheAnswerFromAPrivateFileThatIsGoneA
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("success.txt"))));
 }
 
+TEST_F(DeliveryTest, Run_MailsAnAnswerOfSeveralLinesLineByLineInTheTextAndThePage)
+{
+    SmtpServer smtp(data() + QStringLiteral("/mails"));
+    ASSERT_GT(smtp.port(), 0);
+    writeSettings("SmtpUrl=" + smtp.url().toUtf8() + "\r\nSmtpFrom=robot@example.org\r\n");
+    m_service.reply(CannedReply{
+        200, R"({"output": [{"type": "message", "content": [{"type": "output_text",
+                 "text": "First line\nsecond line\r\n\n| a | b |\n|---|---|\n| 1 | 2 |"}]}]})"});
+    const CommandResult result =
+        promptwright(run({QStringLiteral("--deliver"), QStringLiteral("mailto:ann@example.org"),
+                          QStringLiteral("--output"), file(QStringLiteral("lines.html")), QStringLiteral("hi")}));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    ASSERT_EQ(smtp.mails().size(), 1) << result.err.toStdString();
+    const QByteArray mail = smtp.mail(1);
+    // Each line of the answer and of the page is a line of the mail, none an encoded line break.
+    EXPECT_TRUE(mail.contains("First line\r\nsecond line\r\n\r\n| a | b |\r\n")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("<!DOCTYPE html>\r\n<html>\r\n")) << mail.toStdString();
+    EXPECT_FALSE(mail.contains("=0A")) << mail.toStdString();
+    EXPECT_FALSE(mail.contains("=0D")) << mail.toStdString();
+}
+
 TEST_F(DeliveryTest, Run_MailsTheAnswerWithItsPageAsAnAlternativeAndSaysWhyAServerRefused)
 {
     SmtpServer smtp(data() + QStringLiteral("/mails"));
