@@ -281,7 +281,7 @@ int changeModels(const Arguments &arguments)
         if (models.FindModelIndex(name) < 0) {
             throw UsageError{QStringLiteral("unknown model \"%1\" (promptwright models lists them)").arg(name)};
         }
-        Settings(folder + QStringLiteral("settings.ini")).write(SettingsKey::DefaultModel, name);
+        Settings(settingsPath(folder)).write(SettingsKey::DefaultModel, name);
         return ExitOk;
     }
 

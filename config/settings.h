@@ -59,6 +59,13 @@ struct SmtpSettings
     QString from;
 };
 
+// The settings file's name in a data folder, and its path in dataFolder (which ends with a separator).
+inline const QString SettingsFileName = QStringLiteral("settings.ini");
+inline QString settingsPath(const QString &dataFolder)
+{
+    return dataFolder + SettingsFileName;
+}
+
 // The program's settings with their defaults and value rules.
 class Settings
 {

@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 
 RunCore::RunCore(QString dataFolder, QObject *parent)
-    : QObject(parent), m_dataFolder(std::move(dataFolder)), m_settings(m_dataFolder + QStringLiteral("settings.ini")),
+    : QObject(parent), m_dataFolder(std::move(dataFolder)), m_settings(settingsPath(m_dataFolder)),
       m_models(m_dataFolder + QStringLiteral("models.json")), m_tasks(m_dataFolder + QStringLiteral("tasks.json")),
       m_queue(m_rows), m_history(m_dataFolder), m_historyLimits(m_settings.historyLimits()), m_ledger(m_dataFolder),
       m_budget(m_ledger)
@@ -67,7 +67,7 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
     };
     m_runner->budgetRefusal = [this] {
         // Read again before each run: the window, serve or a hand edit may have set a budget meanwhile.
-        m_budget.setLimits(budgetLimitsOnDisk(m_dataFolder + QStringLiteral("settings.ini"), m_budget.limits()));
+        m_budget.setLimits(budgetLimitsOnDisk(m_settings.path(), m_budget.limits()));
         return m_budget.refusal(QDateTime::currentDateTime());
     };
     return *m_runner;
