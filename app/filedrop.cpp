@@ -1,7 +1,8 @@
 // Files dropped anywhere on the main window: on the Home tab the last one becomes the prompt's file
-// marker; on other tabs a drop changes nothing.
+// marker; on other tabs a drop changes nothing. A list of inputs takes the files dropped on it.
 #include "app/appform.h"
 #include "ui/hometab.h"
+#include "ui/inputlist.h"
 #include "ui/slotguard.h"
 
 #include <algorithm>
@@ -46,6 +47,12 @@ bool TAppForm::eventFilter(QObject *watched, QEvent *event)
     auto *drop = static_cast<QDropEvent *>(event);
     if (!widget || widget->window() != this || !carriesFiles(drop->mimeData())) {
         return QMainWindow::eventFilter(watched, event);
+    }
+    // A list of inputs takes the files dropped on it as inputs of its own.
+    for (const QWidget *inside = widget; inside != nullptr; inside = inside->parentWidget()) {
+        if (qobject_cast<const InputList *>(inside) != nullptr) {
+            return QMainWindow::eventFilter(watched, event);
+        }
     }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();

@@ -119,6 +119,7 @@ void TAppForm::ButtonAddToQClick()
     QueueEntry entry = m_core.queue().rows().entry(row);
     entry.System = trimControls(draft.system);
     entry.Schema = schemaSettingText(draft.schema);
+    entry.MoreInputs = draft.moreInputs;
     m_core.queue().rows().setEntry(row, entry);
     selectQueueRow(row);
 }
@@ -138,6 +139,7 @@ void TAppForm::ButtonRunTaskClick(int task)
     entry.OnlyWhenChanged = tasksTab->onlyWhenChangedChecked();
     entry.System = trimControls(draft.system);
     entry.Schema = schemaSettingText(draft.schema);
+    entry.MoreInputs = draft.moreInputs;
     entry.Fallback = tasksTab->editorFallback();
     entry.Rules = tasksTab->editorAnswerRules();
     m_core.queue().rows().setEntry(row, entry);

@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
 #include "ui/icons.h"
+#include "ui/inputlist.h"
 #include "ui/memotext.h"
 #include "ui/schemabox.h"
 #include "ui/modelnames.h"
@@ -75,6 +76,7 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
 
     m_inputEdit = named(new QLineEdit(this), "EditVision");
     m_browseInputButton = pictureTextButton(QStringLiteral("folder"), "ButtonBrowseImageAudio", Tr("Browse..."), this);
+    m_moreInputsList = new InputList(QStringLiteral("ListMoreInputs"), this);
     m_schemaEdit = SchemaBox::makeEdit(this, QStringLiteral("EditSchema"));
     m_browseSchemaButton = SchemaBox::makeFileButton(m_schemaEdit, this, QStringLiteral("ButtonBrowseSchema"));
     m_outputEdit = named(new QLineEdit(this), "EditDest");
@@ -91,7 +93,8 @@ HomeTab::HomeTab(Settings &settings, ModelNames &names, QWidget *parent) : QWidg
     // the input, the output and the two actions.
     const QList<QWidget *> order{
         m_modelBox,   m_editModelButton,    m_systemEdit,         m_readFileButton, m_readAddressButton,
-        m_readBrowserPageButton, m_promptEdit, m_inputEdit,    m_browseInputButton, m_schemaEdit, m_browseSchemaButton, m_outputEdit,
+        m_readBrowserPageButton, m_promptEdit, m_inputEdit,    m_browseInputButton, m_moreInputsList, m_moreInputsList->addButton(),
+        m_moreInputsList->removeButton(), m_schemaEdit, m_browseSchemaButton, m_outputEdit,
         m_overwriteBox, m_appendBox, m_browseOutputButton, m_runButton, m_scheduleButton};
     ReportList::chainTabOrder(order);
     connectHandlers();
@@ -133,6 +136,16 @@ void HomeTab::buildLayout()
     grid->addWidget(new QLabel(Tr("Image/Audio:"), this), row, 0);
     grid->addWidget(m_inputEdit, row, 1);
     grid->addWidget(m_browseInputButton, row++, 2);
+
+    auto *moreLabel = new QLabel(Tr("More inputs:"), this);
+    moreLabel->setBuddy(m_moreInputsList);
+    auto *moreButtons = new QVBoxLayout;
+    moreButtons->addWidget(m_moreInputsList->addButton());
+    moreButtons->addWidget(m_moreInputsList->removeButton());
+    moreButtons->addStretch();
+    grid->addWidget(moreLabel, row, 0, Qt::AlignTop);
+    grid->addWidget(m_moreInputsList, row, 1);
+    grid->addLayout(moreButtons, row++, 2);
 
     auto *schemaLabel = new QLabel(Tr("Schema:"), this);
     schemaLabel->setBuddy(m_schemaEdit);
@@ -185,7 +198,7 @@ QString HomeTab::promptText() const
 PromptDraft HomeTab::draft() const
 {
     return PromptDraft{m_modelBox->currentIndex(), m_modelBox->currentText(), promptText(), m_inputEdit->text(),
-                       m_outputEdit->text(), systemText(), m_schemaEdit->text().trimmed()};
+                       m_outputEdit->text(), systemText(), m_schemaEdit->text().trimmed(), m_moreInputsList->inputs()};
 }
 
 QString HomeTab::systemText() const

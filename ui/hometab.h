@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class InputList;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -53,6 +54,7 @@ private:
     QPushButton *m_readBrowserPageButton; // Button2
     QLineEdit *m_inputEdit;               // EditVision
     QPushButton *m_browseInputButton;     // ButtonBrowseImageAudio
+    InputList *m_moreInputsList;          // ListMoreInputs (+ "Add", "Remove"): the inputs after EditVision
     QLineEdit *m_schemaEdit;              // EditSchema: the JSON Schema the answer must follow
     QPushButton *m_browseSchemaButton;    // ButtonBrowseSchema
     QLineEdit *m_outputEdit;              // EditDest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct PromptDraft
 {
@@ -13,4 +14,5 @@ struct PromptDraft
     QString output;      // as typed, with its leading "!" or "+"
     QString system = {}; // system instructions sent with the prompt; empty for none
     QString schema = {}; // the JSON Schema the answer must follow, inline or "@file"; empty for none
+    QStringList moreInputs = {}; // the inputs sent after input, in order
 };

@@ -5,6 +5,7 @@
 #include "config/blanktext.h"
 #include "config/taskstore.h"
 #include "ui/dialogs.h"
+#include "ui/inputlist.h"
 #include "queue/taskschedule.h"
 #include "ui/memotext.h"
 #include "ui/modelnames.h"
@@ -170,6 +171,7 @@ void TasksTab::buildEditorSide(QWidget *side)
     m_promptEdit->setTabChangesFocus(true); // Tab moves on, as in every other field
     m_inputEdit = named(new QLineEdit(side), QStringLiteral("EditVision2"));
     m_browseInputButton = textButton(Tr("Browse..."), QStringLiteral("ButtonInputImageAudio"), side);
+    m_moreInputsList = new InputList(QStringLiteral("ListMoreInputs2"), side);
     m_schemaEdit = SchemaBox::makeEdit(side, QStringLiteral("EditSchema2"));
     m_browseSchemaButton = SchemaBox::makeFileButton(m_schemaEdit, side, QStringLiteral("ButtonSchemaFile2"));
     m_outputEdit = named(new QLineEdit(side), QStringLiteral("EditDest2"));
@@ -183,6 +185,15 @@ void TasksTab::buildEditorSide(QWidget *side)
     const int promptRow = row;
     addRow(Tr("Prompt:"), m_promptEdit, nullptr, Qt::AlignTop);
     addRow(Tr("Input Image/Audio:"), m_inputEdit, m_browseInputButton);
+    {
+        auto *buttons = new QWidget(side);
+        auto *column = new QVBoxLayout(buttons);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_moreInputsList->addButton());
+        column->addWidget(m_moreInputsList->removeButton());
+        column->addStretch();
+        addRow(Tr("More inputs:"), m_moreInputsList, buttons, Qt::AlignTop);
+    }
     addRow(Tr("Schema:"), m_schemaEdit, m_browseSchemaButton);
     addRow(Tr("Output File:"), m_outputEdit, m_browseOutputButton);
     addOptionRow(grid, row, side);
@@ -198,7 +209,8 @@ void TasksTab::buildEditorSide(QWidget *side)
         order.append(day);
     }
     order << m_cronEdit << m_modelBox << m_editModelButton << m_systemEdit << m_promptEdit << m_inputEdit << m_browseInputButton
-          << m_schemaEdit << m_browseSchemaButton << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_fallbackEdit
+          << m_moreInputsList << m_moreInputsList->addButton() << m_moreInputsList->removeButton() << m_schemaEdit
+          << m_browseSchemaButton << m_outputEdit << m_browseOutputButton << m_enabledBox << m_onlyWhenChangedBox << m_fallbackEdit
           << m_missedBox << m_staleAfterBox << m_deliverList << m_addTargetButton << m_removeTargetButton
           << m_skipIfEdit << m_skipUnchangedBox << m_saveTaskButton;
     ReportList::chainTabOrder(order);
@@ -263,6 +275,7 @@ void TasksTab::scheduleFrom(const PromptDraft &draft)
     m_systemEdit->setPlainText(draft.system);
     m_inputEdit->setText(draft.input);
     m_schemaEdit->setText(draft.schema);
+    m_moreInputsList->setInputs(draft.moreInputs);
     m_outputEdit->setText(draft.output);
     m_saveTaskButton->click();
 }
@@ -271,7 +284,7 @@ PromptDraft TasksTab::editorDraft() const
 {
     return PromptDraft{m_modelBox->currentIndex(), m_modelBox->currentText(), memoText(m_promptEdit),
                        m_inputEdit->text(), m_outputEdit->text(), memoText(m_systemEdit),
-                       m_schemaEdit->text().trimmed()};
+                       m_schemaEdit->text().trimmed(), m_moreInputsList->inputs()};
 }
 
 QString TasksTab::editorTaskName() const
@@ -378,6 +391,7 @@ void TasksTab::NewTaskOlustur()
     m_systemEdit->clear();
     m_inputEdit->clear();
     m_schemaEdit->clear();
+    m_moreInputsList->setInputs({});
     m_outputEdit->setText(home.output);
     resetSchedule();
     markEditorClean();
@@ -454,6 +468,7 @@ QStringList TasksTab::editorState() const
                       memoText(m_systemEdit),
                       m_inputEdit->text(),
                       m_schemaEdit->text(),
+                      m_moreInputsList->inputs().join(QLatin1Char('\n')),
                       m_outputEdit->text(),
                       QString::number(m_scheduleKindBox->currentIndex()),
                       m_atTimeEdit->time().toString(QStringLiteral("HH:mm")),
@@ -509,6 +524,7 @@ void TasksTab::loadTask(int index)
     m_systemEdit->setPlainText(task.System);
     m_inputEdit->setText(task.Vision);
     m_schemaEdit->setText(task.Schema);
+    m_moreInputsList->setInputs(task.MoreInputs);
     m_outputEdit->setText(task.Destination);
     for (QLineEdit *field : {m_nameEdit, m_inputEdit, m_schemaEdit, m_outputEdit}) {
         ReportList::showStart(field);

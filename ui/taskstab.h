@@ -21,6 +21,7 @@ class QTimeEdit;
 class QAction;
 class QComboBox;
 class QLineEdit;
+class InputList;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -120,6 +121,7 @@ private:
     QPlainTextEdit *m_promptEdit;      // Memo2
     QLineEdit *m_inputEdit;            // EditVision2
     QPushButton *m_browseInputButton;  // ButtonInputImageAudio
+    InputList *m_moreInputsList;       // ListMoreInputs2 (+ "Add", "Remove"): the inputs after EditVision2
     QLineEdit *m_schemaEdit;           // EditSchema2: the JSON Schema the answer must follow
     QPushButton *m_browseSchemaButton; // ButtonSchemaFile2
     QLineEdit *m_outputEdit;           // EditDest2

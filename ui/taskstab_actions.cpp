@@ -7,6 +7,7 @@
 #include "platform/editor.h"
 #include "ui/dialogs.h"
 #include "ui/filefilters.h"
+#include "ui/inputlist.h"
 #include "ui/memotext.h"
 #include "ui/numberfield.h"
 #include "ui/outputpathcheck.h"
@@ -78,6 +79,11 @@ bool TasksTab::saveTask()
     task.System = trimControls(memoText(m_systemEdit));
     task.Vision = trimControls(m_inputEdit->text());
     task.Schema = schema;
+    for (const QString &input : m_moreInputsList->inputs()) {
+        if (!trimControls(input).isEmpty()) {
+            task.MoreInputs.append(trimControls(input));
+        }
+    }
     task.Destination = trimControls(m_outputEdit->text());
     task.Minutes = m_intervalField->valueOr(1);
 

@@ -9,15 +9,23 @@
 #include "tests/app/appfixture.h"
 #include "ui/dialogs.h"
 #include "ui/hometab.h"
+#include "ui/inputlist.h"
 #include "ui/taskstab.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -117,6 +125,79 @@ TEST_F(SchemaBoxTest, TaskEditor_KeepsTheSchemaInTasksJsonAndRunTaskSendsIt)
     ASSERT_EQ(m_server.requests().size(), 1u);
     EXPECT_EQ(lastFormat().value(QStringLiteral("schema")).toObject(), QJsonDocument::fromJson(Schema).object());
     EXPECT_EQ(readFile(out("sea.txt")), "{\"mood\":\"calm\"}\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// The further inputs: added with the list's button or dropped on it, taken out with Remove, sent after
+// the first input in the list's order; the task editor keeps them in tasks.json.
+TEST_F(SchemaBoxTest, MoreInputsList_AddDropRemoveAndSendsThemInOrder)
+{
+    auto form = startWithModel();
+    const QString first = m_folder.file(QStringLiteral("a.png"));
+    const QString added = m_folder.file(QStringLiteral("b.gif"));
+    const QString dropped = m_folder.file(QStringLiteral("c.pdf"));
+    const QString unwanted = m_folder.file(QStringLiteral("d.gif"));
+    testsupport::writeFile(first, QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16));
+    testsupport::writeFile(added, "GIF89a\x01\x00\x01\x00");
+    testsupport::writeFile(dropped, "%PDF-1.4\n");
+    testsupport::writeFile(unwanted, "GIF89a\x02\x00\x02\x00");
+    child<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("Compare"));
+    child<QLineEdit>(form, "EditVision")->setText(first);
+    child<QLineEdit>(form, "EditDest")->setText(QStringLiteral("!") + out("cmp.txt"));
+    auto *list = child<QListWidget>(form, "ListMoreInputs");
+
+    for (const QString &path : {added, unwanted}) {
+        Dialogs::setNextFileName(path);
+        child<QPushButton>(form, "ListMoreInputsAdd")->click();
+    }
+    ASSERT_EQ(list->count(), 2);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    // As a drag does, on the window as the user sees it: it enters the list, then drops there.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QPoint middle = list->viewport()->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    ASSERT_EQ(list->count(), 3);
+    list->item(1)->setSelected(true);
+    child<QPushButton>(form, "ListMoreInputsRemove")->click();
+    ASSERT_EQ(list->count(), 2);
+
+    child<QLineEdit>(form, "EditSchema")->clear();
+    child<QPushButton>(form, "ButtonAddToQ")->click();
+    form->Timer1Timer();
+    ASSERT_TRUE(waitUntil([&] { return form->runner() == nullptr; }, 15000));
+    ASSERT_EQ(m_server.requests().size(), 1u);
+    const QJsonArray parts = QJsonDocument::fromJson(QByteArray::fromStdString(m_server.requests().back().body))
+                                 .object()
+                                 .value(QStringLiteral("input"))
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value(QStringLiteral("content"))
+                                 .toArray();
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_TRUE(parts.at(1).toObject().value(QStringLiteral("image_url")).toString().startsWith(
+        QStringLiteral("data:image/png;")));
+    EXPECT_TRUE(parts.at(2).toObject().value(QStringLiteral("image_url")).toString().startsWith(
+        QStringLiteral("data:image/gif;")));
+    EXPECT_EQ(parts.at(3).toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("c.pdf"));
+
+    // Schedule makes a task of the draft: the editor shows the list and tasks.json keeps it.
+    child<QPushButton>(form, "ButtonSchedule")->click();
+    TaskStore onDisk(dataFile("tasks.json"));
+    onDisk.LoadTasks();
+    ASSERT_EQ(onDisk.TaskList().size(), 1);
+    EXPECT_EQ(onDisk.TaskList().at(0).Vision, first);
+    EXPECT_EQ(onDisk.TaskList().at(0).MoreInputs, (QStringList{added, dropped}));
+    EXPECT_EQ(child<InputList>(form, "ListMoreInputs2")->inputs(), (QStringList{added, dropped}));
 }
 
 } // namespace

@@ -289,11 +289,12 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
         }
         return stops;
     };
-    EXPECT_EQ(tabStops(16),
+    EXPECT_EQ(tabStops(19),
               (QStringList{QStringLiteral("ButtonEditModel"), QStringLiteral("MemoSystem"), QStringLiteral("ButtonReadFile"),
                            QStringLiteral("ButtonReadURL"), QStringLiteral("Button2"), QStringLiteral("Memo1"),
                            QStringLiteral("EditVision"), QStringLiteral("ButtonBrowseImageAudio"),
-                           QStringLiteral("EditSchema"), QStringLiteral("ButtonBrowseSchema"),
+                           QStringLiteral("ListMoreInputs"), QStringLiteral("ListMoreInputsAdd"),
+                           QStringLiteral("ListMoreInputsRemove"), QStringLiteral("EditSchema"), QStringLiteral("ButtonBrowseSchema"),
                            QStringLiteral("EditDest"), QStringLiteral("CheckBoxOverwrite"),
                            QStringLiteral("CheckBoxAppend"), QStringLiteral("ButtonBrowseOutputFile"),
                            QStringLiteral("ButtonAddToQ"), QStringLiteral("ButtonSchedule")}));
@@ -304,10 +305,11 @@ TEST_F(WindowUseTest, Tab_FollowsTheHomeAndTasksPagesAsTheyReadAndLeavesThePromp
     // editor from the name down to Save Task.
     child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
     child<QPushButton>(form, "ButtonRunTask")->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(tabStops(23).join(QLatin1Char(' ')),
+    EXPECT_EQ(tabStops(26).join(QLatin1Char(' ')),
               QStringLiteral("ButtonEditTasksJson ButtonRefreshTasks ButtonNewTask ButtonDeleteTask ButtonUpTask "
                              "ButtonDownTask ButtonTopTask ButtonBottomTask EditTaskName ComboScheduleKind SpinEdit1 "
-                             "ComboBox2 Button1 MemoSystem2 Memo2 EditVision2 ButtonInputImageAudio EditSchema2 "
+                             "ComboBox2 Button1 MemoSystem2 Memo2 EditVision2 ButtonInputImageAudio ListMoreInputs2 "
+                             "ListMoreInputs2Add ListMoreInputs2Remove EditSchema2 "
                              "ButtonSchemaFile2 EditDest2 "
                              "ButtonOutputFile2 CheckBoxEnabled CheckBoxOnlyWhenChanged"));
     // The Models tab's editor, likewise.
