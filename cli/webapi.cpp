@@ -88,6 +88,14 @@ WebReply WebView::historyJson(const QHttpServerRequest &request)
             return webError(400, QStringLiteral("limit is a number from 1 to %1").arg(MaxHistoryRows));
         }
     }
+    if (const QString hours = item("hours"); !hours.isEmpty()) {
+        bool ok = false;
+        const int count = hours.toInt(&ok);
+        if (!ok || count < 1 || count > 24 * 366 * 10) {
+            return webError(400, QStringLiteral("hours is a number of hours, 1 or more"));
+        }
+        filter.since = QDateTime::currentDateTime().addSecs(-qint64(count) * 3600);
+    }
     if (const QString before = item("before"); !before.isEmpty()) {
         bool ok = false;
         filter.beforeId = before.toLongLong(&ok);
@@ -104,6 +112,16 @@ WebReply WebView::historyJson(const QHttpServerRequest &request)
         return webError(503, error.message());
     }
     return json(list);
+}
+
+WebReply WebView::filtersJson()
+{
+    try {
+        return json(QJsonObject{{QStringLiteral("tasks"), QJsonArray::fromStringList(m_core.history().tasks())},
+                                {QStringLiteral("models"), QJsonArray::fromStringList(m_core.history().models())}});
+    } catch (const AppError &error) {
+        return webError(503, error.message());
+    }
 }
 
 WebReply WebView::historyEntryReply(const QString &id)

@@ -387,6 +387,9 @@ WebReply WebView::route(const QHttpServerRequest &request, const QStringList &pa
         if (what == QLatin1StringView("history") && path.size() == 2) {
             return only(get, [&] { return historyJson(request); }, "GET");
         }
+        if (what == QLatin1StringView("history") && path.size() == 3 && path[2] == QLatin1StringView("filters")) {
+            return only(get, [this] { return filtersJson(); }, "GET");
+        }
         if (what == QLatin1StringView("history") && path.size() == 3) {
             return only(get, [&] { return historyEntryReply(path[2]); }, "GET");
         }

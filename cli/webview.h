@@ -79,6 +79,7 @@ private:
     WebReply todayJson();
     WebReply historyJson(const QHttpServerRequest &request);
     WebReply historyEntryReply(const QString &id);
+    WebReply filtersJson(); // the task and model names of the history's filters
     WebReply runTask(const QString &name);
     WebReply setEnabled(const QString &name, const QByteArray &body);
     WebReply runPage(const QString &id);

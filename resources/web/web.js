@@ -124,7 +124,8 @@ function runItem(run) {
 async function showHistory() {
   const list = document.getElementById("history");
   const query = new URLSearchParams();
-  for (const [name, id] of [["task", "filterTask"], ["status", "filterStatus"], ["search", "filterSearch"]]) {
+  for (const [name, id] of [["task", "filterTask"], ["model", "filterModel"], ["status", "filterStatus"],
+    ["hours", "filterHours"], ["search", "filterSearch"]]) {
     const value = document.getElementById(id).value.trim();
     if (value) query.set(name, value);
   }
@@ -140,11 +141,13 @@ async function showHistory() {
 
 async function startHistory() {
   const taskBox = document.getElementById("filterTask");
+  const modelBox = document.getElementById("filterModel");
   const wanted = new URLSearchParams(location.search).get("task") || "";
   try {
-    for (const task of await api("/api/tasks")) {
-      taskBox.append(element("option", { value: task.name, text: task.name }));
-    }
+    // The names the history holds, as the History tab's boxes list them.
+    const names = await api("/api/history/filters");
+    for (const task of names.tasks) taskBox.append(element("option", { value: task, text: task }));
+    for (const model of names.models) modelBox.append(element("option", { value: model, text: model }));
   } catch (e) { /* the list shows the error */ }
   if (wanted && ![...taskBox.options].some((option) => option.value === wanted)) {
     taskBox.append(element("option", { value: wanted, text: wanted }));
@@ -155,8 +158,9 @@ async function startHistory() {
     clearTimeout(typing);
     typing = setTimeout(showHistory, 250);
   });
-  taskBox.addEventListener("change", showHistory);
-  document.getElementById("filterStatus").addEventListener("change", showHistory);
+  for (const box of [taskBox, modelBox, document.getElementById("filterStatus"), document.getElementById("filterHours")]) {
+    box.addEventListener("change", showHistory);
+  }
   await showHistory();
   setInterval(showHistory, 3000);
 }

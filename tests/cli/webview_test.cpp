@@ -211,6 +211,17 @@ TEST_F(WebViewTest, Web_RunStartedFromTheApiLandsInTheHistoryAndOnItsPage)
     EXPECT_FALSE(tasks[0][QStringLiteral("lastRun")].toString().isEmpty());
     EXPECT_EQ(tasks[0][QStringLiteral("lastResult")].toString(), QStringLiteral("Finished"));
 
+    // The filters: the names the history holds, and a time or model that matches nothing.
+    const QJsonObject names =
+        QJsonDocument::fromJson(exchange(m_port, request("GET", "/api/history/filters", {bearer()})).body).object();
+    EXPECT_EQ(names.value(QStringLiteral("tasks")).toArray(), QJsonArray{QStringLiteral("Morning news")});
+    EXPECT_EQ(names.value(QStringLiteral("models")).toArray(), QJsonArray{QStringLiteral("Local")});
+    for (const auto &[query, rows] : QList<QPair<QByteArray, qsizetype>>{
+             {"hours=1&model=Local&status=Finished", 1}, {"model=Other", 0}, {"search=nothing", 0}, {"status=Failed", 0}}) {
+        const HttpReply found = exchange(m_port, request("GET", "/api/history?" + query, {bearer()}));
+        EXPECT_EQ(QJsonDocument::fromJson(found.body).array().size(), rows) << query.toStdString();
+    }
+
     const QByteArray id = QByteArray::number(run.value(QStringLiteral("id")).toInteger());
     const HttpReply one = exchange(m_port, request("GET", "/api/history/" + id, {bearer()}));
     EXPECT_EQ(one.status, 200);
@@ -227,6 +238,7 @@ TEST_F(WebViewTest, Web_RunStartedFromTheApiLandsInTheHistoryAndOnItsPage)
         {"GET", "/api/history/abc", {}, 400},
         {"GET", "/api/history/999", {}, 404},
         {"GET", "/api/history?limit=0", {}, 400},
+        {"GET", "/api/history?hours=-3", {}, 400},
         {"GET", "/api/nothing", {}, 404},
         {"POST", "/api/tasks/%FF%FE/run", {}, 400},
         {"POST", "/api/tasks/Morning%20news/enabled", "{\"enabled\": 1}", 400},
