@@ -202,10 +202,12 @@ private:
     int m_port = 0;
 };
 
-// A loopback port that was free a moment ago: connecting to it is refused.
+// A loopback port where nothing listens: connecting to it is refused. The port stays bound (never
+// listening) until the test program ends, so that no other test's server, started meanwhile on the
+// same machine, can be handed it and answer in its place.
 inline int closedLoopbackPort()
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -215,7 +217,9 @@ inline int closedLoopbackPort()
         ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
         port = ntohs(address.sin_port);
     }
-    ::close(probe);
+    if (port == 0) {
+        ::close(probe);
+    }
     return port;
 }
 
