@@ -426,9 +426,9 @@ TEST_F(DeliveryTest, ServeOnce_DeliversADueTasksAnswerBeforeItEnds)
 
 TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextStart)
 {
-    CannedReply slow{200, "ok"};
-    slow.delay = std::chrono::milliseconds(3000);
-    m_receiver.reply(slow);
+    // The receiver takes the connection and never answers: the delivery is still under way when the
+    // program is killed, however long the machine takes to get there.
+    const testsupport::SilentListener receiver;
     TaskStore tasks(file(QStringLiteral("tasks.json")));
     TTaskConfig task{QStringLiteral("Digest"),
                      QStringLiteral("Local"),
@@ -438,7 +438,7 @@ TEST_F(DeliveryTest, Serve_KilledWhileDeliveringLeavesTheFinishedRunForTheNextSt
                      60,
                      QStringLiteral("2020-01-01 00:00")};
     task.Enabled = true;
-    task.Rules.deliver = {m_receiver.url() + QStringLiteral("/hook")};
+    task.Rules.deliver = {receiver.url() + QStringLiteral("/hook")};
     tasks.AddTask(task);
     tasks.SaveTasks();
 
