@@ -251,3 +251,44 @@ TEST_F(StructuredRunTest, TasksAddAndEdit_KeepTheSchemaFileAndRunTaskSendsIt)
 }
 
 } // namespace
+
+namespace {
+
+// {{last_answer}} of a structured task is its last valid JSON, as the history keeps it.
+TEST_F(StructuredRunTest, LastAnswerOfAStructuredTask_IsItsLastJson)
+{
+    testsupport::LoopbackServer server;
+    server.replyFirst({{200, answerWith(ApiChoice::OpenAIResponses, R"({"city": "Oslo", "temp": -3})")},
+                       {200, answerWith(ApiChoice::OpenAIResponses, "no JSON at all")}});
+    server.reply({200, answerWith(ApiChoice::OpenAIResponses, R"({"city":"Oslo","temp":-1})")});
+    writeModel(server.url(), ApiChoice::OpenAIResponses);
+    CommandResult result = promptwright(
+        {QStringLiteral("tasks"), QStringLiteral("add"), QStringLiteral("Oslo"), QStringLiteral("-d"), data(),
+         QStringLiteral("-m"), QStringLiteral("M"), QStringLiteral("-p"),
+         QStringLiteral("Yesterday: {{last_answer}}"), QStringLiteral("-o"),
+         QStringLiteral("!") + file(QStringLiteral("oslo.json")), QStringLiteral("--schema"),
+         QString::fromUtf8(WeatherSchema)});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QStringList runTask{QStringLiteral("run"), QStringLiteral("-d"), data(), QStringLiteral("--task"),
+                              QStringLiteral("Oslo"), QStringLiteral("--retries"), QStringLiteral("0")};
+    ASSERT_EQ(promptwright(runTask).exitCode, 0);
+    EXPECT_EQ(promptwright(runTask).exitCode, 1); // not JSON: failed, and not the task's last answer
+    ASSERT_EQ(promptwright(runTask).exitCode, 0);
+
+    ASSERT_EQ(server.requests().size(), 3u);
+    const auto prompt = [&](std::size_t i) {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(server.requests().at(i).body))
+            .object()
+            .value(QStringLiteral("input"))
+            .toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("content"))
+            .toString();
+    };
+    EXPECT_TRUE(prompt(2).startsWith(QStringLiteral("Yesterday: {")) && prompt(2).contains(QStringLiteral("\"temp\": -3")))
+        << prompt(2).toStdString();
+    EXPECT_FALSE(prompt(2).contains(QStringLiteral("no JSON")));
+}
+
+} // namespace
