@@ -49,6 +49,17 @@ void TAppForm::restoreSession()
         datafile::readText(*draft, u"system", system);
         datafile::readText(*draft, u"inputImageAudio", input);
         homeTab->restoreDraft(prompt, system, input);
+        QString schema;
+        QStringList moreInputs;
+        datafile::readText(*draft, u"schema", schema);
+        if (const json::Value *more = draft->member(u"moreInputs"); more != nullptr && more->isArray()) {
+            for (const json::Value &path : more->elements()) {
+                if (path.isString()) {
+                    moreInputs.append(path.text());
+                }
+            }
+        }
+        homeTab->restoreDraftExtras(schema, moreInputs);
     }
     m_draftTimer = new QTimer(this);
     m_draftTimer->setSingleShot(true);
@@ -81,6 +92,16 @@ void TAppForm::saveDraft()
     object.insert(QStringLiteral("prompt"), json::Value::string(draft.prompt));
     object.insert(QStringLiteral("system"), json::Value::string(draft.system));
     object.insert(QStringLiteral("inputImageAudio"), json::Value::string(draft.input));
+    if (!draft.schema.isEmpty()) {
+        object.insert(QStringLiteral("schema"), json::Value::string(draft.schema));
+    }
+    if (!draft.moreInputs.isEmpty()) {
+        json::Value inputs = json::Value::array();
+        for (const QString &path : draft.moreInputs) {
+            inputs.append(json::Value::string(path));
+        }
+        object.insert(QStringLiteral("moreInputs"), std::move(inputs));
+    }
     datafile::write(m_core.dataFolder() + QLatin1StringView(DraftFile), object, true); // the prompt is private
 }
 

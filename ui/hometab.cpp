@@ -178,6 +178,8 @@ void HomeTab::connectHandlers()
         connect(box, &QPlainTextEdit::textChanged, this, &HomeTab::draftChanged);
     }
     connect(m_inputEdit, &QLineEdit::textChanged, this, &HomeTab::draftChanged);
+    connect(m_schemaEdit, &QLineEdit::textChanged, this, &HomeTab::draftChanged);
+    connect(m_moreInputsList, &InputList::inputsChanged, this, &HomeTab::draftChanged);
     connect(m_browseInputButton, &QPushButton::clicked, this,
             SlotGuard::slot(this, &HomeTab::ButtonBrowseImageAudioClick));
     connect(m_browseOutputButton, &QPushButton::clicked, this,
@@ -211,6 +213,12 @@ void HomeTab::restoreDraft(const QString &prompt, const QString &system, const Q
     m_promptEdit->setPlainText(prompt);
     m_systemEdit->setPlainText(system);
     m_inputEdit->setText(input);
+}
+
+void HomeTab::restoreDraftExtras(const QString &schema, const QStringList &moreInputs)
+{
+    m_schemaEdit->setText(schema);
+    m_moreInputsList->setInputs(moreInputs);
 }
 
 void HomeTab::setPrompt(const QString &text)

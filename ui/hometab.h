@@ -33,6 +33,8 @@ public:
     void setPrompt(const QString &text);
     // Puts a kept draft back: the prompt, the system instructions and the input file.
     void restoreDraft(const QString &prompt, const QString &system, const QString &input);
+    // The draft's schema and further inputs, kept beside it.
+    void restoreDraftExtras(const QString &schema, const QStringList &moreInputs);
     // The system instructions as they are sent: the box's text with CR LF line breaks.
     QString systemText() const;
     // Chooses the model at index in the model box (-1: none).

@@ -7,6 +7,7 @@
 #include "queue/runqueue.h"
 #include "tests/ai/loopbackserver.h"
 #include "tests/app/appfixture.h"
+#include "ui/inputlist.h"
 #include "ui/taskstab.h"
 
 #include <QJsonDocument>
@@ -108,6 +109,8 @@ TEST_F(SessionTest, DraftSizeAndTab_AreKeptAcrossARestart)
         child<QPlainTextEdit>(form, "Memo1")->setPlainText(QStringLiteral("line one\r\nline two"));
         child<QPlainTextEdit>(form, "MemoSystem")->setPlainText(QStringLiteral("Be brief."));
         child<QLineEdit>(form, "EditVision")->setText(QStringLiteral("/tmp/picture.png"));
+        child<QLineEdit>(form, "EditSchema")->setText(QStringLiteral("@/tmp/answer.schema.json"));
+        child<InputList>(form, "ListMoreInputs")->setInputs({QStringLiteral("/tmp/second.pdf")});
         form->resize(700, 520);
         size = form->size();
         child<QTabWidget>(form, "PageControl1")->setCurrentWidget(child<TasksTab>(form, "TabSheetTasks"));
@@ -118,6 +121,8 @@ TEST_F(SessionTest, DraftSizeAndTab_AreKeptAcrossARestart)
     EXPECT_EQ(child<QPlainTextEdit>(again, "Memo1")->toPlainText(), QStringLiteral("line one\nline two"));
     EXPECT_EQ(child<QPlainTextEdit>(again, "MemoSystem")->toPlainText(), QStringLiteral("Be brief."));
     EXPECT_EQ(child<QLineEdit>(again, "EditVision")->text(), QStringLiteral("/tmp/picture.png"));
+    EXPECT_EQ(child<QLineEdit>(again, "EditSchema")->text(), QStringLiteral("@/tmp/answer.schema.json"));
+    EXPECT_EQ(child<InputList>(again, "ListMoreInputs")->inputs(), QStringList{QStringLiteral("/tmp/second.pdf")});
     EXPECT_EQ(child<QTabWidget>(again, "PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheetTasks"));
     EXPECT_EQ(again->size(), size);
     EXPECT_TRUE(Dialogs::shownDialogs().isEmpty()); // nothing was waiting
