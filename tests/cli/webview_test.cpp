@@ -414,6 +414,11 @@ TEST_F(WebViewTest, Web_FloodOfConnectionsLeavesTheSchedulerRunning)
         stalledOpen += sockets[size_t(i)]->state() == QAbstractSocket::ConnectedState ? 1 : 0;
     }
     EXPECT_GT(stalledOpen, 0) << "the runs did not wait for the stalled connections to be dropped";
+    // The stalled ones are dropped in the end, on the server's side.
+    for (int i = 0; i < 200; i += 4) {
+        QTcpSocket &socket = *sockets[size_t(i)];
+        EXPECT_TRUE(socket.state() != QAbstractSocket::ConnectedState || socket.waitForDisconnected(40000)) << i;
+    }
     EXPECT_EQ(m_serve.state(), QProcess::Running);
     EXPECT_EQ(exchange(m_port, request("GET", "/api/tasks", {bearer()})).status, 200);
 }
