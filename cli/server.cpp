@@ -394,8 +394,14 @@ int serveCommand(const Arguments &arguments, const WindowModule *widgets)
     }
     const int status = server.exec();
     if (arguments.once) {
-        // The deliveries of the last runs, and the commands after them, end before serve does.
-        core.delivery().waitForAll(stopSignalDescriptor());
+        // The deliveries of the last runs, and the commands after them, end before serve does; a stop
+        // request, whether it came before the last run ended or only now, cuts the deliveries short.
+        if (server.stopWasRequested()) {
+            core.delivery().stopAll();
+            core.delivery().waitForAll(); // their reports and lines
+        } else {
+            core.delivery().waitForAll(stopSignalDescriptor());
+        }
         core.successHook().waitForAll();
         core.failureHook().waitForAll();
     }

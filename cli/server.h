@@ -38,6 +38,8 @@ public:
     void open();
     // Runs until a stop request has been honoured; returns the exit status.
     int exec();
+    // Whether a stop request came while it ran (it has been read, so no later wait sees it again).
+    bool stopWasRequested() const { return m_stopping; }
     // Shows the web view at the address, after open(); standard error says where. Throws UsageError
     // for an address that cannot be used, AppError for a token that cannot be had.
     void startWeb(const WebAddress &address, const std::optional<WebTls> &tls);
