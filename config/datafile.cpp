@@ -30,22 +30,23 @@ std::optional<QByteArray> read(const QString &path)
 
 bool readText(const json::Value &object, QStringView name, QString &field)
 {
-    const json::Value *v = object.member(name);
-    if (!v || !(v->isString() || v->isNumber())) {
+    QString text;
+    const std::optional<json::Value::Type> type = object.memberText(name, text);
+    if (type != json::Value::Type::String && type != json::Value::Type::Number) {
         return false;
     }
-    field = v->text();
+    field = std::move(text);
     return true;
 }
 
 bool readInteger(const json::Value &object, QStringView name, qint32 &field)
 {
-    const json::Value *v = object.member(name);
-    if (!v || !v->isNumber()) {
+    QString text;
+    if (object.memberText(name, text) != json::Value::Type::Number) {
         return false;
     }
     bool ok = false;
-    const qlonglong n = v->text().toLongLong(&ok); // refuses fractions and exponents
+    const qlonglong n = text.toLongLong(&ok); // refuses fractions and exponents
     if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
         return false;
     }

@@ -738,6 +738,28 @@ bool mayHaveName(quint64 bits, QStringView name)
 
 } // namespace
 
+quint32 Value::memberNode(QStringView name) const
+{
+    const Document &doc = *m_document;
+    if (m_names == 0) {
+        m_names = nameBits(doc, m_node);
+    }
+    if (!mayHaveName(m_names, name)) {
+        return 0;
+    }
+    const char *text = doc.text.constData();
+    const char *end = text + doc.text.size();
+    const quint32 stop = doc.next(m_node);
+    for (quint32 key = Document::firstPart(m_node); key < stop;) {
+        const quint32 value = key + 1;
+        if (stringEquals(text + doc.payload(key), end, name)) {
+            return value;
+        }
+        key = doc.next(value);
+    }
+    return 0; // a member's value is never the document's first word
+}
+
 const Value *Value::member(QStringView name) const
 {
     if (m_type != Type::Object) {
@@ -751,24 +773,39 @@ const Value *Value::member(QStringView name) const
         }
         return nullptr;
     }
-    const Document &doc = *m_document;
-    if (m_names == 0) {
-        m_names = nameBits(doc, m_node);
+    const quint32 node = memberNode(name);
+    return node == 0 ? nullptr : &keep(node);
+}
+
+std::optional<Value::Type> Value::memberText(QStringView name, QString &text) const
+{
+    if (m_type != Type::Object) {
+        return std::nullopt;
     }
-    if (!mayHaveName(m_names, name)) {
-        return nullptr;
-    }
-    const char *text = doc.text.constData();
-    const char *end = text + doc.text.size();
-    const quint32 stop = doc.next(m_node);
-    for (quint32 key = Document::firstPart(m_node); key < stop;) {
-        const quint32 value = key + 1;
-        if (stringEquals(text + doc.payload(key), end, name)) {
-            return &keep(value);
+    if (!parsed()) {
+        const Value *v = member(name);
+        if (v == nullptr) {
+            return std::nullopt;
         }
-        key = doc.next(value);
+        if (v->isString() || v->isNumber()) {
+            text = v->text();
+        }
+        return v->type();
     }
-    return nullptr;
+    const quint32 node = memberNode(name);
+    if (node == 0) {
+        return std::nullopt;
+    }
+    const Document &doc = *m_document;
+    const Type type = TypeOfKind[doc.kind(node)];
+    const char *start = doc.text.constData() + doc.payload(node);
+    const char *end = doc.text.constData() + doc.text.size();
+    if (type == Type::String) {
+        text = decodeString(start, end);
+    } else if (type == Type::Number) {
+        text = QString::fromLatin1(start, numberLength(start, end));
+    }
+    return type;
 }
 
 Elements Value::elements() const

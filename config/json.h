@@ -54,6 +54,10 @@ public:
     // The first member of that exact (case-sensitive) name; nullptr when absent or not an object. The
     // pointer stays valid as long as this value (or a copy of it) lives.
     const Value *member(QStringView name) const;
+    // For an object: the type of its first member of that exact name, whose text (as text() gives it)
+    // is put in text when it is a string or a number; nullopt when absent or not an object. Unlike
+    // member(), it keeps nothing for later, so that reading a scalar member costs no more than its text.
+    std::optional<Type> memberText(QStringView name, QString &text) const;
     Elements elements() const; // empty unless an array
     Members members() const;   // empty unless an object
 
@@ -72,6 +76,8 @@ private:
     void makeOwn(); // a parsed value turned into a built one, for changing it
     // A child of a parsed value kept for as long as this value, so that a pointer to it stays valid.
     const Value &keep(quint32 node) const;
+    // For a parsed object: the word of its first member's value of that name; 0 when it has none.
+    quint32 memberNode(QStringView name) const;
 
     Type m_type = Type::Null;
     QString m_text;

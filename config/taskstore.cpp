@@ -241,11 +241,11 @@ std::optional<QList<TTaskConfig>> parseTasks(const std::optional<QByteArray> &by
     QList<TTaskConfig> tasks;
     tasks.reserve(doc->elements().size());
     for (const json::Value &element : doc->elements()) {
-        const std::optional<TTaskConfig> task = readTask(element);
+        std::optional<TTaskConfig> task = readTask(element);
         if (!task) {
             return std::nullopt;
         }
-        tasks.append(*task);
+        tasks.append(std::move(*task));
     }
     return tasks;
 }

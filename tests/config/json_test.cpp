@@ -199,6 +199,41 @@ TEST(JsonReader, MemberNames_AreFoundWhateverTheirLengthEscapesAndLetters)
     EXPECT_EQ(plain->member(u"minutes")->text(), QStringLiteral("5"));
 }
 
+TEST(JsonReader, MemberText_GivesWhatMemberGivesWithoutKeepingIt)
+{
+    // The first of two members of one name counts; strings (escaped or not), numbers as written,
+    // and the other kinds give their type and leave the text alone.
+    const QByteArray text =
+        R"({"s": "a\"b\u00e4", "n": -0.50, "s": "second", "t": true, "z": null, "a": [1], "o": {"s": 1}, "e": ""})";
+    const auto parsed = json::parse(QByteArrayView(text));
+    ASSERT_TRUE(parsed);
+    Value built = Value::object();
+    built.insert(QStringLiteral("s"), Value::string(QStringLiteral("a\"b\u00e4")));
+    built.insert(QStringLiteral("n"), Value::number(QStringLiteral("-0.50")));
+    built.insert(QStringLiteral("t"), Value::boolean(true));
+    for (const Value *object : {static_cast<const Value *>(&*parsed), static_cast<const Value *>(&built)}) {
+        for (const char16_t *name : {u"s", u"n", u"t", u"z", u"a", u"o", u"e", u"x", u""}) {
+            const QString label = QString::fromUtf16(name);
+            QString got = QStringLiteral("untouched");
+            const std::optional<Value::Type> type = object->memberText(name, got);
+            const Value *member = object->member(name);
+            ASSERT_EQ(type.has_value(), member != nullptr) << label.toStdString();
+            if (member == nullptr) {
+                EXPECT_EQ(got, QStringLiteral("untouched"));
+                continue;
+            }
+            EXPECT_EQ(*type, member->type()) << label.toStdString();
+            const bool scalar = member->isString() || member->isNumber();
+            EXPECT_EQ(got, scalar ? member->text() : QStringLiteral("untouched")) << label.toStdString();
+        }
+    }
+    QString got;
+    EXPECT_EQ(parsed->memberText(u"s", got), Value::Type::String);
+    EXPECT_EQ(got, QString::fromUtf8("a\"bä"));
+    EXPECT_FALSE(Value::array().memberText(u"s", got));
+    EXPECT_FALSE(parsed->member(u"a")->memberText(u"s", got));
+}
+
 TEST(JsonReader, TextInput_IsReadLikeItsUtf8Form)
 {
     const auto doc = json::parse(QStringView(u"[\"\u00e4\"]"));
