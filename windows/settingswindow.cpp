@@ -8,6 +8,7 @@
 #include "platform/keyring.h"
 #include "queue/smtpmail.h"
 #include "ui/dialogs.h"
+#include "ui/screenfit.h"
 #include "ui/slotguard.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -97,9 +99,11 @@ QWidget *SettingsWindow::buildMailPage()
     m_testMessageStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *form = new QFormLayout(page);
-    auto *explanation = new QLabel(Tr("The server that mailto: targets of tasks go through. smtp:// uses STARTTLS, "
-                                      "required unless the server is this machine; smtps:// is TLS from the start."),
-                                   page);
+    auto *explanation =
+        named(new QLabel(Tr("The server that mailto: targets of tasks go through. smtp:// uses STARTTLS, "
+                            "required unless the server is this machine; smtps:// is TLS from the start."),
+                         page),
+              "LabelMailExplanation");
     explanation->setWordWrap(true);
     form->addRow(explanation);
     form->addRow(Tr("Server:"), m_smtpUrlEdit);
@@ -194,7 +198,7 @@ void SettingsWindow::sendTestMessage()
     message.subject = Tr("Promptwright: test message");
     message.text = Tr("This is a test message from Promptwright: mail to mailto: targets goes through this server.");
     m_testMessageButton->setEnabled(false);
-    m_testMessageStatus->setText(Tr("Sending..."));
+    showTestMessageStatus(Tr("Sending..."));
     const QPointer<SettingsWindow> self(this);
     m_sending = QThread::create([smtp, message, self] {
         const SendOutcome outcome = sendMail(smtp, message);
@@ -204,7 +208,7 @@ void SettingsWindow::sendTestMessage()
                 if (!self) {
                     return;
                 }
-                self->m_testMessageStatus->setText(
+                self->showTestMessageStatus(
                     outcome.ok ? Tr("The test message went to %1.").arg(to)
                                : Tr("The test message failed: %1").arg(TranslateMessage(outcome.error)));
                 self->m_testMessageButton->setEnabled(true);
@@ -217,4 +221,16 @@ void SettingsWindow::sendTestMessage()
         m_sending = nullptr;
     });
     m_sending->start();
+}
+
+void SettingsWindow::showTestMessageStatus(const QString &text)
+{
+    m_testMessageStatus->setText(text);
+    // A reason of several lines makes the window taller rather than pushing the other texts out of it.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) {
+        resize(width(), needed);
+        ScreenFit::keepOnScreen(this);
+    }
 }

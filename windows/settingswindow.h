@@ -31,6 +31,7 @@ private:
     // Writes the Mail page to settings.ini; false, after a warning, when it cannot be kept as typed.
     bool saveMail();
     void sendTestMessage();
+    void showTestMessageStatus(const QString &text);
     void accept() override;
 
     Settings &m_settings;

@@ -194,6 +194,12 @@ TEST_F(DeliveryWindowTest, MailPageSendsATestMessageAndKeepsNoPasswordInSettings
     child<QPushButton>(window, "ButtonSendTestMessage")->click();
     ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("535")); }, 20000))
         << status->text().toStdString();
+    // The refusal takes lines of its own: the window grows, and every text of the page shows whole.
+    QCoreApplication::processEvents();
+    for (const QLabel *label : {status, child<QLabel>(window, "LabelMailExplanation")}) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        EXPECT_GE(label->y(), 0) << label->text().toStdString();
+    }
 
     // A password as such is not written into settings.ini; a reference to the environment is.
     child<QPushButton>(window, "ButtonSaveSettings")->click();
