@@ -95,6 +95,24 @@ TEST(HttpClientTest, SendPrompt_ClosedPort_RaisesTheClientsMessageWithoutTheKey)
     EXPECT_FALSE(message.contains(SecretKey));
 }
 
+// Tests run side by side on one machine: a server another test starts meanwhile (address reuse on,
+// as Qt's and httplib's servers have it) must not be handed the refused port and answer in its place.
+TEST(HttpClientTest, ClosedLoopbackPort_StaysRefusedWhileAnotherServerStarts)
+{
+    const int port = testsupport::closedLoopbackPort();
+    ASSERT_NE(port, 0);
+    const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    EXPECT_NE(::bind(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(other);
+    EXPECT_TRUE(sendTo(QStringLiteral("http://127.0.0.1:%1").arg(port)).contains(QStringLiteral("onnect")));
+}
+
 TEST(HttpClientTest, SendPrompt_ServerThatNeverAnswers_RaisesResponseTimeOut)
 {
     testsupport::SilentListener silent;
