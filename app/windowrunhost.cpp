@@ -79,11 +79,6 @@ BrowserCaptureSteps WindowRunHost::browserCapture()
     return m_form.browserTab->captureSteps();
 }
 
-void WindowRunHost::setLength(const QString &queueId, const QString &length)
-{
-    changeRow(queueId, [&](QueueEntry &entry) { entry.Length = length; });
-}
-
 ConsoleLog WindowRunHost::consoleLog()
 {
     return m_form.queueTab->consoleLog();
@@ -97,11 +92,6 @@ std::optional<QString> WindowRunHost::answerFile(const QString &queueId)
         return std::nullopt;
     }
     return queue.rows().entry(row).OutputFile;
-}
-
-void WindowRunHost::setOutputFile(const QString &queueId, const QString &path)
-{
-    changeRow(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
 }
 
 void WindowRunHost::noteRun(const QString &queueId, const QString &note)

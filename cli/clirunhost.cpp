@@ -42,16 +42,6 @@ BrowserCaptureSteps CliRunHost::browserCapture()
     return widgets->browserSteps(m_browser.get());
 }
 
-void CliRunHost::setLength(const QString &queueId, const QString &length)
-{
-    const int row = m_queue.findRow(queueId);
-    if (row >= 0) {
-        QueueEntry entry = m_queue.rows().entry(row);
-        entry.Length = length;
-        m_queue.rows().setEntry(row, entry);
-    }
-}
-
 ConsoleLog CliRunHost::consoleLog()
 {
     // ffmpeg's chatter has no place among the answer and the run lines; its failure still reaches the run.
@@ -69,16 +59,6 @@ std::optional<QString> CliRunHost::answerFile(const QString &queueId)
         return std::nullopt;
     }
     return path;
-}
-
-void CliRunHost::setOutputFile(const QString &queueId, const QString &path)
-{
-    const int row = m_queue.findRow(queueId);
-    if (row >= 0) {
-        QueueEntry entry = m_queue.rows().entry(row);
-        entry.OutputFile = path;
-        m_queue.rows().setEntry(row, entry);
-    }
 }
 
 void CliRunHost::noteRun(const QString &queueId, const QString &note)

@@ -29,10 +29,8 @@ public:
     void runStarted() override;
     void showBrowserAddress(const QString &address) override;
     BrowserCaptureSteps browserCapture() override;
-    void setLength(const QString &queueId, const QString &length) override;
     ConsoleLog consoleLog() override;
     std::optional<QString> answerFile(const QString &queueId) override;
-    void setOutputFile(const QString &queueId, const QString &path) override;
     void noteRun(const QString &queueId, const QString &note) override;
 
     void finish(const QString &queueId, const TOpenAIResponse &response) override;

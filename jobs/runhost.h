@@ -19,12 +19,10 @@ public:
     virtual void runStarted() = 0;                               // the start tick of the run
     virtual void showBrowserAddress(const QString &address) = 0; // before a browser capture
     virtual BrowserCaptureSteps browserCapture() = 0;            // each step is run as a UI step
-    virtual void setLength(const QString &queueId, const QString &length) = 0;
     virtual ConsoleLog consoleLog() = 0; // the log may be called from the worker; it keeps the order
     // The output path of the row as it is when the answer arrives; nullopt when no file is written for
     // it (the row is gone, or the answer is handed to the run's answer sink, such as standard output).
     virtual std::optional<QString> answerFile(const QString &queueId) = 0;
-    virtual void setOutputFile(const QString &queueId, const QString &path) = 0;
     // Something the run did differently from what was asked ("sent without the audio: ..."), for
     // whoever shows the row.
     virtual void noteRun(const QString &queueId, const QString &note) = 0;

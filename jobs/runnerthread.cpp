@@ -289,7 +289,7 @@ void TRunnerThread::Execute()
         }
     }
 
-    uiStep([this, &LengthStr] { m_host->setLength(m_request.queueId, LengthStr); });
+    Q_EMIT lengthKnown(m_request.queueId, LengthStr);
 
     // The conversion runs here, so the window keeps responding; ffmpeg's output goes to the face's log.
     ConsoleLog log;
@@ -772,10 +772,10 @@ bool TRunnerThread::writeAnswer(const QString &answer)
         m_note = QStringLiteral("the service's error answer is in ") + target;
         uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
     } else if (mode == OutputMode::NewFile) {
-        uiStep([this, &target] { m_host->setOutputFile(m_request.queueId, target); });
+        Q_EMIT outputFileChosen(m_request.queueId, target);
     } else if (target != queued.path) {
         // The row keeps its mark and names the file the placeholders gave.
-        uiStep([this, &target, mode] { m_host->setOutputFile(m_request.queueId, withOutputMode(mode, target)); });
+        Q_EMIT outputFileChosen(m_request.queueId, withOutputMode(mode, target));
     }
     return true;
 }

@@ -112,6 +112,12 @@ public:
     // The road itself, without the record; run() calls it on the worker thread.
     void Execute();
 
+signals:
+    // Emitted on the worker, for the row with the run's ID: the prompt's length once it is prepared, and
+    // the output path the answer went to when it differs from the row's (a fresh name, placeholders).
+    void lengthKnown(const QString &queueId, const QString &length);
+    void outputFileChosen(const QString &queueId, const QString &path);
+
 protected:
     void run() override;
 

@@ -12,6 +12,7 @@
 #include "queue/runqueue.h"
 
 #include <algorithm>
+#include <functional>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -168,6 +169,27 @@ void QueueRunner::start(int row, const TModelConfig &model)
     if (prepareRunner) {
         prepareRunner(*runner);
     }
+    // The row's edits that the worker announces, made here on the row's own thread without waiting.
+    const auto changeRow = [this](const QString &queueId, const std::function<void(QueueEntry &)> &change) {
+        const int changed = m_queue.findRow(queueId);
+        if (changed >= 0) {
+            QueueEntry edited = m_queue.rows().entry(changed);
+            change(edited);
+            m_queue.rows().setEntry(changed, edited);
+        }
+    };
+    connect(
+        runner, &TRunnerThread::lengthKnown, this,
+        [changeRow](const QString &queueId, const QString &length) {
+            changeRow(queueId, [&](QueueEntry &edited) { edited.Length = length; });
+        },
+        Qt::QueuedConnection);
+    connect(
+        runner, &TRunnerThread::outputFileChosen, this,
+        [changeRow](const QString &queueId, const QString &path) {
+            changeRow(queueId, [&](QueueEntry &edited) { edited.OutputFile = path; });
+        },
+        Qt::QueuedConnection);
     connect(runner, &QThread::finished, this, [this, runner] {
         try {
             std::optional<RunOutcome> facts = settle(*runner);
@@ -332,7 +354,7 @@ void QueueRunner::abandon(const QString &reason, int waitMs)
     if (runner == nullptr) {
         return;
     }
-    disconnect(runner, &QThread::finished, this, nullptr);
+    disconnect(runner, nullptr, this, nullptr);
     m_runner = nullptr;
     // Recorded now: the process may end before the request does.
     if (runner->recordAbandoned(reason) && unreportedRun) {

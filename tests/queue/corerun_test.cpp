@@ -37,10 +37,6 @@ public:
     void runStarted() override { steps.append(QStringLiteral("started")); }
     void showBrowserAddress(const QString &) override {}
     BrowserCaptureSteps browserCapture() override { return {}; }
-    void setLength(const QString &queueId, const QString &length) override
-    {
-        change(queueId, [&](QueueEntry &entry) { entry.Length = length; });
-    }
     ConsoleLog consoleLog() override
     {
         return [](const QString &) {};
@@ -49,10 +45,6 @@ public:
     {
         const int row = m_queue.findRow(queueId);
         return row < 0 ? std::nullopt : std::optional<QString>(m_queue.rows().entry(row).OutputFile);
-    }
-    void setOutputFile(const QString &queueId, const QString &path) override
-    {
-        change(queueId, [&](QueueEntry &entry) { entry.OutputFile = path; });
     }
     void noteRun(const QString &queueId, const QString &note) override
     {
@@ -171,6 +163,7 @@ TEST_F(CoreRunTest, AFinishedRun_WritesItsAnswerAndLeavesItsRecordAndHistoryRow)
     m_server.reply(CannedReply{200, Answer});
     runToEnd();
     EXPECT_EQ(m_core->rows().entry(0).Status, RunStatus::Finished);
+    EXPECT_EQ(m_core->rows().entry(0).Length, QStringLiteral("9")); // "Say hello"
     EXPECT_EQ(testsupport::readFile(output()).trimmed(), "Hello");
     EXPECT_EQ(m_host->steps, QStringList({QStringLiteral("started"), QStringLiteral("finish Finished")}));
     ASSERT_EQ(m_outcomes.size(), 1);
