@@ -12,6 +12,7 @@
 #include "ui/taskstab.h"
 #include "windows/settingswindow.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -195,10 +196,15 @@ TEST_F(DeliveryWindowTest, MailPageSendsATestMessageAndKeepsNoPasswordInSettings
     ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("535")); }, 20000))
         << status->text().toStdString();
     // The refusal takes lines of its own: the window grows, and every text of the page shows whole.
-    QCoreApplication::processEvents();
-    for (const QLabel *label : {status, child<QLabel>(window, "LabelMailExplanation")}) {
+    const QList<const QLabel *> texts{status, child<QLabel>(window, "LabelMailExplanation")};
+    const auto whole = [&] {
+        return std::all_of(texts.begin(), texts.end(), [](const QLabel *label) {
+            return label->y() >= 0 && label->height() >= label->heightForWidth(label->width());
+        });
+    };
+    EXPECT_TRUE(waitUntil(whole, 2000));
+    for (const QLabel *label : texts) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
-        EXPECT_GE(label->y(), 0) << label->text().toStdString();
     }
 
     // A password as such is not written into settings.ini; a reference to the environment is.
