@@ -700,11 +700,15 @@ quint64 nameBit(qsizetype length, char16_t first, char16_t last)
     return quint64(1) << (1 + (quint64(length) * 7 + first * 3 + last) % 63);
 }
 
+constexpr quint32 NamesDiffer = quint32(1) << 31; // in Value::m_cursor
+
 // The bits of every member name of the parsed object at node; all bits when a name is escaped or not
-// ASCII, so that nothing is told from them.
-quint64 nameBits(const Value::Document &doc, quint32 node)
+// ASCII, so that nothing is told from them. differ is set when no two names share a bit, so that no
+// name is there twice.
+quint64 nameBits(const Value::Document &doc, quint32 node, bool &differ)
 {
     quint64 bits = NamesKnown;
+    differ = true;
     const char *text = doc.text.constData();
     const char *end = text + doc.text.size();
     const quint32 stop = doc.next(node);
@@ -715,10 +719,13 @@ quint64 nameBits(const Value::Document &doc, quint32 node)
             ++p;
         }
         if (p >= end || *p != '"') {
+            differ = false;
             return ~quint64(0);
         }
         const qsizetype length = p - start;
-        bits |= length == 0 ? nameBit(0, 0, 0) : nameBit(length, char16_t(start[0]), char16_t(p[-1]));
+        const quint64 bit = length == 0 ? nameBit(0, 0, 0) : nameBit(length, char16_t(start[0]), char16_t(p[-1]));
+        differ = differ && (bits & bit) == 0;
+        bits |= bit;
     }
     return bits;
 }
@@ -742,22 +749,39 @@ quint32 Value::memberNode(QStringView name) const
 {
     const Document &doc = *m_document;
     if (m_names == 0) {
-        m_names = nameBits(doc, m_node);
+        bool differ = false;
+        m_names = nameBits(doc, m_node, differ);
+        m_cursor = differ ? NamesDiffer : 0;
     }
     if (!mayHaveName(m_names, name)) {
         return 0;
     }
     const char *text = doc.text.constData();
     const char *end = text + doc.text.size();
+    const quint32 first = Document::firstPart(m_node);
     const quint32 stop = doc.next(m_node);
-    for (quint32 key = Document::firstPart(m_node); key < stop;) {
+    if (first >= stop) {
+        return 0;
+    }
+    // With no name there twice, the look may start anywhere and go round; else it starts at the first.
+    const quint32 from = (m_cursor & NamesDiffer) != 0 && (m_cursor & ~NamesDiffer) != 0 ? m_cursor & ~NamesDiffer : first;
+    for (quint32 key = from;;) {
         const quint32 value = key + 1;
         if (stringEquals(text + doc.payload(key), end, name)) {
+            if ((m_cursor & NamesDiffer) != 0) {
+                const quint32 after = doc.next(value);
+                m_cursor = NamesDiffer | (after < stop ? after : 0);
+            }
             return value;
         }
         key = doc.next(value);
+        if (key >= stop) {
+            key = first;
+        }
+        if (key == from) {
+            return 0; // a member's value is never the document's first word
+        }
     }
-    return 0; // a member's value is never the document's first word
 }
 
 const Value *Value::member(QStringView name) const

@@ -85,6 +85,9 @@ private:
     QList<Member> m_members;
     std::shared_ptr<const Document> m_document;
     quint32 m_node = 0;
+    // For a parsed object whose names all differ: the top bit, and the word of the name after the last
+    // one found, where the next look starts (names are mostly looked for in the order they are written).
+    mutable quint32 m_cursor = 0;
     mutable std::shared_ptr<std::deque<Value>> m_kept;
     // For a parsed object, once a member was looked for: a bit for each of its names, so that a name
     // it does not have is mostly told at once (0 before the first look).

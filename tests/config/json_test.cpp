@@ -234,6 +234,44 @@ TEST(JsonReader, MemberText_GivesWhatMemberGivesWithoutKeepingIt)
     EXPECT_FALSE(parsed->member(u"a")->memberText(u"s", got));
 }
 
+TEST(JsonReader, Members_AreFoundInAnyOrderAndTheFirstOfARepeatedNameCounts)
+{
+    // Looks in the order written, backwards, twice, and for names absent, each after the others.
+    const auto distinct = json::parse(QByteArrayView(R"({"a": 1, "bb": 2, "ccc": 3, "dd": 4, "e": 5})"));
+    ASSERT_TRUE(distinct);
+    const struct
+    {
+        const char16_t *name;
+        const char *value; // nullptr: absent
+    } looks[] = {{u"a", "1"},  {u"bb", "2"}, {u"ccc", "3"}, {u"dd", "4"}, {u"e", "5"},  {u"a", "1"},
+                 {u"e", "5"},  {u"dd", "4"}, {u"x", nullptr}, {u"ccc", "3"}, {u"bb", "2"}, {u"a", "1"},
+                 {u"cc", nullptr}, {u"ccc", "3"}, {u"ccc", "3"}, {u"f", nullptr}, {u"e", "5"}};
+    for (const auto &look : looks) {
+        const json::Value *found = distinct->member(look.name);
+        const std::string label = QString::fromUtf16(look.name).toStdString();
+        if (look.value == nullptr) {
+            EXPECT_EQ(found, nullptr) << label;
+        } else {
+            ASSERT_NE(found, nullptr) << label;
+            EXPECT_EQ(found->text(), QString::fromLatin1(look.value)) << label;
+        }
+    }
+    // A name written twice gives its first member, whatever was looked for before; also when the two
+    // are written differently (one escaped).
+    for (const char *text : {R"({"k": 1, "m": 2, "k": 3, "z": 4})", R"({"k": 1, "m": 2, "\u006b": 3, "z": 4})"}) {
+        const auto doc = json::parse(QByteArrayView(text));
+        ASSERT_TRUE(doc);
+        for (const char16_t *before : {u"z", u"m", u"k"}) {
+            ASSERT_NE(doc->member(before), nullptr);
+            EXPECT_EQ(doc->member(u"k")->text(), QStringLiteral("1")) << text;
+        }
+    }
+    const auto empty = json::parse(QByteArrayView(R"({})"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->member(u"größe"), nullptr);
+    EXPECT_EQ(empty->member(u""), nullptr);
+}
+
 TEST(JsonReader, TextInput_IsReadLikeItsUtf8Form)
 {
     const auto doc = json::parse(QStringView(u"[\"\u00e4\"]"));
