@@ -16,9 +16,7 @@
 
 namespace {
 
-// How long a write waits for another process's write to end; a run's end waits no longer than this.
-constexpr int WriteWaitMs = 2000;
-// Opening may wait for another process creating the store or importing runs.jsonl.
+// Opening a store not made yet may wait for another process creating it or importing runs.jsonl.
 constexpr int OpenWaitMs = 10000;
 // 2: the runs' cost.
 constexpr int SchemaVersion = 2;
@@ -278,7 +276,9 @@ bool HistoryStore::open(QString *reason)
         QString message;
         if (code == SQLITE_OK) {
             sqlite3_extended_result_codes(m_db, 1);
-            sqlite3_busy_timeout(m_db, OpenWaitMs);
+            // A store that another program holds locked is given up after the usual wait, not the
+            // longer one for a store being made (createSchema), so every later use waits no longer.
+            sqlite3_busy_timeout(m_db, m_busyWaitMs);
             // The write-ahead log is folded back every 4 MB and kept no larger, so that it adds little to
             // the store's size on disk.
             code = execute(m_db, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=256; "
@@ -310,7 +310,7 @@ bool HistoryStore::open(QString *reason)
             }
         }
         if (code == SQLITE_OK) {
-            sqlite3_busy_timeout(m_db, WriteWaitMs);
+            sqlite3_busy_timeout(m_db, m_busyWaitMs);
             return true;
         }
         close();
@@ -344,6 +344,7 @@ void HistoryStore::createSchema()
         }
     }
     // One process creates the tables and imports runs.jsonl; the others wait and find them made.
+    sqlite3_busy_timeout(m_db, OpenWaitMs);
     Transaction transaction(m_db, "BEGIN IMMEDIATE");
     qint64 current = 0;
     {

@@ -80,6 +80,11 @@ public:
     // regular file is left alone and refused. False with the reason in *reason when it cannot be used.
     bool open(QString *reason = nullptr);
     bool isOpen() const { return m_db != nullptr; }
+    // How long a use waits for another program that holds the store locked, opening included: by
+    // default WriteWaitMs, so that a run's end waits no longer; a face that only reads on the window's
+    // thread sets less. Set before the first use.
+    static constexpr int WriteWaitMs = 2000;
+    void setBusyWait(int milliseconds) { m_busyWaitMs = milliseconds; }
 
     // Records one ended attempt, then drops the oldest rows beyond the limits; answers its id. Texts
     // are dropped when limits.keepText is false. Throws AppError when the row cannot be written.
@@ -125,6 +130,7 @@ private:
 
     QString m_dataFolder;
     sqlite3 *m_db = nullptr;
+    int m_busyWaitMs = WriteWaitMs;
 };
 
 // The object of "promptwright history --json" and of every other face that hands rows on: id,

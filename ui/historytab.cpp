@@ -69,6 +69,9 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
 HistoryTab::HistoryTab(QString dataFolder, QWidget *parent)
     : QWidget(parent), m_dataFolder(std::move(dataFolder)), m_store(std::make_unique<HistoryStore>(m_dataFolder))
 {
+    // The tab reads on the window's thread, and looks again every second while another program holds
+    // the store locked: each look gives up soon, so the window stays responsive meanwhile.
+    m_store->setBusyWait(200);
     auto *layout = new QVBoxLayout(this);
     buildFilters();
     auto *filters = new QGridLayout;

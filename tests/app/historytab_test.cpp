@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 namespace {
 
@@ -203,6 +205,34 @@ TEST_F(HistoryTabTest, UnusableHistory_NeverStopsAWindowRun)
     EXPECT_EQ(testsupport::readFile(dataFile("elsewhere")), "not mine to touch");
     showHistory(*form);
     EXPECT_TRUE(waitUntil([&] { return child<QLabel>(form, "LabelHistoryProblem")->isVisible(); }));
+}
+
+TEST_F(HistoryTabTest, StoreHeldByAnotherProgram_IsSaidWithoutHoldingTheWindow)
+{
+    {
+        HistoryStore made(m_folder.dataFolder());
+        ASSERT_TRUE(made.open());
+    }
+    // Held in exclusive locking mode (a backup tool, a sqlite3 shell): not even read while it lasts.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile("history.db")).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                               "INSERT INTO runs(start, startUtc) VALUES ('x', 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto form = startWithModel();
+    // The tab reads on the window's thread and looks again every second: each look gives up soon.
+    QElapsedTimer showing;
+    showing.start();
+    showHistory(*form);
+    EXPECT_LT(showing.elapsed(), 1500);
+    EXPECT_TRUE(child<QLabel>(form, "LabelHistoryProblem")->isVisible());
+    EXPECT_TRUE(child<QLabel>(form, "LabelHistoryProblem")->text().contains(QStringLiteral("locked")))
+        << qPrintable(child<QLabel>(form, "LabelHistoryProblem")->text());
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    // Usable again: the next look shows its rows.
+    EXPECT_TRUE(waitUntil([&] { return !child<QLabel>(form, "LabelHistoryProblem")->isVisible(); }, 5000));
 }
 
 TEST_F(HistoryTabTest, Tab_NeedsNoMoreRoomThanTheOtherTabs)

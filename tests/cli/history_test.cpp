@@ -3,6 +3,7 @@
 // locked history.db never failing a run; {{last_answer}} and the source variables read from it.
 #include "tests/cli/clifixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QThread>
@@ -261,6 +262,35 @@ TEST_F(HistoryTest, LockedStore_NeverFailsARun)
     EXPECT_EQ(records().size(), 2);
     ASSERT_EQ(run(QStringLiteral("third")).exitCode, 0);
     EXPECT_EQ(history().size(), 2) << "the first and the third";
+}
+
+TEST_F(HistoryTest, StoreHeldByAnotherProgram_DelaysARunByTheShortWaitsOnly)
+{
+    LoopbackServer server;
+    server.reply(CannedReply{200, answerOf("answered anyway")});
+    writeModel(QStringLiteral("Local"), server.url());
+    ASSERT_EQ(run(QStringLiteral("first")).exitCode, 0);
+
+    // Held as a backup tool or a sqlite3 shell in exclusive locking mode holds it: not even read.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file(QStringLiteral("history.db"))).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                               "INSERT INTO runs(start, startUtc) VALUES ('x', 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QElapsedTimer took;
+    took.start();
+    const CommandResult locked = run(QStringLiteral("second"));
+    const qint64 elapsed = took.elapsed();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(locked.exitCode, 0) << locked.err.constData();
+    EXPECT_EQ(locked.out, "answered anyway\n");
+    EXPECT_EQ(locked.err.count("answer history"), 1) << locked.err.constData();
+    // Opening and recording each give up after the 2 s a write waits (the long wait is for a store
+    // being made, and came twice).
+    EXPECT_LT(elapsed, 12000);
+    EXPECT_EQ(records().size(), 2);
 }
 
 TEST_F(HistoryTest, LastAnswerOfAnAppendingTask_IsThePreviousAnswerNotTheFile)
