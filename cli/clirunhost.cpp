@@ -69,7 +69,7 @@ void CliRunHost::noteRun(const QString &queueId, const QString &note)
         entry.Note = note;
         m_queue.rows().setEntry(row, entry);
     }
-    printError(QStringLiteral("promptwright: run %1: %2\n").arg(queueId, note));
+    printError(QStringLiteral("promptwright run: %1\n").arg(note)); // one run: its queue number says nothing
 }
 
 void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
