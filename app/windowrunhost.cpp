@@ -94,11 +94,6 @@ std::optional<QString> WindowRunHost::answerFile(const QString &queueId)
     return queue.rows().entry(row).OutputFile;
 }
 
-void WindowRunHost::noteRun(const QString &queueId, const QString &note)
-{
-    changeRow(queueId, [&](QueueEntry &entry) { entry.Note = note; });
-}
-
 void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
 {
     const double seconds = double(tickCount() - m_form.WorkStart) / 1000.0;

@@ -31,7 +31,6 @@ public:
     BrowserCaptureSteps browserCapture() override;
     ConsoleLog consoleLog() override;
     std::optional<QString> answerFile(const QString &queueId) override;
-    void noteRun(const QString &queueId, const QString &note) override;
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
     // The row's count of characters received, brought up to date at most one queued call at a time.
     StreamProgress streamProgress(const QString &queueId) override;

@@ -63,12 +63,7 @@ std::optional<QString> CliRunHost::answerFile(const QString &queueId)
 
 void CliRunHost::noteRun(const QString &queueId, const QString &note)
 {
-    const int row = m_queue.findRow(queueId);
-    if (row >= 0) {
-        QueueEntry entry = m_queue.rows().entry(row);
-        entry.Note = note;
-        m_queue.rows().setEntry(row, entry);
-    }
+    static_cast<void>(queueId);
     printError(QStringLiteral("promptwright run: %1\n").arg(note)); // one run: its queue number says nothing
 }
 

@@ -23,9 +23,13 @@ public:
     // The output path of the row as it is when the answer arrives; nullopt when no file is written for
     // it (the row is gone, or the answer is handed to the run's answer sink, such as standard output).
     virtual std::optional<QString> answerFile(const QString &queueId) = 0;
-    // Something the run did differently from what was asked ("sent without the audio: ..."), for
-    // whoever shows the row.
-    virtual void noteRun(const QString &queueId, const QString &note) = 0;
+    // Something the run did differently from what was asked ("sent without the audio: ..."), for a
+    // face that tells it elsewhere too; the row's note has it already.
+    virtual void noteRun(const QString &queueId, const QString &note)
+    {
+        static_cast<void>(queueId);
+        static_cast<void>(note);
+    }
     virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
     // Where the text of a streamed answer goes as it arrives. The callback is called on the worker,
     // outside UI steps, so it must be safe there; an empty one takes nothing.

@@ -309,6 +309,7 @@ void TRunnerThread::Execute()
             input = ConvertToWAV(input, m_dataFolder, m_programFolder, log, &failure);
             if (input.isEmpty()) {
                 m_note = QStringLiteral("sent without the audio: ") + failure;
+                Q_EMIT noted(m_request.queueId, m_note);
                 uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
             }
         };
@@ -340,6 +341,7 @@ void TRunnerThread::Execute()
             }
             TOpenAIResponse nothingNew = *m_response;
             nothingNew.FStatus = RunStatus::SkippedNothingNew;
+            Q_EMIT noted(m_request.queueId, m_note);
             uiStep([this, &nothingNew] {
                 m_host->noteRun(m_request.queueId, m_note);
                 m_host->finish(m_request.queueId, nothingNew);
@@ -770,6 +772,7 @@ bool TRunnerThread::writeAnswer(const QString &answer)
     }
     if (beside) {
         m_note = QStringLiteral("the service's error answer is in ") + target;
+        Q_EMIT noted(m_request.queueId, m_note);
         uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
     } else if (mode == OutputMode::NewFile) {
         Q_EMIT outputFileChosen(m_request.queueId, target);

@@ -117,6 +117,9 @@ signals:
     // the output path the answer went to when it differs from the row's (a fresh name, placeholders).
     void lengthKnown(const QString &queueId, const QString &length);
     void outputFileChosen(const QString &queueId, const QString &path);
+    // Something the run did differently from what was asked ("sent without the audio: ..."), for the
+    // row's note; the face's RunHost::noteRun follows.
+    void noted(const QString &queueId, const QString &note);
 
 protected:
     void run() override;

@@ -190,6 +190,12 @@ void QueueRunner::start(int row, const TModelConfig &model)
             changeRow(queueId, [&](QueueEntry &edited) { edited.OutputFile = path; });
         },
         Qt::QueuedConnection);
+    connect(
+        runner, &TRunnerThread::noted, this,
+        [changeRow](const QString &queueId, const QString &note) {
+            changeRow(queueId, [&](QueueEntry &edited) { edited.Note = note; });
+        },
+        Qt::QueuedConnection);
     connect(runner, &QThread::finished, this, [this, runner] {
         try {
             std::optional<RunOutcome> facts = settle(*runner);

@@ -46,10 +46,6 @@ public:
         const int row = m_queue.findRow(queueId);
         return row < 0 ? std::nullopt : std::optional<QString>(m_queue.rows().entry(row).OutputFile);
     }
-    void noteRun(const QString &queueId, const QString &note) override
-    {
-        change(queueId, [&](QueueEntry &entry) { entry.Note = note; });
-    }
     void finish(const QString &queueId, const TOpenAIResponse &response) override
     {
         steps.append(QStringLiteral("finish ") + runStatusWord(response.FStatus));
