@@ -43,11 +43,7 @@ void TAppForm::runAgainFromHistory(const HistoryEntry &entry)
                 const TTaskConfig &task = m_core.tasks().TaskList().at(i);
                 PageControl1->setCurrentWidget(queueTab);
                 queueTab->clearSelection();
-                const int row = m_core.queue().AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination,
-                                                             RunOrigin::Task, task.Name);
-                QueueEntry queued = m_core.queue().rows().entry(row);
-                queued.OnlyWhenChanged = task.OnlyWhenChanged;
-                m_core.queue().rows().setEntry(row, queued);
+                const int row = m_core.queue().AddTaskEntry(task);
                 selectQueueRow(row);
                 return;
             }

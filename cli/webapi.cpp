@@ -159,18 +159,12 @@ WebReply WebView::runTask(const QString &name)
         return webError(500, error.message());
     }
     RunQueue &queue = m_core.queue();
-    const int row =
-        queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
-    QueueEntry entry = queue.rows().entry(row);
-    entry.OnlyWhenChanged = task.OnlyWhenChanged;
-    entry.Fallback = task.Fallback;
-    entry.System = task.System;
-    entry.Rules = task.Rules;
-    queue.rows().setEntry(row, entry);
+    const int row = queue.AddTaskEntry(task);
+    const QString id = queue.rows().entry(row).ID;
     if (queued) {
         queued(row);
     }
-    return json(QJsonObject{{QStringLiteral("id"), entry.ID}, {QStringLiteral("task"), task.Name},
+    return json(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("task"), task.Name},
                             {QStringLiteral("status"), QStringLiteral("Waiting")}},
                 202);
 }

@@ -1,6 +1,8 @@
 #include "queue/runqueue.h"
 
 #include "config/modelstore.h"
+#include "config/taskstore.h"
+#include "jobs/runrecord.h"
 #include "jobs/retry.h"
 
 #include <algorithm>
@@ -48,6 +50,21 @@ int RunQueue::lowerBound(qint64 id) const
     const auto found = std::partition_point(entries.cbegin(), entries.cend(),
                                             [id](const QueueEntry &entry) { return entry.ID.toLongLong() < id; });
     return int(found - entries.cbegin());
+}
+
+int RunQueue::AddTaskEntry(const TTaskConfig &task, const QString &note)
+{
+    const int row = AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, RunOrigin::Task, task.Name);
+    QueueEntry entry = m_rows.entry(row);
+    entry.OnlyWhenChanged = task.OnlyWhenChanged;
+    entry.Fallback = task.Fallback;
+    entry.System = task.System;
+    entry.Schema = task.Schema;
+    entry.MoreInputs = task.MoreInputs;
+    entry.Rules = task.Rules;
+    entry.Note = note;
+    m_rows.setEntry(row, entry);
+    return row;
 }
 
 int RunQueue::findRow(const QString &id) const

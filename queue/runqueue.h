@@ -10,6 +10,7 @@
 
 class ModelStore;
 struct TModelConfig;
+struct TTaskConfig;
 
 class RunQueue final
 {
@@ -22,6 +23,11 @@ public:
     // Returns the new row's position.
     int AddQueueEntry(const QString &model, const QString &prompt, const QString &input, const QString &output,
                       const QString &origin = QStringLiteral("window"), const QString &taskName = {});
+
+    // Appends a "Waiting" row for a run of the task as it stands: its prompt, inputs, output, system
+    // instructions, schema, fallback models and answer rules. Every way a task's run is queued (the
+    // schedule, Run Task, the web view, Run Again) goes through here, so none leaves a field behind.
+    int AddTaskEntry(const TTaskConfig &task, const QString &note = {});
 
     // The first row with this ID (exact text), or -1.
     int findRow(const QString &id) const;

@@ -103,17 +103,7 @@ int runSchedulerPhase(TaskStore &tasks, RunQueue &queue, const QDateTime &now,
     }
     refreshTaskList();
     for (const auto &[task, lateSeconds] : std::as_const(runs)) {
-        const int row =
-            queue.AddQueueEntry(task.Model, task.Prompt, task.Vision, task.Destination, QStringLiteral("task"), task.Name);
-        QueueEntry entry = queue.rows().entry(row);
-        entry.OnlyWhenChanged = task.OnlyWhenChanged;
-        entry.Fallback = task.Fallback;
-        entry.System = task.System;
-        entry.Schema = task.Schema;
-        entry.MoreInputs = task.MoreInputs;
-        entry.Rules = task.Rules;
-        entry.Note = lateNote(lateSeconds);
-        queue.rows().setEntry(row, entry);
+        queue.AddTaskEntry(task, lateNote(lateSeconds));
     }
     if (saveError) {
         throw *saveError;

@@ -257,6 +257,25 @@ TEST_F(WebViewTest, Web_RunStartedFromTheApiLandsInTheHistoryAndOnItsPage)
     EXPECT_TRUE(testsupport::readFile(file(QStringLiteral("tasks.json"))).contains("\"enabled\": false"));
 }
 
+TEST_F(WebViewTest, Web_RunNowRunsTheTaskWholeWithItsSchema)
+{
+    // A task with everything a run can carry: Run now queues it as Run Task and the schedule do.
+    testsupport::writeFile(file(QStringLiteral("tasks.json")),
+                           R"([{"name": "Weather", "model": "Local", "prompt": "weather", "inputImageAudio": "",
+                               "outputFile": "!out/weather.json", "minutes": 5, "lastRun": "",
+                               "system": "Answer in one line.", "schema": "{\"type\": \"object\"}"}])");
+    startServe();
+    const HttpReply queued = exchange(m_port, request("POST", "/api/tasks/Weather/run", {bearer(), "X-Promptwright: 1"}));
+    ASSERT_EQ(queued.status, 202) << queued.body.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !m_service.requests().empty(); }, 30000)) << m_err.toStdString();
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(m_service.requests().front().body)).object();
+    EXPECT_EQ(body.value(QStringLiteral("instructions")).toString(), QStringLiteral("Answer in one line."));
+    EXPECT_EQ(body.value(QStringLiteral("text")).toObject().value(QStringLiteral("format")).toObject().value(
+                  QStringLiteral("type")),
+              QStringLiteral("json_schema"))
+        << QJsonDocument(body).toJson().toStdString();
+}
+
 TEST_F(WebViewTest, Web_CrossSitePostIsRefusedAndRunsNothing)
 {
     startServe();
