@@ -11,7 +11,7 @@ namespace severalinputs {
 const QByteArray Jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01", 12);
 const QByteArray Png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
 const QByteArray Wav("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00", 20);
-const QByteArray Pdf("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", 26);
+const QByteArray Pdf("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n"); // no NUL inside: read to its end
 
 class SeveralInputsTest : public CliTest
 {
