@@ -35,6 +35,16 @@ bool damaged(int code)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// SQLite's code of the last failure thrown on this thread, as it was then: the rollback that follows
+// resets the connection's own.
+thread_local int lastFailure = SQLITE_OK;
+
+[[noreturn]] void throwFailure(const AppError &error, int code)
+{
+    lastFailure = code;
+    throw error;
+}
+
 // A statement that finalizes itself.
 class Statement
 {
@@ -44,7 +54,8 @@ public:
         const QByteArray text = sql.toUtf8();
         m_code = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr);
         if (m_code != SQLITE_OK) {
-            throw AppError(QStringLiteral("The answer history cannot be read: %1").arg(sqliteMessage(db)));
+            throwFailure(AppError(QStringLiteral("The answer history cannot be read: %1").arg(sqliteMessage(db))),
+                         sqlite3_extended_errcode(db));
         }
     }
     ~Statement() { sqlite3_finalize(m_statement); }
@@ -80,7 +91,8 @@ public:
         if (m_code == SQLITE_DONE) {
             return false;
         }
-        throw AppError(QStringLiteral("The answer history cannot be used: %1").arg(sqliteMessage(m_db)));
+        throwFailure(AppError(QStringLiteral("The answer history cannot be used: %1").arg(sqliteMessage(m_db))),
+                     m_code);
     }
     void reset()
     {
@@ -130,8 +142,8 @@ int execute(sqlite3 *db, const char *sql, QString *message = nullptr)
 void executeOrThrow(sqlite3 *db, const char *sql)
 {
     QString message;
-    if (execute(db, sql, &message) != SQLITE_OK) {
-        throw AppError(QStringLiteral("The answer history cannot be written: %1").arg(message));
+    if (const int code = execute(db, sql, &message); code != SQLITE_OK) {
+        throwFailure(AppError(QStringLiteral("The answer history cannot be written: %1").arg(message)), code);
     }
 }
 
@@ -299,10 +311,11 @@ bool HistoryStore::open(QString *reason)
             message = sqliteMessage(m_db);
         }
         if (code == SQLITE_OK) {
+            lastFailure = SQLITE_OK;
             try {
                 createSchema();
             } catch (const AppError &error) {
-                code = sqlite3_extended_errcode(m_db);
+                code = lastFailure;
                 message = error.message();
                 if (code == SQLITE_OK) {
                     code = SQLITE_ERROR;
@@ -317,22 +330,31 @@ bool HistoryStore::open(QString *reason)
         if (!damaged(code) || tries > 0) {
             return refuse(QStringLiteral("The answer history cannot be used: %1").arg(message));
         }
-        // Damaged: kept aside for whoever wants to look at it, and a new store starts.
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside)) {
+        if (!keepAside(message)) {
             return refuse(QStringLiteral("The answer history cannot be used: %1").arg(message));
-        }
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
-        qWarning("The answer history was unreadable (%s); it is kept as %s and a new one starts",
-                 qUtf8Printable(message), qUtf8Printable(aside));
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
         }
     }
     return false;
+}
+
+bool HistoryStore::keepAside(const QString &message)
+{
+    // Damaged: kept aside for whoever wants to look at it, and a new store starts.
+    const QString path = fileName(m_dataFolder);
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        return false;
+    }
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    qWarning("The answer history was unreadable (%s); it is kept as %s and a new one starts",
+             qUtf8Printable(message), qUtf8Printable(aside));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return true;
 }
 
 void HistoryStore::createSchema()
@@ -426,6 +448,11 @@ void HistoryStore::importRunsJsonl()
 
 qint64 HistoryStore::record(const HistoryEntry &entry, const HistoryLimits &limits)
 {
+    return record(entry, limits, true);
+}
+
+qint64 HistoryStore::record(const HistoryEntry &entry, const HistoryLimits &limits, bool retryAfterDamage)
+{
     QString reason;
     if (!open(&reason)) {
         throw AppError(reason);
@@ -435,13 +462,20 @@ qint64 HistoryStore::record(const HistoryEntry &entry, const HistoryLimits &limi
     };
     const QDateTime start = entry.start.isValid() ? entry.start : QDateTime::currentDateTime();
     const QString startString = startText(start);
+    lastFailure = SQLITE_OK;
     try {
         Transaction transaction(m_db, "BEGIN IMMEDIATE");
         {
             // A line imported from runs.jsonl while this run was ending is this run: its row replaces it.
-            Statement imported(m_db, QStringLiteral("DELETE FROM runs WHERE imported = 1 AND startUtc = ? AND "
-                                                    "start = ? AND model = ? AND status = ? AND attempt = ?"));
-            imported.bindAll({start.toSecsSinceEpoch(), startString, entry.model, entry.status, entry.attempt});
+            // Only one, and only from an import made after every row recorded so far (so after this run's
+            // line was written): other runs of the same model that started in that second are rows of
+            // their own.
+            Statement imported(m_db, QStringLiteral("DELETE FROM runs WHERE id = (SELECT max(id) FROM runs WHERE "
+                                                    "imported = 1 AND startUtc = ? AND start = ? AND model = ? AND "
+                                                    "status = ? AND attempt = ? AND task = ? AND id > "
+                                                    "(SELECT coalesce(max(id), 0) FROM runs WHERE imported = 0))"));
+            imported.bindAll({start.toSecsSinceEpoch(), startString, entry.model, entry.status, entry.attempt,
+                              entry.task});
             imported.step();
         }
         qint64 id = 0;
@@ -465,9 +499,15 @@ qint64 HistoryStore::record(const HistoryEntry &entry, const HistoryLimits &limi
         }
         return id;
     } catch (const AppError &error) {
-        const int code = sqlite3_extended_errcode(m_db);
-        if (damaged(code)) {
-            close(); // the next use keeps the file aside and starts anew
+        if (!damaged(lastFailure)) {
+            throw;
+        }
+        // Damage that opening did not meet (a page in the middle of the file): a store whose header
+        // reads well would be opened again by every later run and fail each time, so it is kept aside
+        // now and this run's row goes into the new one.
+        close();
+        if (retryAfterDamage && keepAside(error.message())) {
+            return record(entry, limits, false);
         }
         throw;
     }

@@ -120,6 +120,8 @@ public:
     qint64 sizeOnDisk() const;
 
 private:
+    qint64 record(const HistoryEntry &entry, const HistoryLimits &limits, bool retryAfterDamage);
+    bool keepAside(const QString &message);
     void close();
     void createSchema();
     void importRunsJsonl();

@@ -241,6 +241,38 @@ TEST_F(HistoryTest, DamagedOrLinkedStore_NeverFailsARun)
     EXPECT_EQ(historyCommand({}).exitCode, 2);
 }
 
+TEST_F(HistoryTest, DamageInTheMiddleOfTheStore_IsKeptAsideByTheRunThatMeetsIt)
+{
+    LoopbackServer server;
+    server.reply(CannedReply{200, answerOf("still answered")});
+    writeModel(QStringLiteral("Local"), server.url());
+    for (const char letter : {'a', 'b', 'c'}) {
+        ASSERT_EQ(run(QString(20000, QLatin1Char(letter))).exitCode, 0);
+    }
+    // The header and the list of tables read well, so opening finds nothing wrong; two pages of rows
+    // and their index do not.
+    {
+        QFile store(file(QStringLiteral("history.db")));
+        ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(store.seek(16384 * 3));
+        store.write(QByteArray(16384 * 2, '\xff'));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const CommandResult damaged = run(QStringLiteral("hi"));
+        EXPECT_EQ(damaged.exitCode, 0) << damaged.err.constData();
+        EXPECT_EQ(damaged.out, "still answered\n");
+        // Said by the first run only: the second one finds a good store.
+        EXPECT_EQ(damaged.err.count("kept as"), i == 0 ? 1 : 0) << damaged.err.constData();
+    }
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("history.db.unreadable"))));
+    // The new store took in runs.jsonl, and each run after the damage has its row with its answer; the
+    // runs before it, all of the same second, stay rows of their own.
+    const QJsonArray rows = history();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("answer")).toString(), QStringLiteral("still answered"));
+    EXPECT_EQ(rows[1].toObject().value(QStringLiteral("answer")).toString(), QStringLiteral("still answered"));
+}
+
 TEST_F(HistoryTest, LockedStore_NeverFailsARun)
 {
     LoopbackServer server;
