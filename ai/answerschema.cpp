@@ -5,6 +5,8 @@
 #include "base/error.h"
 #include "base/translation.h"
 
+#include <algorithm>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <QUrl>
 
 #include <valijson/adapters/qtjson_adapter.hpp>
 #include <valijson/schema.hpp>
@@ -62,6 +65,72 @@ bool keepsToStrict(const QJsonValue &value)
         }
     }
     return true;
+}
+
+// What a reference within the document ("#", "#/definitions/a") points at; nullopt for one that
+// points nowhere or elsewhere (valijson says why).
+std::optional<QJsonValue> referredTo(const QJsonValue &root, const QString &reference)
+{
+    if (!reference.startsWith(QLatin1Char('#'))) {
+        return std::nullopt;
+    }
+    const QString pointer = QUrl::fromPercentEncoding(reference.mid(1).toUtf8());
+    QJsonValue at = root;
+    if (pointer.isEmpty()) {
+        return at;
+    }
+    if (!pointer.startsWith(QLatin1Char('/'))) {
+        return std::nullopt;
+    }
+    for (QString part : pointer.mid(1).split(QLatin1Char('/'))) {
+        part.replace(QLatin1StringView("~1"), QLatin1StringView("/")).replace(QLatin1StringView("~0"), QLatin1StringView("~"));
+        if (at.isObject() && at.toObject().contains(part)) {
+            at = at.toObject().value(part);
+        } else if (bool number = false; at.isArray() && (void(part.toInt(&number)), number) &&
+                                        part.toInt() >= 0 && part.toInt() < at.toArray().size()) {
+            at = at.toArray().at(part.toInt());
+        } else {
+            return std::nullopt;
+        }
+    }
+    return at;
+}
+
+// Whether a "$ref" inside value leads, from reference to reference, back to one already passed
+// without a schema of its own between them ({"$ref": "#"}): valijson would follow it until the
+// stack runs out. A reference from inside a schema back to it (a tree of nodes) is fine.
+bool refersInALoop(const QJsonValue &root, const QJsonValue &value)
+{
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(), [&root](const QJsonValue &item) { return refersInALoop(root, item); });
+    }
+    if (!value.isObject()) {
+        return false;
+    }
+    const QJsonObject object = value.toObject();
+    if (object.value(QLatin1StringView("$ref")).isString()) {
+        QSet<QString> passed;
+        QJsonValue at = value;
+        while (at.isObject() && at.toObject().value(QLatin1StringView("$ref")).isString()) {
+            const QString reference = at.toObject().value(QLatin1StringView("$ref")).toString();
+            if (passed.contains(reference)) {
+                return true;
+            }
+            passed.insert(reference);
+            const std::optional<QJsonValue> next = referredTo(root, reference);
+            if (!next) {
+                break;
+            }
+            at = *next;
+        }
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (refersInALoop(root, it.value())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // valijson's context ("<root>", "[temp]", "[0]") as a JSON pointer ("/temp", "/0").
@@ -161,6 +230,9 @@ AnswerSchema AnswerSchema::parse(const QString &text)
     }
     if (!document.isObject()) {
         invalidSchema(QString::fromUtf8(TrNoop("it is not a JSON object")));
+    }
+    if (refersInALoop(QJsonValue(document.object()), QJsonValue(document.object()))) {
+        invalidSchema(QString::fromUtf8(TrNoop("its $ref references lead back to themselves")));
     }
     AnswerSchema schema;
     auto compiled = std::make_shared<valijson::Schema>();

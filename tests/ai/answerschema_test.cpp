@@ -127,3 +127,37 @@ TEST(AnswerSchemaTest, StructuredAnswerText_PrettyForJsonFilesCompactOtherwise)
 }
 
 } // namespace
+
+TEST(AnswerSchemaTest, ReferencesThatLeadBackToThemselves_AreRefusedAndRecursionThroughASchemaIsNot)
+{
+    // valijson follows a loop of bare references until the stack runs out: the program ended with SIGSEGV.
+    const struct
+    {
+        const char *schema;
+        bool loops;
+    } cases[] = {
+        {R"({"$ref": "#"})", true},
+        {R"({"$ref": "#", "type": "object"})", true},
+        {R"({"definitions": {"a": {"$ref": "#/definitions/b"}, "b": {"$ref": "#/definitions/a"}},
+             "$ref": "#/definitions/a"})", true},
+        {R"({"type": "object", "properties": {"x": {"$ref": "#/properties/x"}}})", true},
+        {R"({"type": "object", "properties": {"child": {"$ref": "#"}}})", false},
+        {R"({"$defs": {"node": {"type": "object", "properties": {"next": {"$ref": "#/$defs/node"}}}},
+             "$ref": "#/$defs/node"})", false},
+        {R"({"$defs": {"a~b/c": {"type": "string"}}, "$ref": "#/$defs/a~0b~1c"})", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.schema);
+        if (c.loops) {
+            try {
+                (void)AnswerSchema::parse(QString::fromUtf8(c.schema));
+                ADD_FAILURE() << "accepted";
+            } catch (const AppError &error) {
+                EXPECT_TRUE(error.message().contains(QStringLiteral("lead back to themselves")))
+                    << error.message().toStdString();
+            }
+        } else {
+            EXPECT_NO_THROW((void)AnswerSchema::parse(QString::fromUtf8(c.schema)));
+        }
+    }
+}
