@@ -3,7 +3,6 @@
 #include "app/appform.h"
 #include "config/formatcount.h"
 #include "i18n/language.h"
-#include "jobs/runrecord.h"
 #include "queue/runqueue.h"
 #include "ui/browsertab.h"
 #include "ui/queuetab.h"
@@ -94,26 +93,20 @@ std::optional<QString> WindowRunHost::answerFile(const QString &queueId)
     return queue.rows().entry(row).OutputFile;
 }
 
-void WindowRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
+void WindowRunHost::finish(const QString &, const TOpenAIResponse &response)
 {
-    const double seconds = double(tickCount() - m_form.WorkStart) / 1000.0;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString ElapsedStr = locale.toString(seconds, 'f', 1);
-    RunQueue &queue = m_form.runQueue();
-    const int row = queue.findRow(queueId);
-    if (row >= 0) {
-        queue.setOutcome(row, response.FStatus);
-        changeRow(queueId, [&](QueueEntry &entry) {
-            entry.Elapsed = Tr("%1 sec").arg(ElapsedStr);
-            entry.Tokens = tokenSummary(response);
-        });
-    }
     // A failed run is told when its last attempt is settled (TAppForm::runOutcome).
     if (response.FStatus != RunStatus::Failed) {
         m_form.setStatusText(Tr("Finished (%1)").arg(shortDateLongTime(QDateTime::currentDateTime())));
     }
     setBusyCursor(false);
+}
+
+QString WindowRunHost::elapsedText(qint64 elapsedMs) const
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return Tr("%1 sec").arg(locale.toString(double(elapsedMs) / 1000.0, 'f', 1));
 }
 
 StreamProgress WindowRunHost::streamProgress(const QString &queueId)

@@ -32,6 +32,7 @@ public:
     ConsoleLog consoleLog() override;
     std::optional<QString> answerFile(const QString &queueId) override;
     void finish(const QString &queueId, const TOpenAIResponse &response) override;
+    QString elapsedText(qint64 elapsedMs) const override; // translated, in the window's locale
     // The row's count of characters received, brought up to date at most one queued call at a time.
     StreamProgress streamProgress(const QString &queueId) override;
 

@@ -3,11 +3,9 @@
 #include "base/error.h"
 #include "cli/commandline.h"
 #include "config/settings.h"
-#include "jobs/runrecord.h"
 #include "jobs/windowmoduleinterface.h"
 #include "queue/runqueue.h"
 
-#include <QLocale>
 
 namespace cli {
 
@@ -67,18 +65,9 @@ void CliRunHost::noteRun(const QString &queueId, const QString &note)
     printError(QStringLiteral("promptwright run: %1\n").arg(note)); // one run: its queue number says nothing
 }
 
-void CliRunHost::finish(const QString &queueId, const TOpenAIResponse &response)
+void CliRunHost::finish(const QString &, const TOpenAIResponse &)
 {
-    const int row = m_queue.findRow(queueId);
-    if (row < 0) {
-        return;
-    }
-    m_queue.setOutcome(row, response.FStatus);
-    QueueEntry entry = m_queue.rows().entry(row);
-    QLocale c = QLocale::c();
-    entry.Elapsed = c.toString(double(m_started.elapsed()) / 1000.0, 'f', 1) + QStringLiteral(" sec");
-    entry.Tokens = tokenSummary(response);
-    m_queue.rows().setEntry(row, entry);
+    // Nothing more to show: the core has changed the row, and the answer is printed when the run ends.
 }
 
 StreamProgress CliRunHost::streamProgress(const QString &queueId)

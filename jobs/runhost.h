@@ -9,6 +9,7 @@
 #include "jobs/promptsource.h"
 
 #include <optional>
+#include <QLocale>
 #include <QString>
 
 class RunHost
@@ -30,7 +31,14 @@ public:
         static_cast<void>(queueId);
         static_cast<void>(note);
     }
+    // What a face shows of the answer besides its row (the status bar, the cursor); the core has
+    // already set the row's outcome, elapsed time and tokens.
     virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
+    // How the row shows a run's elapsed time, measured by the core; called on the host's thread.
+    virtual QString elapsedText(qint64 elapsedMs) const
+    {
+        return QLocale::c().toString(double(elapsedMs) / 1000.0, 'f', 1) + QStringLiteral(" sec");
+    }
     // Where the text of a streamed answer goes as it arrives. The callback is called on the worker,
     // outside UI steps, so it must be safe there; an empty one takes nothing.
     virtual StreamProgress streamProgress(const QString &queueId)

@@ -246,6 +246,12 @@ void TRunnerThread::uiStep(const std::function<void()> &step)
     });
 }
 
+void TRunnerThread::finishRun(const TOpenAIResponse &response)
+{
+    Q_EMIT answered(m_request.queueId, response.FStatus, m_clock.elapsed(), tokenSummary(response));
+    uiStep([this, &response] { m_host->finish(m_request.queueId, response); });
+}
+
 void TRunnerThread::Execute()
 {
     uiStep([this] { m_host->runStarted(); });
@@ -271,7 +277,7 @@ void TRunnerThread::Execute()
     if (m_skipped) {
         TOpenAIResponse unchanged;
         unchanged.FStatus = RunStatus::Skipped;
-        uiStep([this, &unchanged] { m_host->finish(m_request.queueId, unchanged); });
+        finishRun(unchanged);
         return;
     }
     const QString LengthStr = FormatCount(m_prompt.size());
@@ -342,16 +348,14 @@ void TRunnerThread::Execute()
             TOpenAIResponse nothingNew = *m_response;
             nothingNew.FStatus = RunStatus::SkippedNothingNew;
             Q_EMIT noted(m_request.queueId, m_note);
-            uiStep([this, &nothingNew] {
-                m_host->noteRun(m_request.queueId, m_note);
-                m_host->finish(m_request.queueId, nothingNew);
-            });
+            uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
+            finishRun(nothingNew);
             return;
         }
     }
 
     if (writeAnswer(m_response->FResponse)) {
-        uiStep([this] { m_host->finish(m_request.queueId, *m_response); });
+        finishRun(*m_response);
         if (m_response->FStatus != RunStatus::Failed) {
             rememberTaskRun();
         }

@@ -120,6 +120,10 @@ signals:
     // Something the run did differently from what was asked ("sent without the audio: ..."), for the
     // row's note; the face's RunHost::noteRun follows.
     void noted(const QString &queueId, const QString &note);
+    // The attempt's answer is settled: the row's outcome, how long the run has taken by the run's one
+    // clock (from markStarted), and the answer's tokens as the row shows them; the face's
+    // RunHost::finish follows.
+    void answered(const QString &queueId, RunStatus status, qint64 elapsedMs, const QString &tokens);
 
 protected:
     void run() override;
@@ -151,6 +155,8 @@ private:
     RunRecord recordOf(const QDateTime &start) const;
     void appendRecord(const QDateTime &start, qint64 elapsedMs);
 
+    // Announces the answer (answered) and then lets the face show it in a UI step (RunHost::finish).
+    void finishRun(const TOpenAIResponse &response);
     // Runs a step on the host's thread; throws once the host is gone.
     void uiStep(const std::function<void()> &step);
     QString resolvePrompt(const QString &prompt);

@@ -3,6 +3,7 @@
 #include "base/translation.h"
 #include "config/modelprice.h"
 #include "config/modelstore.h"
+#include "jobs/runhost.h"
 #include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
 #include "jobs/runjournal.h"
@@ -194,6 +195,22 @@ void QueueRunner::start(int row, const TModelConfig &model)
         runner, &TRunnerThread::noted, this,
         [changeRow](const QString &queueId, const QString &note) {
             changeRow(queueId, [&](QueueEntry &edited) { edited.Note = note; });
+        },
+        Qt::QueuedConnection);
+    connect(
+        runner, &TRunnerThread::answered, this,
+        [this, changeRow](const QString &queueId, RunStatus status, qint64 elapsedMs, const QString &tokens) {
+            // As the face's own step would: nothing is shown once the face is gone.
+            const int row = m_queue.findRow(queueId);
+            if (row < 0 || m_hostObject.isNull()) {
+                return;
+            }
+            m_queue.setOutcome(row, status);
+            const QString elapsed = m_host->elapsedText(elapsedMs);
+            changeRow(queueId, [&](QueueEntry &edited) {
+                edited.Elapsed = elapsed;
+                edited.Tokens = tokens;
+            });
         },
         Qt::QueuedConnection);
     connect(runner, &QThread::finished, this, [this, runner] {
