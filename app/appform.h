@@ -128,8 +128,6 @@ private:
     MainMenu menu;
     TNewVer *NewVer = nullptr; // the update notice, once a newer release is known
 
-    quint64 WorkStart = 0; // tick count at the start of the running queue row
-
     // Start-up steps, in the order the constructor runs them.
     void EnableFileDrop();
     void buildWindow();

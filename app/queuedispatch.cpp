@@ -36,10 +36,13 @@ void TAppForm::Timer1Timer()
 
     const int working = m_core.queue().workingRow();
     if (working >= 0) {
-        const qint64 seconds = qRound64(double(tickCount() - WorkStart) / 1000.0);
-        QueueEntry entry = m_core.queue().rows().entry(working);
-        entry.Elapsed = Tr("%1 sec").arg(seconds);
-        m_core.queue().rows().setEntry(working, entry);
+        // The time so far by the run's own clock, kept by the core.
+        if (const TRunnerThread *running = runner()) {
+            const qint64 seconds = qRound64(double(running->runningMs()) / 1000.0);
+            QueueEntry entry = m_core.queue().rows().entry(working);
+            entry.Elapsed = Tr("%1 sec").arg(seconds);
+            m_core.queue().rows().setEntry(working, entry);
+        }
         return;
     }
 

@@ -8,7 +8,6 @@
 #include "ui/queuetab.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <QAction>
 #include <QApplication>
@@ -19,12 +18,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTextCursor>
-
-quint64 tickCount()
-{
-    using namespace std::chrono;
-    return quint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void setBusyCursor(bool busy)
 {
@@ -64,7 +57,7 @@ void WindowRunHost::changeRow(const QString &queueId, const std::function<void(Q
 
 void WindowRunHost::runStarted()
 {
-    m_form.WorkStart = tickCount();
+    // The run's clock is the core's; the window has nothing to set.
 }
 
 void WindowRunHost::showBrowserAddress(const QString &address)

@@ -11,9 +11,6 @@
 
 class TAppForm;
 
-// The tick count that WorkStart and the elapsed times are measured in, in milliseconds.
-quint64 tickCount();
-
 // The busy cursor of an application at work, and back to the normal one; neither stacks.
 void setBusyCursor(bool busy);
 // The locale's short date and its long time without the time zone, as the status bar shows a moment.

@@ -19,7 +19,7 @@ CliRunHost::~CliRunHost() = default;
 
 void CliRunHost::runStarted()
 {
-    m_started.start();
+    // The run's clock is the core's.
 }
 
 void CliRunHost::showBrowserAddress(const QString &)

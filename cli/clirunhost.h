@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <memory>
-#include <QElapsedTimer>
 #include <QObject>
 
 class RunQueue;
@@ -49,7 +48,6 @@ private:
     bool m_answerToStdout;
     bool m_streamToStdout;
     std::shared_ptr<std::atomic<bool>> m_streamedToStdout = std::make_shared<std::atomic<bool>>(false);
-    QElapsedTimer m_started;
     const WindowModule *m_widgets = nullptr;
     std::unique_ptr<QObject> m_browser; // from the widgets module
 };

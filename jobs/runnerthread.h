@@ -48,6 +48,9 @@ public:
     // The start of the run, on the starting thread: its clock, and its note in the data folder's journal
     // of runs in progress. run() calls it when nobody did.
     void markStarted();
+    // How long the run has taken so far by its clock, while it runs; read on the thread that called
+    // markStarted, after it did.
+    qint64 runningMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
     // The journal's entry of a run that waited for this attempt: the attempt carries it on, instead of
     // noting the run afresh. Before markStarted().
     void continueJournal(const QString &entry);
