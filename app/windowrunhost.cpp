@@ -55,11 +55,6 @@ void WindowRunHost::changeRow(const QString &queueId, const std::function<void(Q
     queue.rows().setEntry(row, entry);
 }
 
-void WindowRunHost::runStarted()
-{
-    // The run's clock is the core's; the window has nothing to set.
-}
-
 void WindowRunHost::showBrowserAddress(const QString &address)
 {
     m_form.browserTab->showAddress(address);

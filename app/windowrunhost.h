@@ -23,7 +23,6 @@ class WindowRunHost final : public QObject, public RunHost
 public:
     explicit WindowRunHost(TAppForm &form);
 
-    void runStarted() override;
     void showBrowserAddress(const QString &address) override;
     BrowserCaptureSteps browserCapture() override;
     ConsoleLog consoleLog() override;

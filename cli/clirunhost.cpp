@@ -17,11 +17,6 @@ CliRunHost::CliRunHost(RunQueue &queue, QString dataFolder, bool answerToStdout,
 
 CliRunHost::~CliRunHost() = default;
 
-void CliRunHost::runStarted()
-{
-    // The run's clock is the core's.
-}
-
 void CliRunHost::showBrowserAddress(const QString &)
 {
     // The window's address box and history belong to the window; a command-line run leaves them alone.

@@ -25,7 +25,6 @@ public:
     CliRunHost(RunQueue &queue, QString dataFolder, bool answerToStdout, bool streamToStdout = false);
     ~CliRunHost() override;
 
-    void runStarted() override;
     void showBrowserAddress(const QString &address) override;
     BrowserCaptureSteps browserCapture() override;
     ConsoleLog consoleLog() override;

@@ -1,6 +1,8 @@
 // The side of a run that belongs to whoever shows it (the window's queue, or the command line): the
 // runner calls these only inside UI steps, so an implementation runs on its own thread and may touch
 // its widgets freely. A row is always named by its queue ID, never by a position that may have moved.
+// The start of a run, its row's edits, its clock and its record are the core's: a face hears of them
+// through the signals of RunCore and QueueRunner.
 #pragma once
 
 #include "ai/response.h"
@@ -17,7 +19,6 @@ class RunHost
 public:
     virtual ~RunHost() = default;
 
-    virtual void runStarted() = 0;                               // the start tick of the run
     virtual void showBrowserAddress(const QString &address) = 0; // before a browser capture
     virtual BrowserCaptureSteps browserCapture() = 0;            // each step is run as a UI step
     virtual ConsoleLog consoleLog() = 0; // the log may be called from the worker; it keeps the order

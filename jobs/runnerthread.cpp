@@ -254,7 +254,8 @@ void TRunnerThread::finishRun(const TOpenAIResponse &response)
 
 void TRunnerThread::Execute()
 {
-    uiStep([this] { m_host->runStarted(); });
+    Q_EMIT runStarted(m_request.queueId);
+    uiStep([] {}); // a run whose face is already gone stops before anything is read or sent
 
     // Before anything is fetched or sent: a key that cannot be had ends the run here, or hands it to the
     // next model.

@@ -116,6 +116,8 @@ public:
     void Execute();
 
 signals:
+    // Emitted on the worker as the run begins its work, for the row with the run's ID.
+    void runStarted(const QString &queueId);
     // Emitted on the worker, for the row with the run's ID: the prompt's length once it is prepared, and
     // the output path the answer went to when it differs from the row's (a fresh name, placeholders).
     void lengthKnown(const QString &queueId, const QString &length);

@@ -197,6 +197,7 @@ void QueueRunner::start(int row, const TModelConfig &model)
             changeRow(queueId, [&](QueueEntry &edited) { edited.Note = note; });
         },
         Qt::QueuedConnection);
+    connect(runner, &TRunnerThread::runStarted, this, &QueueRunner::runStarted, Qt::QueuedConnection);
     connect(
         runner, &TRunnerThread::answered, this,
         [this, changeRow](const QString &queueId, RunStatus status, qint64 elapsedMs, const QString &tokens) {

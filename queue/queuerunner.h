@@ -100,6 +100,11 @@ public:
     // Starts the row's run with a copy of the model.
     void start(int row, const TModelConfig &model);
 
+signals:
+    // A row's run has begun its work (each attempt), on this object's thread.
+    void runStarted(const QString &queueId);
+
+public:
     // The run in progress, if any.
     TRunnerThread *runner() const { return m_runner; }
 

@@ -55,6 +55,7 @@ QueueRunner &RunCore::attachHost(RunHost *host, QObject *hostObject)
         emit historyUnavailable(reason);
     }
     m_runner->switches = [this] { return runSwitches(m_settings); };
+    connect(m_runner.get(), &QueueRunner::runStarted, this, &RunCore::runStarted);
     m_runner->outcome = [this](const RunOutcome &outcome) {
         std::optional<TaskOutcomeChange> change;
         QString problem;

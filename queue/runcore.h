@@ -98,6 +98,8 @@ public:
     bool anyRowRetrying() const;
 
 signals:
+    // A row's run has begun its work (each attempt); after attachHost.
+    void runStarted(const QString &queueId);
     // After every attempt, and after a row that failed for a missing model or was skipped for the
     // budget, once the core has recorded it (recordOutcome): the task's change, or nothing for a run of
     // no task; recordProblem says why tasks.json could not be saved (empty when it was).

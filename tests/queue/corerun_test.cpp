@@ -34,7 +34,6 @@ class FakeHost final : public QObject, public RunHost
 public:
     explicit FakeHost(RunQueue &queue) : m_queue(queue) {}
 
-    void runStarted() override { steps.append(QStringLiteral("started")); }
     void showBrowserAddress(const QString &) override {}
     BrowserCaptureSteps browserCapture() override { return {}; }
     ConsoleLog consoleLog() override
@@ -91,6 +90,8 @@ protected:
         m_core->models().AddModel(model);
         m_host = new FakeHost(m_core->queue());
         QueueRunner &runner = m_core->attachHost(m_host, m_host);
+        QObject::connect(m_core.get(), &RunCore::runStarted, m_host,
+                         [host = m_host](const QString &) { host->steps.append(QStringLiteral("started")); });
         m_core->applyRunSettings(m_core->settings());
         runner.retryPolicy.backoffMs = [](int) { return qint64(0); };
         QObject::connect(m_core.get(), &RunCore::attemptEnded, m_core.get(),
