@@ -60,11 +60,6 @@ void CliRunHost::noteRun(const QString &queueId, const QString &note)
     printError(QStringLiteral("promptwright run: %1\n").arg(note)); // one run: its queue number says nothing
 }
 
-void CliRunHost::finish(const QString &, const TOpenAIResponse &)
-{
-    // Nothing more to show: the core has changed the row, and the answer is printed when the run ends.
-}
-
 StreamProgress CliRunHost::streamProgress(const QString &queueId)
 {
     const std::optional<QString> output = answerFile(queueId);

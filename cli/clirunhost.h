@@ -30,8 +30,6 @@ public:
     ConsoleLog consoleLog() override;
     std::optional<QString> answerFile(const QString &queueId) override;
     void noteRun(const QString &queueId, const QString &note) override;
-
-    void finish(const QString &queueId, const TOpenAIResponse &response) override;
     StreamProgress streamProgress(const QString &queueId) override;
 
     // Whether any streamed text went to standard output.

@@ -33,8 +33,13 @@ public:
         static_cast<void>(note);
     }
     // What a face shows of the answer besides its row (the status bar, the cursor); the core has
-    // already set the row's outcome, elapsed time and tokens.
-    virtual void finish(const QString &queueId, const TOpenAIResponse &response) = 0;
+    // already set the row's outcome, elapsed time and tokens. A face with nothing more to show keeps
+    // this one.
+    virtual void finish(const QString &queueId, const TOpenAIResponse &response)
+    {
+        static_cast<void>(queueId);
+        static_cast<void>(response);
+    }
     // How the row shows a run's elapsed time, measured by the core; called on the host's thread.
     virtual QString elapsedText(qint64 elapsedMs) const
     {
