@@ -36,38 +36,75 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Where the answer body goes, with the most bytes it may grow to.
-struct BodySink
+// Where the answer's body bytes go, with the most bytes it may grow to: into the response's body, or,
+// for a request with a receiver whose answer turns out to be a stream of events, to that receiver.
+struct Sink
 {
+    CURL *easy = nullptr;
     QByteArray *body = nullptr;
     qint64 limit = 0;
+    StreamReceiver *receiver = nullptr; // none: the answer is always read whole into the body
+    qint64 received = 0;                // body bytes so far, wherever they went, against the limit
     bool overLimit = false;
-    CURL *easy = nullptr;
+    bool decided = false;
+    bool streaming = false;     // the answer is a stream of events, handed to the receiver
+    std::exception_ptr failure; // thrown by the receiver; rethrown once libcurl has let go
 };
 
-size_t appendToBody(char *data, size_t size, size_t count, void *target)
+bool isEventStream(const char *contentType)
 {
-    auto *sink = static_cast<BodySink *>(target);
-    const size_t bytes = size * count;
-    if (bytes > size_t(qMax<qint64>(sink->limit - sink->body->size(), 0))) {
-        sink->overLimit = true;
-        return 0; // libcurl ends the transfer with a write error
-    }
+    return contentType != nullptr && QByteArrayView(contentType).trimmed().toByteArray().toLower().startsWith(
+                                          "text/event-stream");
+}
+
+bool appendToBody(Sink &sink, const char *data, size_t bytes)
+{
     try {
-        if (sink->body->isEmpty()) {
+        if (sink.body->isEmpty()) {
             // A long answer is held once, in a buffer of its announced size, rather than copied along
             // as the buffer grows.
             curl_off_t announced = -1;
-            if (curlApi().easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-                announced > 0 && announced <= sink->limit) {
-                sink->body->reserve(qsizetype(announced));
-                adviseHugePages(sink->body->data(), size_t(announced));
+            if (curlApi().easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                announced > 0 && announced <= sink.limit) {
+                sink.body->reserve(qsizetype(announced));
+                adviseHugePages(sink.body->data(), size_t(announced));
             }
         }
-        sink->body->append(data, qsizetype(bytes));
+        sink.body->append(data, qsizetype(bytes));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+size_t receivePiece(char *data, size_t size, size_t count, void *target)
+{
+    auto *sink = static_cast<Sink *>(target);
+    const size_t bytes = size * count;
+    if (!sink->decided) {
+        sink->decided = true;
+        if (sink->receiver != nullptr) {
+            long status = 0;
+            const char *contentType = nullptr;
+            curlApi().easy_getinfo(sink->easy, CURLINFO_RESPONSE_CODE, &status);
+            curlApi().easy_getinfo(sink->easy, CURLINFO_CONTENT_TYPE, &contentType);
+            sink->streaming = status == 200 && isEventStream(contentType);
+        }
+    }
+    if (bytes > size_t(qMax<qint64>(sink->limit - sink->received, 0))) {
+        sink->overLimit = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
+    sink->received += qint64(bytes);
+    if (!sink->streaming) {
+        return appendToBody(*sink, data, bytes) ? bytes : 0;
+    }
+    try {
+        sink->receiver->receive(QByteArrayView(data, qsizetype(bytes)));
         return bytes;
     } catch (...) {
-        return 0;
+        sink->failure = std::current_exception();
+        return 0; // libcurl ends the transfer with a write error
     }
 }
 
@@ -321,18 +358,34 @@ curl_off_t stepsAndBytes(CURL *easy)
     return bytesMoved(easy) + (connected > 0 ? 1 : 0) + (pretransfer > 0 ? 1 : 0);
 }
 
-// Drives the transfer to its end. The silence clock starts once the connection is made (the
-// connection time-out covers the time before) and is reset by every byte sent or received; with
-// silenceFromStart it runs from the start, and the connection made and the request under way count as
-// activity too. The overall limit runs from the start and is checked at least once a second.
+// What counts as a sign of life of the transfer. For an answer read whole: any byte moved (with
+// silenceFromStart also the connection made and the request under way). Once a stream of events runs,
+// its body bytes do not count, its whole events and comment lines do; the request and the headers
+// count as ever.
+qint64 signsOfLife(CURL *easy, const Sink &sink, bool silenceFromStart)
+{
+    if (!sink.streaming) {
+        return qint64(silenceFromStart ? stepsAndBytes(easy) : bytesMoved(easy));
+    }
+    curl_off_t received = 0;
+    curlApi().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    return qint64(bytesMoved(easy)) - qint64(received) + sink.receiver->signsOfLife();
+}
+
+// Drives the transfer to its end, whatever becomes of the answer's bytes. The silence clock starts
+// once the connection is made (the connection time-out covers the time before) and is reset by every
+// sign of life; with silenceFromStart it runs from the start, and the connection made and the request
+// under way count as activity too. So a stream of events that keeps sending never times out, and one
+// that stalls in the middle of an event does. The overall limit runs from the start and is checked at
+// least once a second, as is the stop flag.
 CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs, bool silenceFromStart,
-             const std::atomic<bool> *stop)
+             const std::atomic<bool> *stop, const Sink &sink)
 {
     const CurlApi &curl = curlApi();
     const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
     const Clock::time_point started = Clock::now();
     bool underWay = silenceFromStart;
-    curl_off_t lastMoved = -1;
+    qint64 lastLife = -1;
     Clock::time_point lastActivity = Clock::now();
     for (;;) {
         int running = 0;
@@ -340,7 +393,7 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
         if (code != CURLM_OK) {
             throw AppError(QString::fromUtf8(curl.multi_strerror(code)));
         }
-        if (running == 0) {
+        if (running == 0 || sink.failure) {
             break;
         }
         if (stop != nullptr && stop->load()) {
@@ -359,17 +412,20 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
             const Clock::time_point now = Clock::now();
             underWay = underWay || requestUnderWay(transfer.easy());
             if (underWay) {
-                const curl_off_t moved =
-                    silenceFromStart ? stepsAndBytes(transfer.easy()) : bytesMoved(transfer.easy());
-                if (moved != lastMoved) {
-                    lastMoved = moved;
+                const qint64 life = signsOfLife(transfer.easy(), sink, silenceFromStart);
+                if (life != lastLife) {
+                    lastLife = life;
                     lastActivity = now;
                 }
                 const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
                 if (silent >= silenceLimit) {
-                    throw TransportError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
-                                             .arg(responseTimeoutMs),
-                                         TransportFailure::TimedOut, true);
+                    // Once some of a stream of events was handed on, sending the request again would
+                    // repeat it: the failure does not pass.
+                    throw TransportError(
+                        (sink.streaming ? QStringLiteral("Response timed out: no event received for %1 milliseconds")
+                                        : QStringLiteral("Response timed out: nothing received for %1 milliseconds"))
+                            .arg(responseTimeoutMs),
+                        TransportFailure::TimedOut, !sink.streaming);
                 }
                 waitMs = std::min(
                     waitMs, int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000)));
@@ -454,14 +510,14 @@ void HttpClient::setBrowserRequest(const QString &userAgent, int maxRedirects)
 HttpResponse HttpClient::post(const QString &url, QByteArrayView body) const
 {
     HttpResponse response;
-    perform(url, &body, response);
+    perform(url, &body, response, nullptr);
     return response;
 }
 
 HttpResponse HttpClient::get(const QString &url) const
 {
     HttpResponse response;
-    perform(url, nullptr, response);
+    perform(url, nullptr, response, nullptr);
     return response;
 }
 
@@ -469,7 +525,7 @@ HttpResponse HttpClient::getWhatArrives(const QString &url) const
 {
     HttpResponse response;
     try {
-        perform(url, nullptr, response);
+        perform(url, nullptr, response, nullptr);
     } catch (const AnswerTooLargeError &) {
         throw;
     } catch (const AppError &) {
@@ -478,26 +534,39 @@ HttpResponse HttpClient::getWhatArrives(const QString &url) const
     return response;
 }
 
-void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpResponse &response) const
+HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, StreamReceiver &receiver) const
+{
+    HttpResponse response;
+    perform(url, &body, response, &receiver);
+    return response;
+}
+
+void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpResponse &response,
+                         StreamReceiver *receiver) const
 {
     const CurlApi &curl = curlApi();
+    // A request whose answer may be a stream always asks as a service client.
+    const bool browser = m_browser && receiver == nullptr;
     // Everything the handle points at is declared before it, so it outlives the handle.
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    BodySink sink{&response.body, m_answerLimit};
     const QByteArray urlBytes = url.toUtf8();
     // A browser request goes to the address as written; every other one without its credentials.
-    const Url address = m_browser ? Url() : addressWithoutCredentials(urlBytes);
+    const Url address = browser ? Url() : addressWithoutCredentials(urlBytes);
     const QByteArray noProxy = environmentNoProxyHosts();
-    const Slist headers = headerList(m_headers, body != nullptr, m_browser);
+    const Slist headers = headerList(m_headers, body != nullptr, browser);
     Transfer transfer;
     CURL *easy = transfer.easy();
+    Sink sink;
     sink.easy = easy;
+    sink.body = &response.body;
+    sink.limit = m_answerLimit;
+    sink.receiver = receiver;
 
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (m_browser) {
+    if (browser) {
         curl.easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
         curl.easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
         curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
@@ -511,7 +580,7 @@ void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpRes
     curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_answerLimit));
-    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, receivePiece);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeaderLine);
     curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response);
@@ -528,12 +597,17 @@ void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpRes
     }
 
     transfer.start();
-    const CURLcode result = run(transfer, m_responseTimeoutMs, m_totalTimeoutMs, m_browser, m_stop);
+    const CURLcode result = run(transfer, m_responseTimeoutMs, m_totalTimeoutMs, browser, m_stop, sink);
+    if (sink.failure) {
+        std::rethrow_exception(sink.failure);
+    }
     if (sink.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
         throw AnswerTooLargeError(answerTooLarge(m_answerLimit));
     }
     if (result != CURLE_OK) {
-        throw TransportError(transportMessage(easy, result, errorBuffer), failureOf(result), mayPass(result));
+        // A stream cut off midway is not sent again: its partial text is what the run keeps.
+        throw TransportError(transportMessage(easy, result, errorBuffer), failureOf(result),
+                             !sink.streaming && mayPass(result));
     }
 
     long status = 0;
@@ -543,6 +617,7 @@ void HttpClient::perform(const QString &url, const QByteArrayView *body, HttpRes
     if (curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
         response.contentType = QByteArray(contentType);
     }
+    response.streamed = sink.streaming;
 }
 
 HttpClient::~HttpClient()
@@ -553,195 +628,4 @@ HttpClient::~HttpClient()
         }
         wipeMemory(header.second.data(), size_t(header.second.size()));
     }
-}
-
-// ---- Streamed answers ---------------------------------------------------------------------------
-
-namespace {
-
-// Where the pieces of a streamed answer go: to the receiver once the answer turned out to be a
-// stream of events, into the body otherwise.
-struct StreamSink
-{
-    CURL *easy = nullptr;
-    StreamReceiver *receiver = nullptr;
-    BodySink body;
-    qint64 streamed = 0; // bytes of the stream of events so far, against the body's limit
-    bool decided = false;
-    bool streaming = false;
-    std::exception_ptr failure; // thrown by the receiver; rethrown once libcurl has let go
-};
-
-bool isEventStream(const char *contentType)
-{
-    return contentType != nullptr && QByteArrayView(contentType).trimmed().toByteArray().toLower().startsWith(
-                                          "text/event-stream");
-}
-
-size_t receiveStreamPiece(char *data, size_t size, size_t count, void *target)
-{
-    auto *sink = static_cast<StreamSink *>(target);
-    const size_t bytes = size * count;
-    if (!sink->decided) {
-        long status = 0;
-        const char *contentType = nullptr;
-        curlApi().easy_getinfo(sink->easy, CURLINFO_RESPONSE_CODE, &status);
-        curlApi().easy_getinfo(sink->easy, CURLINFO_CONTENT_TYPE, &contentType);
-        sink->streaming = status == 200 && isEventStream(contentType);
-        sink->decided = true;
-    }
-    if (!sink->streaming) {
-        return appendToBody(data, size, count, &sink->body);
-    }
-    sink->streamed += qint64(bytes);
-    if (sink->streamed > sink->body.limit) {
-        sink->body.overLimit = true;
-        return 0; // libcurl ends the transfer with a write error
-    }
-    try {
-        sink->receiver->receive(QByteArrayView(data, qsizetype(bytes)));
-        return bytes;
-    } catch (...) {
-        sink->failure = std::current_exception();
-        return 0; // libcurl ends the transfer with a write error
-    }
-}
-
-// The body bytes of a stream do not count, its events do; the request and the headers count as ever.
-qint64 streamLife(CURL *easy, const StreamSink &sink)
-{
-    const auto moved = qint64(bytesMoved(easy));
-    if (!sink.streaming) {
-        return moved;
-    }
-    curl_off_t received = 0;
-    curlApi().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-    return moved - qint64(received) + sink.receiver->signsOfLife();
-}
-
-// Drives a streamed transfer to its end. Until the answer's first body bytes the response time-out
-// measures silence on the connection, as for any answer; once a stream of events runs, only whole
-// events and comment lines count as signs of life, so a server that keeps sending never times out
-// and one that stalls in the middle of an event does.
-CURLcode runStream(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs, const StreamSink &sink)
-{
-    const CurlApi &curl = curlApi();
-    const std::chrono::milliseconds silenceLimit(responseTimeoutMs);
-    const Clock::time_point started = Clock::now();
-    bool underWay = false;
-    qint64 lastLife = -1;
-    Clock::time_point lastActivity = Clock::now();
-    for (;;) {
-        int running = 0;
-        const CURLMcode code = curl.multi_perform(transfer.multi(), &running);
-        if (code != CURLM_OK) {
-            throw AppError(QString::fromUtf8(curl.multi_strerror(code)));
-        }
-        if (running == 0 || sink.failure) {
-            break;
-        }
-        int waitMs = 1000;
-        if (totalTimeoutMs > 0) {
-            const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-            if (taken.count() >= totalTimeoutMs) {
-                throw AppError(QStringLiteral("The answer took longer than %1 seconds in all; it was cut off")
-                                   .arg(QLocale::c().toString(double(totalTimeoutMs) / 1000.0, 'g', 6)));
-            }
-            waitMs = int(std::clamp<std::chrono::milliseconds::rep>(totalTimeoutMs - taken.count(), 1, 1000));
-        }
-        if (responseTimeoutMs > 0) {
-            const Clock::time_point now = Clock::now();
-            underWay = underWay || requestUnderWay(transfer.easy());
-            if (underWay) {
-                const qint64 life = streamLife(transfer.easy(), sink);
-                if (life != lastLife) {
-                    lastLife = life;
-                    lastActivity = now;
-                }
-                const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
-                if (silent >= silenceLimit) {
-                    if (sink.streaming) {
-                        throw AppError(QStringLiteral("Response timed out: no event received for %1 milliseconds")
-                                           .arg(responseTimeoutMs));
-                    }
-                    throw TransportError(QStringLiteral("Response timed out: nothing received for %1 milliseconds")
-                                             .arg(responseTimeoutMs),
-                                         TransportFailure::TimedOut, true);
-                }
-                waitMs = std::min(waitMs, int(std::clamp<std::chrono::milliseconds::rep>(
-                                                  (silenceLimit - silent).count(), 1, 1000)));
-            }
-        }
-        const CURLMcode polled = curl.multi_poll(transfer.multi(), nullptr, 0, waitMs, nullptr);
-        if (polled != CURLM_OK) {
-            throw AppError(QString::fromUtf8(curl.multi_strerror(polled)));
-        }
-    }
-    CURLcode result = CURLE_OK;
-    int left = 0;
-    while (const CURLMsg *message = curl.multi_info_read(transfer.multi(), &left)) {
-        if (message->msg == CURLMSG_DONE) {
-            result = message->data.result;
-        }
-    }
-    return result;
-}
-
-} // namespace
-
-HttpResponse HttpClient::postStream(const QString &url, QByteArrayView body, StreamReceiver &receiver) const
-{
-    const CurlApi &curl = curlApi();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    HttpResponse response;
-    const Url address = addressWithoutCredentials(url.toUtf8());
-    const QByteArray noProxy = environmentNoProxyHosts();
-    const Slist headers = headerList(m_headers, true, false);
-    Transfer transfer;
-    CURL *easy = transfer.easy();
-    StreamSink sink{easy, &receiver, BodySink{&response.body, m_answerLimit}, 0, false, false, {}};
-
-    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_CURLU, address.get());
-    curl.easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
-    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-    curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, receiveStreamPiece);
-    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeaderLine);
-    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &response);
-    curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_answerLimit));
-    curl.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
-    if (m_connectionTimeoutMs > 0) {
-        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectionTimeoutMs));
-    }
-    curl.easy_setopt(easy, CURLOPT_POST, 1L);
-    curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-    curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body.isEmpty() ? "" : body.data());
-
-    transfer.start();
-    const CURLcode result = runStream(transfer, m_responseTimeoutMs, m_totalTimeoutMs, sink);
-    if (sink.failure) {
-        std::rethrow_exception(sink.failure);
-    }
-    if (sink.body.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
-        throw AnswerTooLargeError(answerTooLarge(m_answerLimit));
-    }
-    if (result != CURLE_OK) {
-        // A stream cut off midway is not sent again: its partial text is what the run keeps.
-        throw TransportError(transportMessage(easy, result, errorBuffer), failureOf(result),
-                             !sink.streaming && mayPass(result));
-    }
-    long status = 0;
-    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    response.status = int(status);
-    const char *contentType = nullptr;
-    if (curl.easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
-        response.contentType = QByteArray(contentType);
-    }
-    response.streamed = sink.streaming;
-    return response;
 }

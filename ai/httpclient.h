@@ -91,8 +91,8 @@ public:
     // The most bytes an answer body may have once unpacked, a stream of events included; a larger
     // answer throws AnswerTooLargeError.
     void setAnswerLimit(qint64 bytes) { m_answerLimit = bytes; }
-    // post, get and getWhatArrives end within about a second once *stop turns true, with a
-    // TransportError that may not pass; the flag must outlive the request.
+    // post, get, getWhatArrives and postStream end within about a second once *stop turns true, with
+    // a TransportError that may not pass; the flag must outlive the request.
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
     // Asks for pages as a web browser does rather than as a service client: HTTP/1.1, this User-Agent,
     // "Accept: */*" and an "Accept-Encoding" header naming every content coding the client unpacks;
@@ -122,7 +122,8 @@ public:
     // A POST whose answer may come as server-sent events: a status-200 answer of type
     // text/event-stream goes to the receiver as it arrives, and its response time-out measures the
     // silence between events rather than between bytes; any other answer is read whole into the body
-    // as post() reads it. Throws as post() does, also when the stream breaks off midway.
+    // as post() reads it. Throws as post() does, also when the stream breaks off midway (then with a
+    // TransportError that may not pass, a time-out between events included).
     HttpResponse postStream(const QString &url, QByteArrayView body, StreamReceiver &receiver) const;
 
     // The header values (keys among them) are overwritten before their memory is freed.
@@ -132,8 +133,11 @@ public:
     HttpClient &operator=(const HttpClient &) = delete;
 
 private:
-    // Fills response as the answer arrives, so that what came before a failure is kept there.
-    void perform(const QString &url, const QByteArrayView *body, HttpResponse &response) const;
+    // The one transfer of every request: fills response as the answer arrives, so that what came
+    // before a failure is kept there. With a receiver, a stream of events goes to it rather than into
+    // the body; the size limit, the time-outs and which failures may pass are the same either way.
+    void perform(const QString &url, const QByteArrayView *body, HttpResponse &response,
+                 StreamReceiver *receiver) const;
 
     int m_connectionTimeoutMs = 0;
     int m_responseTimeoutMs = 0;

@@ -459,6 +459,47 @@ TEST(StreamLimits, StreamLargerThanTheAnswerLimit_IsCutOffWithTheLimitsMessage)
     }
 }
 
+// A stream fails as any answer does, with the same kind of error; only once some of it was handed on
+// may the failure not pass, since asking again would repeat what the receiver already has.
+TEST(StreamBreaks, SilenceOrAStop_IsATransportErrorThatMayPassOnlyBeforeTheStreamBegan)
+{
+    const struct
+    {
+        const char *label;
+        std::vector<StreamPiece> pieces;
+        bool stop;
+        TransportFailure failure;
+        bool mayPass;
+        const char *message;
+    } cases[] = {
+        {"silence before the first event", {{ChatDelta1, 1000ms}}, false, TransportFailure::TimedOut, true,
+         "Response timed out: nothing received for 300 milliseconds"},
+        {"silence after the first event", {{ChatDelta1, 0ms}, {ChatDelta2, 1000ms}}, false, TransportFailure::TimedOut,
+         false, "Response timed out: no event received for 300 milliseconds"},
+        {"stopped", {{ChatDelta1, 1000ms}}, true, TransportFailure::Other, false, "The request was stopped"},
+    };
+    for (const auto &c : cases) {
+        StreamScript script;
+        script.pieces = c.pieces;
+        StreamServer server(script);
+        const std::atomic<bool> stop{c.stop};
+        HttpClient client;
+        client.setResponseTimeout(300);
+        client.setStopFlag(&stop);
+        CountingReceiver receiver;
+        try {
+            client.postStream(server.url(), "{}", receiver);
+            ADD_FAILURE() << c.label << ": no error";
+        } catch (const TransportError &error) {
+            EXPECT_EQ(error.failure(), c.failure) << c.label;
+            EXPECT_EQ(error.mayPass(), c.mayPass) << c.label;
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.label;
+        } catch (const AppError &error) {
+            ADD_FAILURE() << c.label << ": " << error.message().toStdString();
+        }
+    }
+}
+
 TEST(StreamText, DeltaWithBytesThatAreNoUtf8_KeepsItsTextWithAReplacementCharacter)
 {
     const std::string broken =
