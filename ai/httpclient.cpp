@@ -53,8 +53,8 @@ struct Sink
 
 bool isEventStream(const char *contentType)
 {
-    return contentType != nullptr && QByteArrayView(contentType).trimmed().toByteArray().toLower().startsWith(
-                                          "text/event-stream");
+    return contentType != nullptr &&
+           QByteArrayView(contentType).trimmed().toByteArray().toLower().startsWith("text/event-stream");
 }
 
 bool appendToBody(Sink &sink, const char *data, size_t bytes)
@@ -420,12 +420,13 @@ CURLcode run(const Transfer &transfer, int responseTimeoutMs, int totalTimeoutMs
                 const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastActivity);
                 if (silent >= silenceLimit) {
                     // Once some of a stream of events was handed on, sending the request again would
-                    // repeat it: the failure does not pass.
-                    throw TransportError(
-                        (sink.streaming ? QStringLiteral("Response timed out: no event received for %1 milliseconds")
-                                        : QStringLiteral("Response timed out: nothing received for %1 milliseconds"))
-                            .arg(responseTimeoutMs),
-                        TransportFailure::TimedOut, !sink.streaming);
+                    // repeat it: the failure does not pass. (The stream's message is translated where it
+                    // is shown, as it always was.)
+                    const char *said = sink.streaming
+                                           ? TrNoop("Response timed out: no event received for %1 milliseconds")
+                                           : "Response timed out: nothing received for %1 milliseconds";
+                    throw TransportError(QString::fromUtf8(said).arg(responseTimeoutMs), TransportFailure::TimedOut,
+                                         !sink.streaming);
                 }
                 waitMs = std::min(
                     waitMs, int(std::clamp<std::chrono::milliseconds::rep>((silenceLimit - silent).count(), 1, 1000)));
