@@ -6,7 +6,6 @@
 #include "jobs/runhost.h"
 #include "jobs/runjournal.h"
 #include "jobs/runnerthread.h"
-#include "jobs/runjournal.h"
 #include "jobs/runrecord.h"
 #include "jobs/runrequest.h"
 #include "queue/fallback.h"

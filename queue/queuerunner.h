@@ -70,7 +70,7 @@ public:
     std::function<void(TRunnerThread &runner)> prepareRunner;
 
     // Called on this object's thread after every attempt and after a row failed for a missing model,
-    // once the row shows the outcome (and after runEnded).
+    // once the row shows the outcome (and before runEnded, so whoever hears of the end finds it recorded).
     std::function<void(const RunOutcome &outcome)> outcome;
 
     // Called with an attempt that no outcome reports, as the answer history keeps it: a run given up
