@@ -317,6 +317,24 @@ std::optional<RunOutcome> QueueRunner::settle(const TRunnerThread &runner)
     return facts;
 }
 
+namespace {
+
+// The line of a row that ends without running (again): still waiting, or waiting for its next attempt.
+RunRecord endWithoutRunRecord(const QueueEntry &entry, RunStatus status, const QString &reason)
+{
+    RunRecord record;
+    record.attempt = std::max(entry.Attempt, 1);
+    record.start = QDateTime::currentDateTime();
+    record.origin = entry.Origin;
+    record.task = entry.TaskName;
+    record.model = entry.Model;
+    record.status = status;
+    record.error = reason;
+    return record;
+}
+
+} // namespace
+
 void QueueRunner::recordNotRun(const QString &reason)
 {
     for (int row = 0; row < m_queue.rows().rowCount(); ++row) {
@@ -324,14 +342,7 @@ void QueueRunner::recordNotRun(const QString &reason)
         if (entry.Status != RunStatus::Waiting) {
             continue;
         }
-        RunRecord record;
-        record.attempt = std::max(entry.Attempt, 1);
-        record.start = QDateTime::currentDateTime();
-        record.origin = entry.Origin;
-        record.task = entry.TaskName;
-        record.model = entry.Model;
-        record.status = RunStatus::NotRun;
-        record.error = reason;
+        const RunRecord record = endWithoutRunRecord(entry, RunStatus::NotRun, reason);
         QString error;
         if (!appendRunRecord(m_dataFolder, record, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
@@ -353,14 +364,7 @@ void QueueRunner::abandonRetryingRow(int row, const QString &reason, bool markRo
         if (entry.Status != RunStatus::Retrying) {
             return;
         }
-        RunRecord record;
-        record.attempt = std::max(entry.Attempt, 1);
-        record.start = QDateTime::currentDateTime();
-        record.origin = entry.Origin;
-        record.task = entry.TaskName;
-        record.model = entry.Model;
-        record.status = RunStatus::Abandoned;
-        record.error = reason;
+        const RunRecord record = endWithoutRunRecord(entry, RunStatus::Abandoned, reason);
         QString error;
         if (!RunJournal::recordLine(m_dataFolder, entry.Journal, runRecordLine(record), std::nullopt, &error)) {
             qWarning("runs.jsonl could not be written: %s", qUtf8Printable(error));
