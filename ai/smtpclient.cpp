@@ -177,7 +177,7 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
                        .toUtf8(),
         "From: " + smtp.from.toUtf8(),
         "To: " + message.to.join(QStringLiteral(", ")).toUtf8(),
-        "Subject: " + encodedHeaderText(message.subject),
+        foldedMailHeader("Subject", message.subject),
     };
     for (const QByteArray &line : headerLines) {
         handles.headers = api.slist_append(handles.headers, line.constData());
@@ -237,21 +237,28 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
     return outcome;
 }
 
-QByteArray encodedHeaderText(const QString &text)
+namespace {
+
+QString flattened(const QString &text)
 {
     QString flat = text;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    bool plain = true;
-    for (const QChar c : std::as_const(flat)) {
+    return flat;
+}
+
+bool isPrintableAscii(const QString &text)
+{
+    for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
-            plain = false;
-            break;
+            return false;
         }
     }
-    if (plain) {
-        return flat.toLatin1();
-    }
-    // Encoded words of at most 75 characters each, never splitting a character.
+    return true;
+}
+
+// Encoded words of at most 75 characters each, never splitting a character, joined by separator.
+QByteArray encodedWords(const QString &flat, const QByteArray &separator)
+{
     QByteArray encoded;
     QByteArray chunk;
     for (qsizetype i = 0; i < flat.size(); ++i) {
@@ -259,11 +266,60 @@ QByteArray encodedHeaderText(const QString &text)
         const QByteArray bytes = flat.mid(i, length).toUtf8();
         i += length - 1;
         if (chunk.size() + bytes.size() > 45) {
-            encoded += (encoded.isEmpty() ? "" : " ") + ("=?UTF-8?B?" + chunk.toBase64() + "?=");
+            encoded += (encoded.isEmpty() ? QByteArray() : separator) + ("=?UTF-8?B?" + chunk.toBase64() + "?=");
             chunk.clear();
         }
         chunk += bytes;
     }
-    encoded += (encoded.isEmpty() ? "" : " ") + ("=?UTF-8?B?" + chunk.toBase64() + "?=");
+    encoded += (encoded.isEmpty() ? QByteArray() : separator) + ("=?UTF-8?B?" + chunk.toBase64() + "?=");
     return encoded;
+}
+
+} // namespace
+
+QByteArray encodedHeaderText(const QString &text)
+{
+    const QString flat = flattened(text);
+    return isPrintableAscii(flat) ? flat.toLatin1() : encodedWords(flat, " ");
+}
+
+QByteArray foldedMailHeader(const QByteArray &name, const QString &text)
+{
+    constexpr qsizetype Preferred = 78; // a line's length as mail programs like it
+    constexpr qsizetype Limit = 998;    // the most any line of a message may hold
+    const QString flat = flattened(text);
+    if (isPrintableAscii(flat)) {
+        // Folded before a blank that starts a word, so unfolding gives the text back exactly.
+        const QByteArray ascii = flat.toLatin1();
+        QByteArray folded = name + ": ";
+        qsizetype lineLength = folded.size();
+        bool fits = true;
+        qsizetype start = 0;
+        while (true) {
+            // A piece: everything up to the next blank that is followed by a word; each but the first
+            // starts with that blank.
+            qsizetype next = start + 1;
+            while (next < ascii.size() &&
+                   !(ascii.at(next) == ' ' && next + 1 < ascii.size() && ascii.at(next + 1) != ' ')) {
+                ++next;
+            }
+            const QByteArray piece = ascii.mid(start, next - start);
+            if (start > 0 && lineLength + piece.size() > Preferred) {
+                folded += "\r\n";
+                lineLength = 0;
+            }
+            folded += piece;
+            lineLength += piece.size();
+            fits = fits && lineLength <= Limit;
+            start = next;
+            if (next >= ascii.size()) {
+                break;
+            }
+        }
+        if (fits) {
+            return folded;
+        }
+    }
+    // Text that is not plain ASCII, or a word too long for one line: one encoded word on each line.
+    return name + ": " + encodedWords(flat, "\r\n ");
 }

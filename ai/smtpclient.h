@@ -35,3 +35,8 @@ SendOutcome sendSmtpMail(const SmtpSettings &smtp, const SecretBytes &password, 
 // A header text in RFC 2047 form ("=?UTF-8?B?...?=") when it holds anything but printable ASCII, with
 // line breaks as blanks; as it is otherwise.
 QByteArray encodedHeaderText(const QString &text);
+
+// The header line "Name: text" as a message may carry it: folded at blanks into lines of at most 78
+// characters where it can be, otherwise (and when the text is not printable ASCII) as encoded words, one
+// a line; lines end in CR LF and continue after a blank. Line breaks in the text become blanks.
+QByteArray foldedMailHeader(const QByteArray &name, const QString &text);

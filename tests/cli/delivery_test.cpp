@@ -209,6 +209,47 @@ TEST_F(DeliveryTest, Run_MailsAnAnswerOfSeveralLinesLineByLineInTheTextAndThePag
     EXPECT_FALSE(mail.contains("=0D")) << mail.toStdString();
 }
 
+TEST_F(DeliveryTest, Task_AVeryLongNameIsASubjectOfShortLinesThatReadsBackWhole)
+{
+    SmtpServer smtp(data() + QStringLiteral("/mails"));
+    ASSERT_GT(smtp.port(), 0);
+    writeSettings("SmtpUrl=" + smtp.url().toUtf8() + "\r\nSmtpFrom=robot@example.org\r\n");
+    QString words;
+    for (int i = 0; i < 120; ++i) {
+        words += QStringLiteral("digest%1 ").arg(i);
+    }
+    const QString names[] = {
+        words.trimmed(),                                                      // plain words, folded at blanks
+        QString(1500, QLatin1Char('x')),                                      // one word longer than a line
+        QStringLiteral("Nachrichten für Müller ").repeated(60) + QString(QChar(0x1F600)), // not ASCII
+    };
+    int n = 0;
+    for (const QString &name : names) {
+        ++n;
+        ASSERT_EQ(promptwright({QStringLiteral("tasks"), QStringLiteral("add"), name, QStringLiteral("--data"),
+                                data(), QStringLiteral("-m"), QStringLiteral("Local"), QStringLiteral("-p"),
+                                QStringLiteral("news?"), QStringLiteral("-o"),
+                                QStringLiteral("!") + file(QStringLiteral("out%1.txt").arg(n)),
+                                QStringLiteral("--deliver"), QStringLiteral("mailto:ann@example.org")})
+                      .exitCode,
+                  0);
+        const CommandResult result = promptwright(
+            {QStringLiteral("run"), QStringLiteral("--data"), data(), QStringLiteral("--task"), name});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        ASSERT_EQ(smtp.mails().size(), n) << result.err.toStdString();
+        const QByteArray mail = smtp.mail(n);
+        const QByteArray message = mail.mid(mail.indexOf("\n\n") + 2);
+        for (const QByteArray &line : message.split('\n')) {
+            EXPECT_LE(line.size(), 999) << "case " << n; // 998 and the CR
+        }
+        const qsizetype at = message.indexOf("Subject:");
+        ASSERT_GE(at, 0);
+        const QByteArray header = message.mid(at, message.indexOf("\r\n", at) - at);
+        EXPECT_LE(header.size(), 84) << "case " << n << ": " << header.toStdString();
+        EXPECT_EQ(smtp.subject(n), QStringLiteral("Promptwright: ") + name) << "case " << n;
+    }
+}
+
 TEST_F(DeliveryTest, Run_MailsTheAnswerWithItsPageAsAnAlternativeAndSaysWhyAServerRefused)
 {
     SmtpServer smtp(data() + QStringLiteral("/mails"));

@@ -38,6 +38,11 @@ public:
     QStringList mails() const { return QDir(m_folder).entryList({QStringLiteral("mail-*.eml")}, QDir::Files); }
     // The n-th message (from 1): its envelope lines, a blank line, then the message as received.
     QByteArray mail(int n) const { return readFile(m_folder + QStringLiteral("/mail-%1.eml").arg(n)); }
+    // The n-th message's Subject as Python's email package reads it.
+    QString subject(int n) const
+    {
+        return QString::fromUtf8(readFile(m_folder + QStringLiteral("/mail-%1.eml.subject").arg(n)));
+    }
 
 private:
     QString m_folder;

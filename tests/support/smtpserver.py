@@ -1,8 +1,10 @@
 # A loopback SMTP server for the mail tests (Debian's python3-aiosmtpd): prints its port, keeps every
 # message it takes in the given folder (envelope sender and recipients first, then the message), refuses
-# every recipient "nobody@...", takes
+# every recipient "nobody@...", writes each message's decoded subject beside it, takes
 # the login "user" with the password "right" only, and ends after the given seconds.
 import asyncio
+import email
+import email.policy
 import os
 import sys
 
@@ -28,6 +30,10 @@ class Keeper:
             out.write(("MAIL FROM: %s\n" % envelope.mail_from).encode())
             out.write(("RCPT TO: %s\n\n" % ",".join(envelope.rcpt_tos)).encode())
             out.write(envelope.original_content)
+        # The subject as a mail program reads it (folding undone, encoded words decoded), beside the message.
+        parsed = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        with open(path + ".subject", "wb") as out:
+            out.write(str(parsed.get("Subject", "")).encode("utf-8"))
         os.rename(path + ".part", path)
         return "250 OK"
 
