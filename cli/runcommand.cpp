@@ -23,6 +23,7 @@
 #include "queue/runcore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -126,7 +127,7 @@ const TTaskConfig &findTask(TaskStore &tasks, const QString &name)
 
 // The one JSON object of --json.
 QString jsonResult(const QString &model, RunStatus status, const QString &text, const TOpenAIResponse *response,
-                   const QString &written, qint64 elapsedMs, const QString &error)
+                   const std::optional<double> &cost, const QString &written, qint64 elapsedMs, const QString &error)
 {
     QJsonObject object;
     object.insert(QStringLiteral("text"), text);
@@ -146,6 +147,10 @@ QString jsonResult(const QString &model, RunStatus status, const QString &text, 
         }
     }
     object.insert(QStringLiteral("tokens"), tokens);
+    if (cost) {
+        // Rounded as runs.jsonl rounds it; absent for a model without prices, as there.
+        object.insert(QStringLiteral("cost"), std::round(*cost * 1e6) / 1e6);
+    }
     object.insert(QStringLiteral("output"), written.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(written));
     object.insert(QStringLiteral("status"), runStatusWord(status));
     object.insert(QStringLiteral("elapsed"), double(elapsedMs) / 1000.0);
@@ -476,7 +481,8 @@ int runCommand(RunPlan &plan)
             }
             if (plan.json) {
                 printOut(jsonResult(runningModel, skipped, response ? response->FResponse : QString(),
-                                    response ? &*response : nullptr, QString(), ended.elapsedMs(), QString()));
+                                    response ? &*response : nullptr, ended.cost(), QString(), ended.elapsedMs(),
+                                    QString()));
             }
             QCoreApplication::exit(0);
             return;
@@ -519,8 +525,8 @@ int runCommand(RunPlan &plan)
         }
         if (plan.json) {
             printOut(jsonResult(runningModel, status == ExitOk ? RunStatus::Finished : RunStatus::Failed,
-                                response ? response->FResponse : QString(), response ? &*response : nullptr, written,
-                                ended.elapsedMs(), error));
+                                response ? response->FResponse : QString(), response ? &*response : nullptr, ended.cost(),
+                                written, ended.elapsedMs(), error));
         }
         QCoreApplication::exit(0);
     };

@@ -2,6 +2,7 @@
 #include "tests/cli/clifixture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <sqlite3.h>
 
 using testsupport::CannedReply;
@@ -46,6 +47,21 @@ TEST_F(CostTest, Run_PricedModel_RecordsTheCostAndShowsItOnTheTokenLine)
     EXPECT_FALSE(lines[1].contains(QStringLiteral("cost")));
     const QByteArray text = testsupport::readFile(file(QStringLiteral("runs.jsonl")));
     EXPECT_TRUE(text.contains("\"outputTokens\":4,\"cost\":0.000054,")) << text.toStdString();
+
+    // --json carries the same cost, and no cost key for a model without prices.
+    for (const char *model : {"Priced", "Free"}) {
+        const CommandResult result = promptwright({QStringLiteral("run"), QStringLiteral("--data"), data(),
+                                                   QStringLiteral("--model"), QString::fromUtf8(model),
+                                                   QStringLiteral("--json"), QStringLiteral("hello")});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QJsonObject answer = QJsonDocument::fromJson(result.out).object();
+        ASSERT_FALSE(answer.isEmpty()) << result.out.toStdString();
+        if (QByteArrayView(model) == "Priced") {
+            EXPECT_DOUBLE_EQ(answer.value(QStringLiteral("cost")).toDouble(), 0.000054) << result.out.toStdString();
+        } else {
+            EXPECT_FALSE(answer.contains(QStringLiteral("cost"))) << result.out.toStdString();
+        }
+    }
 }
 
 TEST_F(CostTest, HistoryCost_SumsPerTaskAndModelWithTheFilters)
