@@ -348,8 +348,7 @@ void TRunnerThread::Execute()
             }
             TOpenAIResponse nothingNew = *m_response;
             nothingNew.FStatus = RunStatus::SkippedNothingNew;
-            Q_EMIT noted(m_request.queueId, m_note);
-            uiStep([this] { m_host->noteRun(m_request.queueId, m_note); });
+            Q_EMIT noted(m_request.queueId, m_note); // the face tells it with the run's end
             finishRun(nothingNew);
             return;
         }

@@ -353,6 +353,7 @@ TEST_F(DeliveryTest, Run_AnswerAGateFindsNothingNewInIsNeitherWrittenNorDelivere
             EXPECT_EQ(lines[0].value(QStringLiteral("note")).toString(), QStringLiteral("skipIf matched"));
             EXPECT_TRUE(result.err.contains("Skipped (nothing new): skipIf matched")) << result.err.toStdString();
             EXPECT_FALSE(result.err.contains("run 1:")) << result.err.toStdString(); // a number of no queue shown
+            EXPECT_EQ(result.err.count("skipIf matched"), 1) << result.err.toStdString(); // said once
             EXPECT_TRUE(result.out.isEmpty());
         }
     }
