@@ -128,7 +128,7 @@ TEST_P(BadAnswerTest, Run_FailsWithTheValidatorsReasonAndKeepsTheAnswerBeside)
 {
     const BadAnswerCase &c = GetParam();
     testsupport::LoopbackServer server;
-    CannedReply reply{200, answerWith(ApiChoice::OpenAIResponses, c.answer)};
+    testsupport::CannedReply reply{200, answerWith(ApiChoice::OpenAIResponses, c.answer)};
     reply.headers = {{"Retry-After", "0"}};
     server.reply(reply);
     writeModel(server.url(), ApiChoice::OpenAIResponses);
