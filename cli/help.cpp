@@ -118,20 +118,21 @@ const HelpText Texts[] = {
      "       promptwright models add|remove|available NAME [OPTIONS]",
      "Lists the models, tab-separated: name, model identifier, service address, temperature, token\n"
      "limit, the two time-outs in seconds, the protocol (API) and where the key is kept: env:NAME,\n"
-     "keyring:, \"(in models.json)\" or \"-\" for none. Keys themselves are never shown, and\n"
-     "listing never writes a file:\n"
+     "keyring:, \"(in models.json)\" or \"-\" for none, and the prices of a million input and output\n"
+     "tokens (\"-\" when not set). Keys themselves are never shown, and listing never writes a file:\n"
      "without a models.json the presets that the window would create are listed.\n"
      "\"promptwright models add --help\" and \"models remove --help\" describe the changes;\n"
      "\"models available --help\" the list of what a model's service offers.",
      "Exit status: 0 listed (or the default set); 2 a usage error, an unknown model or an unreadable\n"
      "models.json."},
-    {"models.add", "promptwright models add NAME --url ADDRESS --model-id ID [--key -] [OPTIONS]",
+    {"models.add", "promptwright models add NAME --url ADDRESS --model-id ID [--key -] [--api WORD] [OPTIONS]",
      "Adds a model to models.json, as the Models tab saves a new one. The address is the service's\n"
      "base address, as the README's table of services gives it: the protocol's path (/v1/responses,\n"
      "/v1/messages, ...) is added to it, so it never ends in /v1 itself.\n"
      "Examples: printf '%s\\n' \"$KEY\" | promptwright models add OpenAI --url https://api.openai.com \\\n"
      "              --model-id gpt-5-mini --key -\n"
-     "          promptwright models add Local --url http://127.0.0.1:11434 --model-id llama3.2",
+     "          promptwright models add Local --url http://127.0.0.1:11434 --model-id llama3.2 \\\n"
+     "              --api chat-completions --price-input 0 --price-output 0",
      "Exit status: 0 added; 2 a usage error, a model of that name already there or an unreadable\n"
      "models.json."},
     {"models.available", "promptwright models available NAME [--json] [-d DIR]",

@@ -194,12 +194,14 @@ int modelsCommand(const Arguments &arguments)
     QString text =
         line({QStringLiteral("NAME"), QStringLiteral("MODEL"), QStringLiteral("ADDRESS"), QStringLiteral("TEMPERATURE"),
               QStringLiteral("MAX TOKENS"), QStringLiteral("CONNECT S"), QStringLiteral("RESPONSE S"),
-              QStringLiteral("API"), QStringLiteral("KEY")});
+              QStringLiteral("API"), QStringLiteral("KEY"), QStringLiteral("PRICE INPUT"), QStringLiteral("PRICE OUTPUT")});
+    const auto price = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
     for (const TModelConfig &model : models) {
         text += line({model.Name, model.Model, model.APIURL, model.Temperature, QString::number(model.MaxTokens),
                       QString::number(model.ConnectionTimeout), QString::number(model.ResponseTimeout),
                       apiChoiceKey(model.Api) + (model.Stream ? QStringLiteral(" stream") : QString()),
-                      keyFieldForListing(model.APIKey)});
+                      keyFieldForListing(model.APIKey), price(model.PricePerMillionInput),
+                      price(model.PricePerMillionOutput)});
     }
     printOut(text);
     return ExitOk;

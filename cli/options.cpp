@@ -245,6 +245,13 @@ const QList<OptionSpec> &optionTable()
         {"connect-timeout", 0, "SECONDS", "models.add", &A::connectTimeout, nullptr,
          "the connection time-out (default 10)"},
         {"timeout", 0, "SECONDS", "models.add", &A::timeout, nullptr, "the response time-out (default 120)"},
+        {"api", 0, "WORD", "models.add", &A::api, nullptr,
+         "the protocol, as the list's API column writes it: automatic (the default: by the address), responses, "
+         "chat-completions, anthropic-messages or gemini-chat-completions"},
+        {"price-input", 0, "NUMBER", "models.add", &A::priceInput, nullptr,
+         "the price of a million input tokens, in your own currency (the Models tab's price box)"},
+        {"price-output", 0, "NUMBER", "models.add", &A::priceOutput, nullptr,
+         "the price of a million output tokens"},
         {"default", 0, "NAME", "models", &A::defaultModel, nullptr,
          "make NAME the default model of run (settings.ini \"DefaultModel\")"},
         {"task", 't', "NAME", "history history.export", &A::task, nullptr, "only the runs of this task"},

@@ -30,6 +30,9 @@ struct Arguments
     QString schema; // --schema FILE|JSON (run, tasks add and edit)
     QString temperature;
     QString maxTokens;
+    QString api;         // --api WORD (models add)
+    QString priceInput;  // --price-input NUMBER (models add)
+    QString priceOutput; // --price-output NUMBER (models add)
     QString timeout;
     QString task;
     bool quiet = false;

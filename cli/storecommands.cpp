@@ -4,7 +4,9 @@
 #include "base/error.h"
 #include "base/translation.h"
 #include "cli/commandline.h"
+#include "config/apichoice.h"
 #include "config/blanktext.h"
+#include "config/modelprice.h"
 #include "config/modelstore.h"
 #include "config/settings.h"
 #include "config/taskpolicy.h"
@@ -95,6 +97,20 @@ void requireText(const QString &text, const char *what)
     if (text.trimmed().isEmpty()) {
         throw UsageError{QStringLiteral("%1 is required (see --help)").arg(QLatin1StringView(what))};
     }
+}
+
+// --api WORD: the words the models list writes in its API column.
+ApiChoice apiChoiceOf(const QString &word)
+{
+    if (const std::optional<ApiChoice> choice = apiChoiceFromKey(trimControls(word))) {
+        return *choice;
+    }
+    QStringList words;
+    for (const ApiChoice choice : apiChoices()) {
+        words.append(apiChoiceKey(choice));
+    }
+    throw UsageError{QStringLiteral("--api takes one of %1, not \"%2\"")
+                         .arg(words.join(QStringLiteral(", ")), trimControls(word))};
 }
 
 // A field the task editor requires: missing, it is refused with the editor's own warning.
@@ -333,6 +349,23 @@ int changeModels(const Arguments &arguments)
     }
     if (arguments.has("timeout")) {
         model.ResponseTimeout = wholeNumber(arguments.timeout, "timeout", 1);
+    }
+    if (arguments.has("api")) {
+        model.Api = apiChoiceOf(arguments.api);
+    }
+    if (arguments.has("price-input")) {
+        try {
+            model.PricePerMillionInput = NormalizedPrice(trimControls(arguments.priceInput));
+        } catch (const AppError &error) {
+            throw UsageError{QStringLiteral("--price-input: ") + error.message()}; // the Models tab's message
+        }
+    }
+    if (arguments.has("price-output")) {
+        try {
+            model.PricePerMillionOutput = NormalizedPrice(trimControls(arguments.priceOutput));
+        } catch (const AppError &error) {
+            throw UsageError{QStringLiteral("--price-output: ") + error.message()};
+        }
     }
     models.AddModel(model);
     models.SaveModels();

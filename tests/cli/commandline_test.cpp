@@ -748,6 +748,73 @@ INSTANTIATE_TEST_SUITE_P(
                     "visible to other users",
                     {},
                     [](CommandLineTest &t, const CommandResult &) { EXPECT_EQ(t.models().size(), 1); }},
+        // The protocol and the prices from the command line: the run goes to the chat route, and the
+        // list shows the prices in its last two columns, after the columns scripts already read.
+        CommandCase{"ModelsAddTakesTheApiAndThePrices",
+                    list({"models", "add", "Remote", "-d", "$DATA", "--url", "$URL", "--model-id", "big", "--api",
+                          "chat-completions", "--price-input", "0.5", "--price-output", "2"}),
+                    {},
+                    0,
+                    "",
+                    "",
+                    [](CommandLineTest &t) {
+                        t.m_server.reply(CannedReply{200, R"({"choices": [{"message": {"content": "chatted"}}]})"});
+                    },
+                    [](CommandLineTest &t, const CommandResult &) {
+                        const QList<TModelConfig> list = t.models();
+                        ASSERT_EQ(list.size(), 2);
+                        EXPECT_EQ(list[1].Api, ApiChoice::OpenAIChatCompletions);
+                        EXPECT_EQ(list[1].PricePerMillionInput, QStringLiteral("0.5"));
+                        EXPECT_EQ(list[1].PricePerMillionOutput, QStringLiteral("2"));
+                        const QByteArray stored = testsupport::readFile(t.file(QStringLiteral("models.json")));
+                        EXPECT_TRUE(stored.contains("\"pricePerMillionInput\": 0.5")) << stored.toStdString();
+                        EXPECT_TRUE(stored.contains("\"api\": \"chat-completions\"")) << stored.toStdString();
+
+                        const CommandResult ran = t.promptwright({QStringLiteral("run"), QStringLiteral("-d"), t.data(),
+                                                                  QStringLiteral("-m"), QStringLiteral("Remote"),
+                                                                  QStringLiteral("hello")});
+                        EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+                        EXPECT_TRUE(ran.out.contains("chatted")) << ran.out.toStdString();
+                        ASSERT_FALSE(t.m_server.requests().empty());
+                        EXPECT_EQ(t.m_server.requests().back().path, "/v1/chat/completions");
+
+                        const CommandResult listed =
+                            t.promptwright({QStringLiteral("models"), QStringLiteral("-d"), t.data()});
+                        EXPECT_TRUE(listed.out.startsWith("NAME\tMODEL\tADDRESS\tTEMPERATURE\tMAX TOKENS\tCONNECT "
+                                                          "S\tRESPONSE S\tAPI\tKEY\tPRICE INPUT\tPRICE OUTPUT\n"))
+                            << listed.out.toStdString();
+                        EXPECT_TRUE(listed.out.contains("\tchat-completions\t-\t0.5\t2\n")) << listed.out.toStdString();
+                        EXPECT_TRUE(listed.out.contains("\tautomatic\t(in models.json)\t-\t-\n"))
+                            << listed.out.toStdString();
+                    }},
+        CommandCase{"ModelsAddRefusesAnApiWordTheListDoesNotWrite",
+                    list({"models", "add", "Remote", "-d", "$DATA", "--url", "$URL", "--model-id", "big", "--api",
+                          "chat"}),
+                    {},
+                    2,
+                    "",
+                    "--api takes one of automatic, responses, chat-completions, anthropic-messages, "
+                    "gemini-chat-completions, not \"chat\"",
+                    {},
+                    [](CommandLineTest &t, const CommandResult &) { EXPECT_EQ(t.models().size(), 1); }},
+        CommandCase{"ModelsAddRefusesAPriceThatIsNoNumber",
+                    list({"models", "add", "Remote", "-d", "$DATA", "--url", "$URL", "--model-id", "big",
+                          "--price-input", "cheap"}),
+                    {},
+                    2,
+                    "",
+                    "--price-input: 'cheap' is not a valid floating point value",
+                    {},
+                    [](CommandLineTest &t, const CommandResult &) { EXPECT_EQ(t.models().size(), 1); }},
+        CommandCase{"ModelsAddRefusesANegativePrice",
+                    list({"models", "add", "Remote", "-d", "$DATA", "--url", "$URL", "--model-id", "big",
+                          "--price-output", "-1"}),
+                    {},
+                    2,
+                    "",
+                    "--price-output: A price cannot be negative: -1",
+                    {},
+                    [](CommandLineTest &t, const CommandResult &) { EXPECT_EQ(t.models().size(), 1); }},
         CommandCase{"ModelsRemove",
                     list({"models", "remove", "Local", "-d", "$DATA"}),
                     {},

@@ -186,7 +186,7 @@ TEST_F(StreamCommandTest, EnvironmentKey_IsSentFromTheVariableAndNeverShown)
     EXPECT_EQ(server.onlyRequest().path, "/v1/chat/completions");
 
     const CommandResult models = run({QStringLiteral("models"), QStringLiteral("--data"), data()}, key);
-    EXPECT_TRUE(models.out.contains("\tchat-completions\tenv:PW_SERVICE_KEY\n")) << models.out.toStdString();
+    EXPECT_TRUE(models.out.contains("\tchat-completions\tenv:PW_SERVICE_KEY\t-\t-\n")) << models.out.toStdString();
     for (const QByteArray &text : {models.out, models.err, result.out, result.err,
                                    testsupport::readFile(file(QStringLiteral("runs.jsonl")))}) {
         EXPECT_FALSE(text.contains("sk-from-the-environment"));
