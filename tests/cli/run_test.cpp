@@ -207,7 +207,7 @@ TEST_F(RunCommandTest, ModelsAndTasks_ListTheStoresWithoutKeys)
     const CommandResult models = promptwright({QStringLiteral("models"), QStringLiteral("--data"), data()});
     EXPECT_EQ(models.exitCode, 0);
     EXPECT_TRUE(models.out.contains("Local\ttiny\t" + m_server.url().toUtf8() +
-                                    "\t0.5\t100\t5\t10\tautomatic\t(in models.json)\n"))
+                                    "\t0.5\t100\t5\t10\tautomatic\t(in models.json)\t-\t-\n"))
         << models.out.toStdString();
     EXPECT_FALSE(models.out.contains("sk-secret-key"));
 
