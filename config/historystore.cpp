@@ -35,6 +35,15 @@ bool damaged(int code)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// The search table's own failures that no later run can get past either: its shadow tables (where
+// SQLite's page checks did not already call it corrupt) hold what its module cannot read.
+bool searchTableDamaged(int code, const QString &message)
+{
+    return (code & 0xff) == SQLITE_ERROR &&
+           (message.contains(QLatin1String("vtable constructor failed: runs_text")) ||
+            message.contains(QLatin1String("invalid fts5 file format")));
+}
+
 // SQLite's code of the last failure thrown on this thread, as it was then: the rollback that follows
 // resets the connection's own.
 thread_local int lastFailure = SQLITE_OK;
@@ -499,7 +508,7 @@ qint64 HistoryStore::record(const HistoryEntry &entry, const HistoryLimits &limi
         }
         return id;
     } catch (const AppError &error) {
-        if (!damaged(lastFailure)) {
+        if (!damaged(lastFailure) && !searchTableDamaged(lastFailure, error.message())) {
             throw;
         }
         // Damage that opening did not meet (a page in the middle of the file): a store whose header

@@ -273,6 +273,84 @@ TEST_F(HistoryTest, DamageInTheMiddleOfTheStore_IsKeptAsideByTheRunThatMeetsIt)
     EXPECT_EQ(rows[1].toObject().value(QStringLiteral("answer")).toString(), QStringLiteral("still answered"));
 }
 
+TEST_F(HistoryTest, DamageToTheSearchTablesOnly_IsKeptAsideAndSearchWorksAgain)
+{
+    LoopbackServer server;
+    server.reply(CannedReply{200, answerOf("still answered")});
+    writeModel(QStringLiteral("Local"), server.url());
+    for (const char *prompt : {"alpha", "bravo"}) {
+        ASSERT_EQ(run(QString::fromLatin1(prompt)).exitCode, 0);
+    }
+    // Every page of the search tables' shadow tables is overwritten; the runs table and the schema are not.
+    std::vector<qint64> pages;
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file(QStringLiteral("history.db"))).constData(), &db), SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT pageno FROM dbstat WHERE name LIKE 'runs_text_%' OR name IN "
+                                     "(SELECT name FROM sqlite_master WHERE tbl_name LIKE 'runs_text_%')",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            pages.push_back(sqlite3_column_int64(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(pages.empty());
+    {
+        QFile store(file(QStringLiteral("history.db")));
+        ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+        for (const qint64 page : pages) {
+            ASSERT_TRUE(store.seek((page - 1) * 16384));
+            store.write(QByteArray(16384, '\xff'));
+        }
+    }
+    const CommandResult damaged = run(QStringLiteral("charlie"));
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.err.constData();
+    EXPECT_EQ(damaged.err.count("kept as"), 1) << damaged.err.constData();
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("history.db.unreadable"))));
+    const CommandResult after = run(QStringLiteral("delta"));
+    EXPECT_EQ(after.err.count("answer history"), 0) << after.err.constData();
+    // The new store took in runs.jsonl (lines without their prompts) and has this run's row; search
+    // finds the runs again.
+    EXPECT_EQ(history().size(), 4);
+    EXPECT_EQ(history({QStringLiteral("--search"), QStringLiteral("charlie")}).size(), 1);
+    EXPECT_EQ(history({QStringLiteral("--search"), QStringLiteral("delta")}).size(), 1);
+}
+
+TEST_F(HistoryTest, SearchTableThatCannotBeOpened_IsKeptAsideAndSearchWorksAgain)
+{
+    LoopbackServer server;
+    server.reply(CannedReply{200, answerOf("still answered")});
+    writeModel(QStringLiteral("Local"), server.url());
+    // Shadow tables whose pages read well but whose content the search module refuses.
+    for (const char *damage :
+         {"UPDATE runs_text_config SET v = 99 WHERE k = 'version'", "DROP TABLE runs_text_data"}) {
+        for (const char *name : {"history.db", "history.db-wal", "history.db-shm", "history.db.unreadable", "runs.jsonl"}) {
+            QFile::remove(file(QString::fromLatin1(name)));
+        }
+        ASSERT_EQ(run(QStringLiteral("alpha")).exitCode, 0);
+        {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(file(QStringLiteral("history.db"))).constData(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, damage, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        const CommandResult damaged = run(QStringLiteral("charlie"));
+        EXPECT_EQ(damaged.exitCode, 0) << damaged.err.constData();
+        EXPECT_EQ(damaged.err.count("kept as"), 1) << damage << damaged.err.constData();
+        EXPECT_TRUE(QFile::exists(file(QStringLiteral("history.db.unreadable")))) << damage;
+        const CommandResult after = run(QStringLiteral("delta"));
+        EXPECT_EQ(after.err.count("answer history"), 0) << damage << after.err.constData();
+        EXPECT_EQ(history().size(), 3) << damage;
+        EXPECT_EQ(history({QStringLiteral("--search"), QStringLiteral("charlie")}).size(), 1) << damage;
+        EXPECT_EQ(history({QStringLiteral("--search"), QStringLiteral("delta")}).size(), 1) << damage;
+    }
+}
+
 TEST_F(HistoryTest, LockedStore_NeverFailsARun)
 {
     LoopbackServer server;
