@@ -115,13 +115,13 @@ const HelpText Texts[] = {
      "Exit status: 0 shown; 2 a usage error, an unknown task or an unreadable tasks.json."},
     {"models",
      "promptwright models [list] [--default NAME] [-d DIR]\n"
-     "       promptwright models add|remove|available NAME [OPTIONS]",
+     "       promptwright models add|edit|remove|available NAME [OPTIONS]",
      "Lists the models, tab-separated: name, model identifier, service address, temperature, token\n"
      "limit, the two time-outs in seconds, the protocol (API) and where the key is kept: env:NAME,\n"
      "keyring:, \"(in models.json)\" or \"-\" for none, and the prices of a million input and output\n"
      "tokens (\"-\" when not set). Keys themselves are never shown, and listing never writes a file:\n"
      "without a models.json the presets that the window would create are listed.\n"
-     "\"promptwright models add --help\" and \"models remove --help\" describe the changes;\n"
+     "\"promptwright models add --help\", \"models edit --help\" and \"models remove --help\" describe the changes;\n"
      "\"models available --help\" the list of what a model's service offers.",
      "Exit status: 0 listed (or the default set); 2 a usage error, an unknown model or an unreadable\n"
      "models.json."},
@@ -135,6 +135,13 @@ const HelpText Texts[] = {
      "              --api chat-completions --price-input 0 --price-output 0",
      "Exit status: 0 added; 2 a usage error, a model of that name already there or an unreadable\n"
      "models.json."},
+    {"models.edit",
+     "promptwright models edit NAME [--url ADDRESS] [--model-id ID] [--api WORD] [--price-input N]\n"
+     "                              [--price-output N] [OPTIONS]",
+     "Changes the given fields of the model NAME in models.json, as the Models tab saves an edited one;\n"
+     "the others, and its key, stay. \"--price-input ''\" removes that price.",
+     "Exit status: 0 changed; 2 a usage error, input the tab would refuse, an unknown model or an\n"
+     "unreadable models.json."},
     {"models.available", "promptwright models available NAME [--json] [-d DIR]",
      "Lists the model identifiers that the service of the model NAME offers, one a line, asked as the\n"
      "Models tab's Refresh button asks: the same addresses, the model's key and time-outs, and every\n"

@@ -235,22 +235,22 @@ const QList<OptionSpec> &optionTable()
         {"always", 0, nullptr, "tasks.add tasks.edit", nullptr, &A::always,
          "send the prompt at every run (the default)"},
         {"rename", 0, "NEW", "tasks.edit", &A::rename, nullptr, "a new name for the task"},
-        {"url", 0, "ADDRESS", "models.add", &A::url, nullptr, "the service's base address"},
-        {"model-id", 0, "ID", "models.add", &A::modelId, nullptr, "the service's model identifier"},
+        {"url", 0, "ADDRESS", "models.add models.edit", &A::url, nullptr, "the service's base address"},
+        {"model-id", 0, "ID", "models.add models.edit", &A::modelId, nullptr, "the service's model identifier"},
         {"key", 0, "-", "models.add", &A::key, nullptr,
          "\"-\" reads the API key from the first line of standard input (a key written on the command "
          "line would be visible to other users)"},
-        {"temperature", 0, "NUMBER", "models.add", &A::temperature, nullptr, "the temperature (default 0.1)"},
-        {"max-tokens", 0, "N", "models.add", &A::maxTokens, nullptr, "the token limit (default 10000)"},
-        {"connect-timeout", 0, "SECONDS", "models.add", &A::connectTimeout, nullptr,
+        {"temperature", 0, "NUMBER", "models.add models.edit", &A::temperature, nullptr, "the temperature (default 0.1)"},
+        {"max-tokens", 0, "N", "models.add models.edit", &A::maxTokens, nullptr, "the token limit (default 10000)"},
+        {"connect-timeout", 0, "SECONDS", "models.add models.edit", &A::connectTimeout, nullptr,
          "the connection time-out (default 10)"},
-        {"timeout", 0, "SECONDS", "models.add", &A::timeout, nullptr, "the response time-out (default 120)"},
-        {"api", 0, "WORD", "models.add", &A::api, nullptr,
+        {"timeout", 0, "SECONDS", "models.add models.edit", &A::timeout, nullptr, "the response time-out (default 120)"},
+        {"api", 0, "WORD", "models.add models.edit", &A::api, nullptr,
          "the protocol, as the list's API column writes it: automatic (the default: by the address), responses, "
          "chat-completions, anthropic-messages or gemini-chat-completions"},
-        {"price-input", 0, "NUMBER", "models.add", &A::priceInput, nullptr,
+        {"price-input", 0, "NUMBER", "models.add models.edit", &A::priceInput, nullptr,
          "the price of a million input tokens, in your own currency (the Models tab's price box)"},
-        {"price-output", 0, "NUMBER", "models.add", &A::priceOutput, nullptr,
+        {"price-output", 0, "NUMBER", "models.add models.edit", &A::priceOutput, nullptr,
          "the price of a million output tokens"},
         {"default", 0, "NAME", "models", &A::defaultModel, nullptr,
          "make NAME the default model of run (settings.ini \"DefaultModel\")"},
@@ -276,7 +276,7 @@ const QList<OptionSpec> &optionTable()
         {"format", 0, "jsonl|md", "history.export", &A::format, nullptr,
          "jsonl: one JSON object a line, as history --json has them (default); md: a Markdown document"},
         {"data", 'd', "DIR",
-         "run serve tasks tasks.add tasks.edit tasks.remove tasks.show models models.add models.remove "
+         "run serve tasks tasks.add tasks.edit tasks.remove tasks.show models models.add models.edit models.remove "
          "models.available history "
          "history.show "
          "history.diff history.export",
@@ -317,7 +317,7 @@ QStringList actionsOf(const QString &command)
         return {QStringLiteral("add"), QStringLiteral("edit"), QStringLiteral("remove"), QStringLiteral("show")};
     }
     if (command == QLatin1StringView("models")) {
-        return {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("available")};
+        return {QStringLiteral("add"), QStringLiteral("edit"), QStringLiteral("remove"), QStringLiteral("available")};
     }
     if (command == QLatin1StringView("history")) {
         return {QStringLiteral("show"), QStringLiteral("diff"), QStringLiteral("export")};

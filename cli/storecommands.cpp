@@ -1,4 +1,4 @@
-// "promptwright tasks add|edit|remove", "models add|remove" and "models --default": scripted set-up
+// "promptwright tasks add|edit|remove", "models add|edit|remove" and "models --default": scripted set-up
 // through the stores' own operations, the ones the window's Save and Delete buttons use.
 #include "ai/answerschema.h"
 #include "base/error.h"
@@ -319,20 +319,35 @@ int changeModels(const Arguments &arguments)
         return ExitOk;
     }
 
-    if (models.FindModelIndex(name) >= 0) {
-        throw UsageError{QStringLiteral("a model called \"%1\" is already there").arg(name)};
-    }
-    requireText(arguments.url, "--url ADDRESS");
-    requireText(arguments.modelId, "--model-id ID");
-    TModelConfig model{
-        name, trimControls(arguments.url), QString(), trimControls(arguments.modelId), QStringLiteral("0.1"), 10000, 10,
-        120};
-    if (arguments.has("key")) {
-        if (arguments.key != QLatin1StringView("-")) {
-            throw UsageError{QStringLiteral("--key takes \"-\" and reads the key from standard input: a key written "
-                                            "on the command line is visible to other users")};
+    const bool editing = arguments.action == QLatin1StringView("edit");
+    int index = -1;
+    TModelConfig model;
+    if (editing) {
+        index = onlyOne(models.ModelList(), name, "model", "models");
+        model = models.ModelList().at(index);
+        if (arguments.has("url")) {
+            requireText(arguments.url, "--url ADDRESS");
+            model.APIURL = trimControls(arguments.url);
         }
-        model.APIKey = trimControls(QString::fromUtf8(readStandardInputBytes()).section(QLatin1Char('\n'), 0, 0));
+        if (arguments.has("model-id")) {
+            requireText(arguments.modelId, "--model-id ID");
+            model.Model = trimControls(arguments.modelId);
+        }
+    } else {
+        if (models.FindModelIndex(name) >= 0) {
+            throw UsageError{QStringLiteral("a model called \"%1\" is already there").arg(name)};
+        }
+        requireText(arguments.url, "--url ADDRESS");
+        requireText(arguments.modelId, "--model-id ID");
+        model = TModelConfig{name, trimControls(arguments.url), QString(), trimControls(arguments.modelId),
+                             QStringLiteral("0.1"), 10000, 10, 120};
+        if (arguments.has("key")) {
+            if (arguments.key != QLatin1StringView("-")) {
+                throw UsageError{QStringLiteral("--key takes \"-\" and reads the key from standard input: a key "
+                                                "written on the command line is visible to other users")};
+            }
+            model.APIKey = trimControls(QString::fromUtf8(readStandardInputBytes()).section(QLatin1Char('\n'), 0, 0));
+        }
     }
     if (arguments.has("temperature")) {
         try {
@@ -367,7 +382,11 @@ int changeModels(const Arguments &arguments)
             throw UsageError{QStringLiteral("--price-output: ") + error.message()};
         }
     }
-    models.AddModel(model);
+    if (editing) {
+        models.UpdateModel(index, model);
+    } else {
+        models.AddModel(model);
+    }
     models.SaveModels();
     return ExitOk;
 }

@@ -91,7 +91,7 @@ _promptwright()
         return
     fi
     if [[ ($command == tasks || $command == models || $command == history) && $COMP_CWORD -eq 2 ]]; then
-        local actions=$'add\nremove\navailable\nlist'
+        local actions=$'add\nedit\nremove\navailable\nlist'
         [[ $command == tasks ]] && actions=$'add\nedit\nremove\nshow\nlist'
         [[ $command == history ]] && actions=$'show\ndiff\nexport'
         _promptwright_reply "$actions"

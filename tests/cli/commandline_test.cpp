@@ -815,6 +815,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "--price-output: A price cannot be negative: -1",
                     {},
                     [](CommandLineTest &t, const CommandResult &) { EXPECT_EQ(t.models().size(), 1); }},
+        CommandCase{"ModelsEditChangesOnlyTheGivenFieldsAndKeepsTheKey",
+                    list({"models", "edit", "Local", "-d", "$DATA", "--api", "chat-completions", "--price-input",
+                          "1.25", "--timeout", "30"}),
+                    {},
+                    0,
+                    "",
+                    "",
+                    {},
+                    [](CommandLineTest &t, const CommandResult &) {
+                        const QList<TModelConfig> list = t.models();
+                        ASSERT_EQ(list.size(), 1);
+                        EXPECT_EQ(list[0].Api, ApiChoice::OpenAIChatCompletions);
+                        EXPECT_EQ(list[0].PricePerMillionInput, QStringLiteral("1.25"));
+                        EXPECT_EQ(list[0].PricePerMillionOutput, QString());
+                        EXPECT_EQ(list[0].ResponseTimeout, 30);
+                        EXPECT_EQ(list[0].APIKey, QStringLiteral("sk-secret-key"));
+                        EXPECT_EQ(list[0].APIURL, t.m_server.url());
+                        EXPECT_EQ(list[0].Model, QStringLiteral("tiny"));
+                        // An empty price removes it again.
+                        const CommandResult cleared =
+                            t.promptwright({QStringLiteral("models"), QStringLiteral("edit"), QStringLiteral("Local"),
+                                            QStringLiteral("-d"), t.data(), QStringLiteral("--price-input"), QString()});
+                        EXPECT_EQ(cleared.exitCode, 0) << cleared.err.toStdString();
+                        EXPECT_EQ(t.models()[0].PricePerMillionInput, QString());
+                        EXPECT_EQ(t.models()[0].Api, ApiChoice::OpenAIChatCompletions);
+                    }},
+        CommandCase{"ModelsEditRefusesAnUnknownModel",
+                    list({"models", "edit", "Nobody", "-d", "$DATA", "--api", "responses"}),
+                    {},
+                    2,
+                    "",
+                    "unknown model \"Nobody\"",
+                    {},
+                    [](CommandLineTest &t, const CommandResult &) { EXPECT_EQ(t.models()[0].Api, ApiChoice::Automatic); }},
         CommandCase{"ModelsRemove",
                     list({"models", "remove", "Local", "-d", "$DATA"}),
                     {},

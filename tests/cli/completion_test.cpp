@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"NamesToShow", words({"tasks", "show", "-d", "$DATA", "D"}), words({"Digest"})},
         CompletionCase{"OptionsOfAnAction", words({"tasks", "edit", "Digest", "--re"}), words({"--rename"})},
         CompletionCase{"NamesOfAnAction", words({"tasks", "remove", "-d", "$DATA", ""}), words({"Digest"})},
-        CompletionCase{"ModelActions", words({"models", ""}), words({"add", "remove", "available", "list"})},
+        CompletionCase{"ModelActions", words({"models", ""}), words({"add", "edit", "remove", "available", "list"})},
         CompletionCase{"ModelNamesToAsk", words({"models", "available", "-d", "$DATA", "L"}), words({"Local"})},
         CompletionCase{"HelpTopics", words({"help", "se"}), words({"serve"})}),
     [](const auto &info) { return std::string(info.param.name); });
