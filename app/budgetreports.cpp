@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -48,9 +49,10 @@ void TAppForm::updateCostPanel()
     }
     const double today = budget.costToday(QDateTime::currentDateTime());
     const BudgetLimits &limits = budget.limits();
-    QString text = Tr("Today: %1").arg(costNumberText(today));
+    // In the interface locale's form; the files keep a point.
+    QString text = Tr("Today: %1").arg(costNumberText(today).replace(QLatin1Char('.'), QLocale().decimalPoint()));
     if (limits.perDay > 0) {
-        text = Tr("Today: %1 of %2").arg(QString::number(today, 'f', 2), QString::number(limits.perDay, 'f', 2));
+        text = Tr("Today: %1 of %2").arg(localeAmount(today, 2), localeAmount(limits.perDay, 2));
     }
     StatusBarCostPanel->setText(text);
     StatusBarCostPanel->setToolTip(
@@ -66,7 +68,7 @@ void TAppForm::Budget1Click()
         if (!Dialogs::inputQuery(caption, prompt, value)) {
             return std::nullopt;
         }
-        value = value.trimmed();
+        value = withDecimalPoint(value.trimmed()); // "0,5" too where the locale writes a decimal comma
         bool ok = false;
         const double number = value.isEmpty() ? 0 : value.toDouble(&ok);
         if ((!ok && !value.isEmpty()) || number < 0) {

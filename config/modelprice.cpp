@@ -61,6 +61,22 @@ QString NormalizedPrice(const QString &price)
     return number.startsWith(QLatin1Char('-')) ? number.mid(1) : number;
 }
 
+QString withDecimalPoint(const QString &text, const QLocale &locale)
+{
+    const QString sign = locale.decimalPoint();
+    if (sign == QStringLiteral(".") || text.contains(QLatin1Char('.'))) {
+        return text;
+    }
+    return QString(text).replace(sign, QStringLiteral("."));
+}
+
+QString localeAmount(double amount, int decimals, const QLocale &locale)
+{
+    QLocale shown = locale;
+    shown.setNumberOptions(QLocale::OmitGroupSeparator);
+    return shown.toString(amount, 'f', decimals);
+}
+
 std::optional<double> runCost(const QString &pricePerMillionInput, const QString &pricePerMillionOutput,
                               std::optional<qint64> inputTokens, std::optional<qint64> outputTokens)
 {

@@ -5,6 +5,7 @@
 #include "config/json.h"
 
 #include <optional>
+#include <QLocale>
 #include <QString>
 
 struct TModelConfig;
@@ -16,6 +17,11 @@ void writeModelPrices(json::Value &object, const TModelConfig &model);
 // A price as the file holds it: empty for none, otherwise its plain JSON number. Throws AppError for
 // a text that is no number or a negative one.
 QString NormalizedPrice(const QString &price);
+// An amount typed in the interface's own form ("0,15" where the locale writes a decimal comma) with
+// a point for its decimal sign, as the files keep it. A text with a point already stays as it is.
+QString withDecimalPoint(const QString &text, const QLocale &locale = QLocale());
+// An amount as the window shows it: the locale's decimal sign, no group separators.
+QString localeAmount(double amount, int decimals, const QLocale &locale = QLocale());
 
 // The cost of a run's tokens at the model's prices, rounded to 6 decimals; nullopt when no price meets
 // a token count.

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/translation.h"
 #include "config/keyreference.h"
+#include "config/modelprice.h"
 #include "config/modelstore.h"
 #include "jobs/apikey.h"
 #include "platform/editor.h"
@@ -71,8 +72,8 @@ bool ModelsTab::saveModel(int row)
     model.MaxTokens = m_maxTokensField->valueOr(10000);
     model.ConnectionTimeout = m_connectTimeoutField->valueOr(10);
     model.ResponseTimeout = m_answerTimeoutField->valueOr(120);
-    model.PricePerMillionInput = trimControls(m_inputPriceEdit->text());
-    model.PricePerMillionOutput = trimControls(m_outputPriceEdit->text());
+    model.PricePerMillionInput = withDecimalPoint(trimControls(m_inputPriceEdit->text()));
+    model.PricePerMillionOutput = withDecimalPoint(trimControls(m_outputPriceEdit->text()));
     model.Api = ApiChoice(m_protocolBox->currentData().toInt());
     model.Stream = m_streamBox->isChecked();
 

@@ -215,6 +215,32 @@ TEST_F(UnattendedTest, ASpentBudgetSkipsScheduledRunsTellsOnceAndTheStatusBarSho
     EXPECT_EQ(form->runQueue().rows().entry(2).Status, RunStatus::Finished);
 }
 
+// Where the locale writes a decimal comma, the status bar shows one and Settings > Budget takes one;
+// settings.ini keeps a point.
+TEST_F(UnattendedTest, ABudgetIsShownAndTakenInTheLocalesDecimalForm)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    writeSettings("Retries=0\r\nShowErrors=OFF\r\nBudgetPerDay=5\r\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    testsupport::writeFile(dataFile("runs.jsonl"),
+                           "{\"start\":\"" + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toUtf8() +
+                               "\",\"origin\":\"cli\",\"task\":null,\"model\":\"Local\",\"status\":\"Finished\","
+                               "\"elapsedMs\":5,\"inputTokens\":1,\"outputTokens\":1,\"cost\":0.02,\"output\":null,"
+                               "\"error\":null,\"attempt\":1}\n");
+    auto form = startStopped();
+    auto *panel = child<QLabel>(form, "StatusBarCostPanel");
+    EXPECT_EQ(panel->text(), QStringLiteral("Today: 0,02 of 5,00"));
+
+    Dialogs::setNextInput(QStringLiteral("7,5"));
+    Dialogs::setNextInput(QStringLiteral("100.25"));
+    child<QAction>(form, "Budget1")->trigger();
+    EXPECT_TRUE(settingsText().contains("BudgetPerDay=7.5\r\n")) << settingsText().constData();
+    EXPECT_TRUE(settingsText().contains("BudgetPerMonth=100.25\r\n")) << settingsText().constData();
+    EXPECT_EQ(panel->text(), QStringLiteral("Today: 0,02 of 7,50"));
+    QLocale::setDefault(previous);
+}
+
 TEST_F(UnattendedTest, AStaleTaskIsToldOnceAndMarkedInTheTaskListUntilItAnswers)
 {
     writeSettings("Retries=0\r\nShowErrors=OFF\r\n");

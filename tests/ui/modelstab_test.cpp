@@ -250,6 +250,44 @@ TEST_F(ModelsTabTest, PriceBoxes_SaveToModelsJsonLoadBackAndRefuseAPriceThatIsNo
     EXPECT_EQ(reread.ModelList().at(1).PricePerMillionOutput, QStringLiteral("2"));
 }
 
+// A price may be typed with the interface locale's decimal sign; models.json keeps a point.
+TEST_F(ModelsTabTest, PriceBoxes_TakeTheLocalesDecimalCommaAndSaveAPoint)
+{
+    const QLocale previous;
+    const struct
+    {
+        QLocale locale;
+        const char *typed;
+        const char *saved; // nullptr: refused
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "0,15", "0.15"},
+        {QLocale(QLocale::German, QLocale::Germany), "0.25", "0.25"},
+        {QLocale(QLocale::French, QLocale::France), "1,5", "1.5"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "0,35", nullptr},
+    };
+    seed({QStringLiteral("A")});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLocale::setDefault(c.locale);
+        Dialogs::clearShownDialogs();
+        selectRow(0);
+        field("edtPriceInput")->setText(QStringLiteral("3"));
+        field("edtPriceOutput")->setText(QString::fromUtf8(c.typed));
+        click("ButtonSaveModel");
+        ModelStore reread(store.ModelsFile());
+        reread.LoadModels();
+        if (c.saved != nullptr) {
+            EXPECT_TRUE(Dialogs::shownDialogs().isEmpty());
+            EXPECT_EQ(reread.ModelList().at(0).PricePerMillionOutput, QString::fromUtf8(c.saved));
+            EXPECT_TRUE(testsupport::readFile(store.ModelsFile()).contains(
+                "\"pricePerMillionOutput\": " + QByteArray(c.saved)));
+        } else {
+            EXPECT_FALSE(Dialogs::shownDialogs().isEmpty());
+        }
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST_F(ModelsTabTest, SaveWithMissingField_WarnsFocusesTheFieldAndSavesNothing)
 {
     const struct
