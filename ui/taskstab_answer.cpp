@@ -2,7 +2,6 @@
 // gates that keep an answer with nothing new from being written or delivered.
 #include "base/error.h"
 #include "base/translation.h"
-#include "i18n/language.h"
 #include "jobs/answergates.h"
 #include "queue/deliverytarget.h"
 #include "ui/dialogs.h"

@@ -71,7 +71,7 @@ template <typename Visit> void forEachLine(const QString &root, QStringList &fou
 // "file:line: from/ includes to/ (the line)" for every include that points up.
 QStringList upwardIncludes(const QString &root)
 {
-    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z_]+)/)"));
+    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([a-z0-9_]+)/)"));
     QStringList found;
     forEachLine(root, found, [&](const QString &layer, const QString &relative, int number, const QString &line) {
         const QRegularExpressionMatch match = include.match(line);
@@ -123,12 +123,14 @@ TEST(Layers, AnUpwardIncludeIsFoundAndNamed)
     };
     write(QStringLiteral("jobs/run.cpp"), "#include \"jobs/run.h\"\n#include \"ai/client.h\"\n#include <QString>\n");
     write(QStringLiteral("platform/lock.cpp"), "#include \"platform/lock.h\"\n  #  include \"config/error.h\"\n");
+    write(QStringLiteral("ui/tab.cpp"), "#include \"i18n/language.h\"\n"); // a layer whose name has a digit
     write(QStringLiteral("cli/run.cpp"), "#include \"app/windowmodule.h\"\n");
     write(QStringLiteral("i18n/tools/shots.cpp"), "#include \"app/appform.h\"\n"); // a tool: not read
 
     EXPECT_EQ(upwardIncludes(root.path()),
               (QStringList{QStringLiteral("platform/lock.cpp:2: platform/ includes config/ (#  include "
                                           "\"config/error.h\")"),
+                           QStringLiteral("ui/tab.cpp:1: ui/ includes i18n/ (#include \"i18n/language.h\")"),
                            QStringLiteral("cli/run.cpp:1: cli/ includes app/ (#include \"app/windowmodule.h\")")}));
 }
 
